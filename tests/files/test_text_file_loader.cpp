@@ -71,6 +71,29 @@ private slots:
         QCOMPARE(ReadBytes(copy), ReadBytes(source));
     }
 
+    // Bytes the code page does not define, and a sequence cut off by the end of the file, read as
+    // U+FFFD; the rest of the file is not disturbed.
+    void brokenFilesLoad_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("shift_jis cut off after a lead byte")
+            << u"sjis_truncated.txt"_s << QByteArray("windows-31j") << u"行末\r\nあ\uFFFD"_s;
+        QTest::newRow("shift_jis undefined bytes and a bad trail byte")
+            << u"sjis_invalid_bytes.txt"_s << QByteArray("windows-31j") << u"A\uFFFDB\uFFFDC\uFFFD D\uFFFD"_s;
+        QTest::newRow("euc-jp cut off inside a three-byte sequence")
+            << u"eucjp_truncated.txt"_s << QByteArray("EUC-JP") << u"行末\nあ\uFFFD"_s;
+        QTest::newRow("utf-8 cut off inside a sequence")
+            << u"utf8_truncated.txt"_s << QByteArray("UTF-8") << u"\uFEFF行末\nあ\uFFFD"_s;
+    }
+    void brokenFilesLoad() {
+        QFETCH(QString, fixture);
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, expected);
+        const IcuCodePageConverter converter(codePage);
+        QCOMPARE(TextFileLoader(converter).Load(QFINDTESTDATA("fixtures/" + fixture)), expected);
+    }
+
     void zeroByteFileLoadsNothing_data() {
         QTest::addColumn<int>("mode");
         QTest::newRow("readable") << 0644;
