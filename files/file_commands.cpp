@@ -19,12 +19,18 @@ void FileCommands::OpenCommand() {
 
 void FileCommands::SaveCommand(quint8 saveTarget) {
     Call(window_.disableTextCommands);
-    const QString text = saveTarget == SaveUpperPane ? window_.upperText() : window_.lowerText();
-    if (!text.isEmpty())
+    if (!PaneIsEmpty(saveTarget))
         SaveTextFile(saveTarget);
     else
         window_.showInformation(FileMessages::PaneEmpty(saveTarget));
     Call(window_.enableTextCommands);
+}
+
+bool FileCommands::PaneIsEmpty(quint8 saveTarget) const {
+    const auto& isEmpty = saveTarget == SaveUpperPane ? window_.upperIsEmpty : window_.lowerIsEmpty;
+    if (isEmpty)
+        return isEmpty();
+    return (saveTarget == SaveUpperPane ? window_.upperText() : window_.lowerText()).isEmpty();
 }
 
 void FileCommands::OpenTextFile() {

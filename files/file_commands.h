@@ -19,6 +19,10 @@ public:
     struct Window {
         std::function<QString()> upperText;
         std::function<QString()> lowerText;
+        // Whether a pane holds no text, asked without reading the text out (may be left empty:
+        // the text is read then).
+        std::function<bool()> upperIsEmpty;
+        std::function<bool()> lowerIsEmpty;
         // Replaces the upper pane's whole text (the pane's change handler runs before it returns).
         std::function<void(const QString& text)> storeUpperText;
         std::function<void()> enableTextCommands;
@@ -51,6 +55,7 @@ public:
     void SaveTextFile(quint8 saveTarget);
 
 private:
+    bool PaneIsEmpty(quint8 saveTarget) const;
     void Call(const std::function<void()>& hook) const {
         if (hook)
             hook();

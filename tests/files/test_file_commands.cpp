@@ -30,6 +30,8 @@ struct WindowRecord {
         return {
             [this] { return upper; },
             [this] { return lower; },
+            [this] { return upper.isEmpty(); },
+            [this] { return lower.isEmpty(); },
             [this](const QString& text) {
                 upper = text;
                 log << u"store"_s;
