@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <clocale>
+
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::CodePageError;
 using trindle::platform::IcuCodePageConverter;
@@ -188,10 +190,21 @@ private slots:
         QCOMPARE(sjis.ToText(Hex("f0408160")), u"\uE000\uFF5E"_s);
     }
 
-    // The test runs in C.UTF-8 (set by the test registration).
+    // The system converter follows the locale the program runs in: C.UTF-8 in the ordinary run,
+    // ja_JP.SJIS under test_code_page_converter_sjis_locale, where the locale's SHIFT_JIS must
+    // behave as the Windows table (user-defined area, wave dash) and "?" replace what it lacks.
     void systemConverterFollowsTheLocale() {
-        setlocale(LC_ALL, "");
-        QCOMPARE(IcuCodePageConverter::ForSystem()->FromText(u"あ"_s), QByteArray("\xe3\x81\x82"));
+        const QByteArray locale = std::setlocale(LC_ALL, "");
+        const auto system = IcuCodePageConverter::ForSystem();
+        if (locale == "ja_JP.SJIS") {
+            QCOMPARE(system->Name(), QByteArray("SHIFT_JIS"));
+            QCOMPARE(system->ToText(Hex("82a0f0408160")), u"あ\uE000\uFF5E"_s);
+            QCOMPARE(system->FromText(u"あ\uE757\u00E9"_s), Hex("82a0f9fc3f"));
+        } else {
+            QCOMPARE(locale, QByteArray("C.UTF-8"));
+            QCOMPARE(system->Name(), QByteArray("UTF-8"));
+            QCOMPARE(system->FromText(u"あ"_s), Hex("e38182"));
+        }
     }
 };
 
