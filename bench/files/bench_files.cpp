@@ -1,0 +1,275 @@
+// Opening and saving 100 MB text files: time and peak memory of Trindle's loader and saver,
+// against `cat FILE > /dev/null` and a plain QFile::readAll plus decode of the same file.
+//
+// Every benchmark reports its time relative to an anchor measured earlier in the same run
+// (counter "x_cat" or "x_readall"), and its peak resident memory above the memory held when it
+// began, as a multiple of the file's size ("peak_x_file"). The peak is taken from the kernel's
+// high-water mark, reset before each iteration (/proc/self/clear_refs).
+#include "files/text_file_loader.h"
+#include "files/text_file_saver.h"
+#include "platform/exact_text_edit.h"
+#include "platform/icu_code_page_converter.h"
+
+#include <QApplication>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+using trindle::files::TextFileLoader;
+using trindle::files::TextFileSaver;
+using trindle::platform::IcuCodePageConverter;
+
+namespace {
+
+constexpr qsizetype FileBytes = 100 * 1000 * 1000;
+
+// Resident memory in bytes, current or peak, from /proc/self/status.
+qint64 StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size())) * 1024;
+    return -1;
+}
+
+// Starts a peak measurement: the high-water mark drops to the current resident size.
+qint64 StartPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusBytes("VmRSS");
+}
+
+qint64 PeakSince(qint64 start) { return StatusBytes("VmHWM") - start; }
+
+// A mostly Japanese text of about `bytes` bytes in the code page: lines of kanji and kana, with a
+// little ASCII, ended by CR LF. Seeded, so every run measures the same file.
+QString JapaneseText(const IcuCodePageConverter& codePage, qsizetype bytes) {
+    std::mt19937 random(20261222);
+    // Common kanji and kana, all in JIS X 0208.
+    const QString pool =
+        QStringLiteral("日本語文章作成変換処理時間記憶容量速度測定試験結果報告書類整理"
+                       "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよ"
+                       "らりるれろわをんアイウエオカキクケコサシスセソタチツテトナニヌネノ");
+    QString line;
+    QString text;
+    text.reserve(bytes);
+    qsizetype encoded = 0;
+    while (encoded < bytes) {
+        line.clear();
+        const int length = 20 + int(random() % 40);
+        for (int i = 0; i < length; ++i)
+            line += random() % 16 == 0 ? QChar(char16_t(u'A' + random() % 26)) : pool[random() % pool.size()];
+        line += u"\r\n";
+        encoded += codePage.FromText(line).size();
+        text += line;
+    }
+    return text;
+}
+
+struct Sample {
+    QString path;
+    QString text;
+    qsizetype size = 0;
+};
+
+// The two files, made once per run.
+class Samples {
+public:
+    static Samples& Get() {
+        static Samples samples;
+        return samples;
+    }
+    const Sample& For(const QByteArray& codePage) {
+        auto it = samples_.find(codePage);
+        if (it != samples_.end())
+            return it->second;
+        const IcuCodePageConverter converter(codePage);
+        Sample sample;
+        sample.text = JapaneseText(converter, FileBytes);
+        sample.path = dir_.filePath(QString::fromLatin1(codePage) + ".txt");
+        const QByteArray bytes = converter.FromText(sample.text);
+        QFile file(sample.path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            std::abort();
+        sample.size = bytes.size();
+        return samples_.emplace(codePage, std::move(sample)).first->second;
+    }
+    QString Scratch(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+private:
+    QTemporaryDir dir_;
+    std::map<QByteArray, Sample> samples_;
+};
+
+// Anchor times of this run, seconds per iteration, by name.
+std::map<std::string, double>& Anchors() {
+    static std::map<std::string, double> anchors;
+    return anchors;
+}
+
+void Report(benchmark::State& state, double seconds, qint64 peak, qsizetype fileSize,
+            const std::string& anchor, const char* anchorCounter) {
+    const double perIteration = seconds / double(state.iterations());
+    if (auto it = Anchors().find(anchor); it != Anchors().end())
+        state.counters[anchorCounter] = perIteration / it->second;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["peak_x_file"] = double(peak) / double(fileSize);
+    state.counters["file_MB"] = double(fileSize) / 1e6;
+}
+
+// Runs `body` once per iteration, timing it and recording the largest peak above its start.
+template <typename Body> std::pair<double, qint64> Measure(benchmark::State& state, Body body) {
+    double seconds = 0;
+    qint64 peak = 0;
+    for (auto _ : state) {
+        const qint64 start = StartPeak();
+        const auto begin = std::chrono::steady_clock::now();
+        body();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        peak = std::max(peak, PeakSince(start));
+    }
+    return {seconds, peak};
+}
+
+void Cat(benchmark::State& state, const QByteArray& codePage) {
+    const Sample& sample = Samples::Get().For(codePage);
+    const std::string command = "cat '" + sample.path.toStdString() + "' > /dev/null";
+    auto [seconds, peak] = Measure(state, [&] {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("cat failed");
+    });
+    Anchors()["cat " + codePage.toStdString()] = seconds / double(state.iterations());
+    Report(state, seconds, peak, sample.size, {}, "");
+}
+
+void ReadAllAndDecode(benchmark::State& state, const QByteArray& codePage) {
+    const Sample& sample = Samples::Get().For(codePage);
+    const IcuCodePageConverter converter(codePage);
+    auto [seconds, peak] = Measure(state, [&] {
+        QFile file(sample.path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open");
+        QString text = converter.ToText(file.readAll());
+        benchmark::DoNotOptimize(text.size());
+    });
+    Anchors()["readall " + codePage.toStdString()] = seconds / double(state.iterations());
+    Report(state, seconds, peak, sample.size, "cat " + codePage.toStdString(), "x_cat");
+}
+
+void Load(benchmark::State& state, const QByteArray& codePage) {
+    const Sample& sample = Samples::Get().For(codePage);
+    const IcuCodePageConverter converter(codePage);
+    const TextFileLoader loader(converter, [] {});
+    auto [seconds, peak] = Measure(state, [&] {
+        std::optional<QString> text = loader.Load(sample.path);
+        if (!text || text->size() != sample.text.size())
+            state.SkipWithError("load failed");
+    });
+    Report(state, seconds, peak, sample.size, "cat " + codePage.toStdString(), "x_cat");
+    if (auto it = Anchors().find("readall " + codePage.toStdString()); it != Anchors().end())
+        state.counters["x_readall"] = seconds / double(state.iterations()) / it->second;
+}
+
+// The whole open: the file loaded and stored into a pane, as the open command does. A fresh pane
+// for each iteration, made before the measurement starts, stands for the idle program's.
+void LoadIntoPane(benchmark::State& state, const QByteArray& codePage) {
+    const Sample& sample = Samples::Get().For(codePage);
+    const IcuCodePageConverter converter(codePage);
+    const TextFileLoader loader(converter, [] {});
+    double seconds = 0;
+    qint64 peak = 0;
+    for (auto _ : state) {
+        auto pane = std::make_unique<trindle::platform::ExactTextEdit>();
+        const qint64 start = StartPeak();
+        const auto begin = std::chrono::steady_clock::now();
+        {
+            std::optional<QString> text = loader.Load(sample.path);
+            if (!text)
+                state.SkipWithError("load failed");
+            else
+                pane->StoreText(*text);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        peak = std::max(peak, PeakSince(start));
+        state.PauseTiming();
+        pane.reset();
+        state.ResumeTiming();
+    }
+    Report(state, seconds, peak, sample.size, "cat " + codePage.toStdString(), "x_cat");
+    if (auto it = Anchors().find("readall " + codePage.toStdString()); it != Anchors().end())
+        state.counters["x_readall"] = seconds / double(state.iterations()) / it->second;
+}
+
+void CatCopy(benchmark::State& state, const QByteArray& codePage) {
+    const Sample& sample = Samples::Get().For(codePage);
+    const std::string command = "cat '" + sample.path.toStdString() + "' > '" +
+                                Samples::Get().Scratch("copy.txt").toStdString() + "'";
+    auto [seconds, peak] = Measure(state, [&] {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("cat failed");
+    });
+    Anchors()["cat copy " + codePage.toStdString()] = seconds / double(state.iterations());
+    Report(state, seconds, peak, sample.size, {}, "");
+}
+
+void Save(benchmark::State& state, const QByteArray& codePage) {
+    const Sample& sample = Samples::Get().For(codePage);
+    const IcuCodePageConverter converter(codePage);
+    const QString target = Samples::Get().Scratch("saved.txt");
+    auto [seconds, peak] = Measure(state, [&] {
+        TextFileSaver saver(converter);
+        saver.Open(target);
+        saver.WriteAndCommit(sample.text);
+    });
+    if (QFile(target).size() != sample.size)
+        state.SkipWithError("saved size differs");
+    Report(state, seconds, peak, sample.size, "cat copy " + codePage.toStdString(), "x_cat");
+}
+
+} // namespace
+
+// Anchors first: each run measures them before what is compared with them.
+BENCHMARK_CAPTURE(Cat, shift_jis, QByteArray("windows-31j"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ReadAllAndDecode, shift_jis, QByteArray("windows-31j"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(Load, shift_jis, QByteArray("windows-31j"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(LoadIntoPane, shift_jis, QByteArray("windows-31j"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(Cat, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ReadAllAndDecode, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Load, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(LoadIntoPane, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(CatCopy, shift_jis, QByteArray("windows-31j"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(Save, shift_jis, QByteArray("windows-31j"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(CatCopy, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Save, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    // The pane is a widget; no window is shown, so no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "files/text_file_loader.h"
+
+#include "files/file_error.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trindle::files {
+
+namespace {
+
+// A file descriptor closed on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Close(); }
+    int Get() const { return fd_; }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+TextFileLoader::TextFileLoader(const platform::CodePageConverter& codePage, ProcessEvents processEvents,
+                               qsizetype maxUnits)
+    : codePage_(codePage), processEvents_(std::move(processEvents)), maxUnits_(maxUnits) {}
+
+std::optional<QString> TextFileLoader::Load(const QString& path) const {
+    const QByteArray name = QFile::encodeName(path);
+
+    // Measure first: a file of 0 bytes loads nothing and is no failure, even when it is unreadable.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        throw FileError("cannot measure the file");
+    if (!S_ISREG(info.st_mode))
+        throw FileError("not an ordinary file");
+    if (info.st_size == 0)
+        return std::nullopt;
+
+    // The path may have been replaced since it was measured: O_NONBLOCK keeps a FIFO put there from
+    // blocking the open, and the opened descriptor is checked again.
+    Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0)
+        throw FileError("cannot open the file");
+    if (::fstat(file.Get(), &info) != 0)
+        throw FileError("cannot measure the file");
+    if (!S_ISREG(info.st_mode))
+        throw FileError("not an ordinary file");
+    const qsizetype size = qsizetype(info.st_size);
+    if (size == 0)
+        return std::nullopt;
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (processEvents_)
+        processEvents_();
+
+    // Exactly the measured length: a file cut short meanwhile fails rather than loading in part.
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(file.Get(), bytes.data() + done, size_t(size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw FileError("cannot read the file");
+        done += got;
+    }
+    file.Close();
+    if (processEvents_)
+        processEvents_();
+
+    try {
+        QString text = codePage_.ToText(bytes, maxUnits_);
+        return text;
+    } catch (const platform::CodePageError&) {
+        throw FileError("cannot convert the file");
+    }
+}
+
+} // namespace trindle::files

@@ -1,0 +1,212 @@
+#include "platform/icu_code_page_converter.h"
+
+#include <QTest>
+
+#include <clocale>
+
+using namespace Qt::Literals::StringLiterals;
+using trindle::platform::CodePageError;
+using trindle::platform::IcuCodePageConverter;
+
+namespace {
+
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+} // namespace
+
+class TestCodePageConverter : public QObject {
+    Q_OBJECT
+private slots:
+    void decodes_data() {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sjis kana and kanji") << QByteArray("windows-31j") << Hex("82a0938c") << u"あ東"_s;
+        QTest::newRow("sjis single-byte katakana") << QByteArray("windows-31j") << Hex("b1dd") << u"ｱﾝ"_s;
+        QTest::newRow("sjis backslash and tilde stay ASCII")
+            << QByteArray("windows-31j") << Hex("5c7e") << u"\\~"_s;
+        QTest::newRow("sjis wave dash and minus as Windows reads them")
+            << QByteArray("windows-31j") << Hex("8160817c8161") << u"\uFF5E\uFF0D\u2225"_s;
+        QTest::newRow("sjis NEC and IBM extensions")
+            << QByteArray("windows-31j") << Hex("8740fa40ed40") << u"\u2460\u2170\u7E8A"_s;
+        QTest::newRow("sjis user-defined area, first and last")
+            << QByteArray("windows-31j") << Hex("f040f9fc") << u"\uE000\uE757"_s;
+        QTest::newRow("sjis undefined single bytes")
+            << QByteArray("windows-31j") << Hex("80a0fdfeff") << u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"_s;
+        QTest::newRow("sjis bad trail byte keeps the ASCII byte")
+            << QByteArray("windows-31j") << Hex("8120") << u"\uFFFD "_s;
+        QTest::newRow("sjis lead byte cut off at the end")
+            << QByteArray("windows-31j") << Hex("82a082") << u"あ\uFFFD"_s;
+        QTest::newRow("sjis every byte passes: CR LF NUL")
+            << QByteArray("windows-31j") << Hex("0d0a0d0a0009080d") << u"\r\n\r\n\0\t\b\r"_s;
+        QTest::newRow("euc-jp kanji, half-width kana, JIS X 0212")
+            << QByteArray("EUC-JP") << Hex("c6fc8eb18fb0a1") << u"日ｱ丂"_s;
+        QTest::newRow("euc-jp cut off after the lead byte")
+            << QByteArray("EUC-JP") << Hex("c6fcc6") << u"日\uFFFD"_s;
+        QTest::newRow("euc-jp cut off inside a three-byte sequence")
+            << QByteArray("EUC-JP") << Hex("418fb0") << u"A\uFFFD"_s;
+        QTest::newRow("utf-8 byte order mark is a character")
+            << QByteArray("UTF-8") << Hex("efbbbf41") << u"\uFEFFA"_s;
+        QTest::newRow("utf-8 supplementary character")
+            << QByteArray("UTF-8") << Hex("f09f9880") << u"\U0001F600"_s;
+        QTest::newRow("utf-8 invalid bytes")
+            << QByteArray("UTF-8") << Hex("41ff42c0af43") << u"A\uFFFDB\uFFFD\uFFFDC"_s;
+        QTest::newRow("utf-8 encoded surrogate")
+            << QByteArray("UTF-8") << Hex("eda080") << u"\uFFFD\uFFFD\uFFFD"_s;
+        QTest::newRow("utf-8 cut off at the end") << QByteArray("UTF-8") << Hex("41e381") << u"A\uFFFD"_s;
+        QTest::newRow("empty") << QByteArray("windows-31j") << QByteArray() << QString();
+    }
+    void decodes() {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(IcuCodePageConverter(codePage).ToText(bytes), expected);
+    }
+
+    void encodes_data() {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("sjis text with CR LF")
+            << QByteArray("windows-31j") << u"あ\r\nｱ"_s << Hex("82a00d0ab1");
+        QTest::newRow("sjis user-defined area")
+            << QByteArray("windows-31j") << u"\uE000\uE757"_s << Hex("f040f9fc");
+        QTest::newRow("sjis unmappable characters become ?")
+            << QByteArray("windows-31j") << u"a\u00A5\u00E9\U0001F600한b"_s << QByteArray("a????b");
+        QTest::newRow("sjis byte order mark cannot be held")
+            << QByteArray("windows-31j") << u"\uFEFFa"_s << QByteArray("?a");
+        QTest::newRow("sjis invisible characters are not dropped")
+            << QByteArray("windows-31j") << u"a\u200B\u00ADb"_s << QByteArray("a??b");
+        QTest::newRow("euc-jp") << QByteArray("EUC-JP") << u"日ｱ丂\n"_s << Hex("c6fc8eb18fb0a10a");
+        QTest::newRow("euc-jp unmappable") << QByteArray("EUC-JP") << u"\U0001F600"_s << QByteArray("?");
+        QTest::newRow("utf-8 byte order mark written back")
+            << QByteArray("UTF-8") << u"\uFEFFA\r"_s << Hex("efbbbf410d");
+        QTest::newRow("utf-8 lone surrogates become ?") << QByteArray("UTF-8")
+                                                        << QStringView(u"a\xD800"
+                                                                       u"b\xDC00")
+                                                               .toString()
+                                                        << QByteArray("a?b?");
+        QTest::newRow("utf-8 lone high surrogate at the end")
+            << QByteArray("UTF-8") << QStringView(u"a\xD83D").toString() << QByteArray("a?");
+        QTest::newRow("NUL passes") << QByteArray("UTF-8") << QStringView(u"\0\0", 2).toString()
+                                    << QByteArray(2, '\0');
+        QTest::newRow("empty") << QByteArray("UTF-8") << QString() << QByteArray();
+    }
+    void encodes() {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(IcuCodePageConverter(codePage).FromText(text), expected);
+    }
+
+    // The whole user-defined area maps one to one, both ways, in the Windows order.
+    void sjisUserDefinedAreaWhole() {
+        QByteArray bytes;
+        QString text;
+        char16_t unit = 0xE000;
+        for (int lead = 0xF0; lead <= 0xF9; ++lead)
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                bytes.append(char(lead)).append(char(trail));
+                text.append(QChar(unit++));
+            }
+        QCOMPARE(unit, char16_t(0xE758));
+        const IcuCodePageConverter sjis("windows-31j");
+        QCOMPARE(sjis.ToText(bytes), text);
+        QCOMPARE(sjis.FromText(text), bytes);
+    }
+
+    // A text larger than one output piece comes out whole, whatever character a piece ends on.
+    void encodesAcrossPieces() {
+        QString text;
+        for (int i = 0; i < 400000; ++i)
+            text += (i % 3 == 0) ? u"\U0001F600"_s : u"あ"_s;
+        const IcuCodePageConverter utf8("UTF-8");
+        qsizetype pieces = 0;
+        QByteArray joined;
+        utf8.FromText(text, [&](QByteArrayView piece) {
+            ++pieces;
+            joined.append(piece);
+        });
+        QVERIFY(pieces > 1);
+        QCOMPARE(joined, text.toUtf8());
+        QCOMPARE(utf8.ToText(joined), text);
+    }
+
+    void refusesTextOverTheLimit_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qsizetype>("limit");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("exactly the limit") << QByteArray("abcd") << qsizetype(4) << true;
+        QTest::newRow("one unit over") << QByteArray("abcde") << qsizetype(4) << false;
+        QTest::newRow("surrogate pair over") << Hex("41f09f9880") << qsizetype(2) << false;
+        QTest::newRow("multi-byte fits though the bytes do not") << Hex("82a082a0") << qsizetype(2) << true;
+    }
+    void refusesTextOverTheLimit() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qsizetype, limit);
+        QFETCH(bool, fits);
+        const IcuCodePageConverter converter(bytes.startsWith('A') ? "UTF-8" : "windows-31j");
+        bool thrown = false;
+        try {
+            converter.ToText(bytes, limit);
+        } catch (const CodePageError&) {
+            thrown = true;
+        }
+        QCOMPARE(thrown, !fits);
+    }
+
+    void unknownCodePageIsRefused() {
+        QVERIFY_THROWS_EXCEPTION(CodePageError, IcuCodePageConverter("no-such-code-page"));
+    }
+
+    void systemCodePage_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("codeSet");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("C counts as UTF-8")
+            << QByteArray("C") << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8");
+        QTest::newRow("POSIX counts as UTF-8")
+            << QByteArray("POSIX") << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8");
+        QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8");
+        QTest::newRow("Japanese Shift_JIS")
+            << QByteArray("ja_JP.SJIS") << QByteArray("SHIFT_JIS") << QByteArray("SHIFT_JIS");
+        QTest::newRow("Japanese EUC-JP")
+            << QByteArray("ja_JP.eucJP") << QByteArray("EUC-JP") << QByteArray("EUC-JP");
+        QTest::newRow("no code set reported") << QByteArray("xx_XX") << QByteArray() << QByteArray("UTF-8");
+    }
+    void systemCodePage() {
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, codeSet);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(IcuCodePageConverter::CodePageNameFor(locale.constData(), codeSet.constData()), expected);
+    }
+
+    // The locale's code set names the Windows Shift_JIS table in ICU: the user-defined area and
+    // the Windows forms of the wave dash both come through.
+    void localeShiftJisIsTheWindowsTable() {
+        const IcuCodePageConverter sjis("SHIFT_JIS");
+        QCOMPARE(sjis.ToText(Hex("f0408160")), u"\uE000\uFF5E"_s);
+    }
+
+    // The system converter follows the locale the program runs in: C.UTF-8 in the ordinary run,
+    // ja_JP.SJIS under test_code_page_converter_sjis_locale, where the locale's SHIFT_JIS must
+    // behave as the Windows table (user-defined area, wave dash) and "?" replace what it lacks.
+    void systemConverterFollowsTheLocale() {
+        const QByteArray locale = std::setlocale(LC_ALL, "");
+        const auto system = IcuCodePageConverter::ForSystem();
+        if (locale == "ja_JP.SJIS") {
+            QCOMPARE(system->Name(), QByteArray("SHIFT_JIS"));
+            QCOMPARE(system->ToText(Hex("82a0f0408160")), u"あ\uE000\uFF5E"_s);
+            QCOMPARE(system->FromText(u"あ\uE757\u00E9"_s), Hex("82a0f9fc3f"));
+        } else {
+            QCOMPARE(locale, QByteArray("C.UTF-8"));
+            QCOMPARE(system->Name(), QByteArray("UTF-8"));
+            QCOMPARE(system->FromText(u"あ"_s), Hex("e38182"));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCodePageConverter)
+#include "test_code_page_converter.moc"
