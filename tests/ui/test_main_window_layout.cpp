@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 using namespace std::literals;
@@ -22,6 +23,7 @@ private slots:
     void upperPaneSwitchesTheTextCommandSet();
     void lowerPaneSwitchesTheLowerPaneSet();
     void searchLockUndoesUpperEdits();
+    void opensCentredOnTheScreen();
     void resizeSnapsBackInTheNormalState();
     void minimizedWindowIsLeftAloneUntilRestored();
 };
@@ -206,6 +208,16 @@ void TestMainWindowLayout::searchLockUndoesUpperEdits() {
     h.state.SearchMode = false;
     h.upper->StoreText(u"free");
     QCOMPARE(h.upper->Text(), QStringLiteral("free"));
+}
+
+void TestMainWindowLayout::opensCentredOnTheScreen() {
+    MainWindowHarness h;
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    const QPoint offset =
+        h.window->frameGeometry().center() - h.window->screen()->availableGeometry().center();
+    QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestMainWindowLayout::resizeSnapsBackInTheNormalState() {
