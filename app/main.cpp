@@ -1,0 +1,23 @@
+// Trindle's entry point: the application, its Japanese standard buttons, and the main window.
+#include "app/app_state.h"
+#include "platform/japanese_translation.h"
+#include "platform/program_name.h"
+#include "platform/qt_clipboard.h"
+#include "platform/qt_message_boxes.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(trindle::platform::ProgramName());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.trindle.Trindle"));
+    trindle::platform::InstallJapaneseTranslation(app);
+
+    trindle::app::AppState state;
+    trindle::platform::QtClipboard clipboard;
+    trindle::platform::QtMessageBoxes messages;
+    trindle::ui::frmMain window(state, messages, clipboard);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,41 @@
+#include "platform/qt_clipboard.h"
+
+#include "platform/service_error.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace trindle::platform {
+
+namespace {
+
+QClipboard& Board() {
+    QClipboard* board = QGuiApplication::clipboard();
+    if (!board)
+        throw ServiceError("no clipboard");
+    return *board;
+}
+
+} // namespace
+
+void QtClipboard::Clear() { Board().clear(); }
+
+void QtClipboard::SetText(const QString& text) {
+    QClipboard& board = Board();
+    board.setText(text);
+    // While we own the clipboard, mimeData() is the data we just gave it (no copy, no round trip
+    // for the text); anything else means the system did not take it.
+    const QMimeData* data = board.mimeData();
+    if (!data || !data->hasText() || data->text() != text)
+        throw ServiceError("the clipboard did not take the text");
+}
+
+QString QtClipboard::Text() {
+    const QMimeData* data = Board().mimeData();
+    if (!data || !data->hasText())
+        return {};
+    return data->text();
+}
+
+} // namespace trindle::platform

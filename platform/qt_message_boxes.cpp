@@ -1,0 +1,56 @@
+#include "platform/qt_message_boxes.h"
+
+#include "platform/program_name.h"
+
+#include <QApplication>
+
+namespace trindle::platform {
+
+QtMessageBoxes::QtMessageBoxes(QWidget* parent) : parent_(parent) {}
+
+QWidget* QtMessageBoxes::Parent() const { return parent_ ? parent_.data() : QApplication::activeWindow(); }
+
+std::unique_ptr<QMessageBox> QtMessageBoxes::Build(MessageKind kind, const QString& text, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(ProgramName());
+    box->setText(text);
+    // Plain text only: a message quoting the user's text must never be read as markup.
+    box->setTextFormat(Qt::PlainText);
+    switch (kind) {
+    case MessageKind::Warning:
+        box->setIcon(QMessageBox::Warning);
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageKind::Information:
+        box->setIcon(QMessageBox::Information);
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageKind::Question:
+        box->setIcon(QMessageBox::Question);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    return box;
+}
+
+void QtMessageBoxes::Warning(const QString& text) { Build(MessageKind::Warning, text, Parent())->exec(); }
+
+void QtMessageBoxes::Information(const QString& text) {
+    Build(MessageKind::Information, text, Parent())->exec();
+}
+
+Answer QtMessageBoxes::Question(const QString& text) {
+    auto box = Build(MessageKind::Question, text, Parent());
+    switch (box->exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+} // namespace trindle::platform

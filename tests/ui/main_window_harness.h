@@ -1,0 +1,97 @@
+// A main window on scripted fakes, with panes that can be told to fail.
+#pragma once
+
+#include "app/app_state.h"
+#include "platform/exact_text_edit.h"
+#include "platform/fakes/fake_clipboard.h"
+#include "platform/fakes/fake_message_boxes.h"
+#include "platform/service_error.h"
+#include "ui/frmMain.h"
+
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace trindle::tests {
+
+// A text written as UTF-16 units, NULs included.
+inline QString Units(std::u16string_view units) {
+    return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
+}
+
+// A pane whose reading or storing throws on demand; its length still reads, so refusal tests and
+// the enabling rules work as usual.
+class FailingPane : public platform::ExactTextEdit {
+public:
+    using ExactTextEdit::ExactTextEdit;
+
+    bool failRead = false;
+    bool failStore = false;
+
+    QString Text() const override {
+        if (failRead)
+            throw platform::ServiceError("pane read failed");
+        return ExactTextEdit::Text();
+    }
+    qint32 TextLength() const override { return qint32(ExactTextEdit::Text().size()); }
+    void StoreText(QStringView text) override {
+        if (failStore)
+            throw platform::ServiceError("pane store failed");
+        ExactTextEdit::StoreText(text);
+    }
+};
+
+struct MainWindowHarness {
+    app::AppState state;
+    platform::FakeMessageBoxes messages;
+    platform::FakeClipboard clipboard;
+    FailingPane* upper = nullptr;
+    FailingPane* lower = nullptr;
+    std::vector<bool> busyWhileShown; // Busy at the moment each box appeared
+    std::unique_ptr<ui::frmMain> window;
+
+    MainWindowHarness() {
+        messages.onShow = [this](const platform::ShownMessage&) { busyWhileShown.push_back(state.Busy); };
+        window = std::make_unique<ui::frmMain>(state, messages, clipboard, [this](QWidget* parent) {
+            auto* pane = new FailingPane(parent);
+            (upper ? lower : upper) = pane;
+            return pane;
+        });
+    }
+
+    // Runs CommandN's click handler whatever its enabled state, so that the handler's own refusals
+    // are what is tested.
+    void Click(int button) {
+        window->Command(button)->setEnabled(true);
+        window->Command(button)->click();
+    }
+
+    // Every box shown so far, as "W:", "I:" or "Q:" followed by its text.
+    QStringList Shown() const {
+        QStringList out;
+        for (const platform::ShownMessage& m : messages.Shown()) {
+            const char* kind = m.kind == platform::MessageKind::Warning       ? "W:"
+                               : m.kind == platform::MessageKind::Information ? "I:"
+                                                                              : "Q:";
+            out << QString::fromLatin1(kind) + m.text;
+        }
+        return out;
+    }
+
+    // "YNC" as the answers Yes, No, Cancel.
+    void Script(const QString& answers) {
+        for (QChar c : answers) {
+            messages.Script({c == u'Y'   ? platform::Answer::Yes
+                             : c == u'N' ? platform::Answer::No
+                                         : platform::Answer::Cancel});
+        }
+    }
+
+    bool Enabled(int button) const { return window->Command(button)->isEnabled(); }
+};
+
+} // namespace trindle::tests

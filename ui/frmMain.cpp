@@ -1,0 +1,215 @@
+// The main window's construction, its enabling rules and its fixed size. The command handlers are in
+// frmMain_commands.cpp.
+#include "ui/frmMain.h"
+
+#include "platform/japanese_font.h"
+#include "platform/program_name.h"
+#include "platform/twips.h"
+#include "ui/main_window_layout.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+
+// The icon lives in a resource of this static library; naming it here links it in.
+static void InitTrindleResources() { Q_INIT_RESOURCE(trindle); }
+
+namespace trindle::ui {
+
+namespace {
+
+constexpr QSize kClientSize = platform::TwipsToPixels(kClientWidth, kClientHeight);
+
+QRect PlaceOf(const ControlRow& row) {
+    return platform::TwipsToPixels(row.left, row.top, row.width, row.height);
+}
+
+} // namespace
+
+frmMain::frmMain(app::AppState& state, platform::MessageBoxes& messages, platform::Clipboard& clipboard,
+                 PaneFactory makePane, QWidget* parent)
+    : QMainWindow(parent), state_(state), messages_(messages), clipboard_(clipboard) {
+    BuildWindow();
+    BuildPanes(makePane);
+    BuildButtons();
+    BuildMenus();
+    BuildTabOrder();
+    CenterOnScreen();
+}
+
+void frmMain::BuildWindow() {
+    InitTrindleResources();
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(platform::ProgramName());
+    setWindowIcon(QIcon(QStringLiteral(":/icons/org.trindle.Trindle.svg")));
+    // A resizable border and a minimize button, no maximize button: the fixed-size rule undoes
+    // every resize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(platform::GothicFont(9));
+    // White background and white button faces.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Button, Qt::white);
+    setPalette(white);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+}
+
+void frmMain::BuildPanes(const PaneFactory& makePane) {
+    platform::ExactTextEdit* panes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const ControlRow& row = kPaneRows[i];
+        panes[i] = makePane ? makePane(centralWidget()) : new platform::ExactTextEdit(centralWidget());
+        panes[i]->setObjectName(row.name.toString());
+        panes[i]->setGeometry(PlaceOf(row));
+        panes[i]->setEnabled(row.enabledAtStart);
+    }
+    text1_ = panes[0];
+    text2_ = panes[1];
+    connect(text1_, &platform::ExactTextEdit::changed, this, &frmMain::Text1Change);
+    connect(text2_, &platform::ExactTextEdit::changed, this, &frmMain::Text2Change);
+}
+
+void frmMain::BuildButtons() {
+    using Handler = void (frmMain::*)();
+    static constexpr Handler kClick[kButtonCount] = {
+        &frmMain::Command1Click,  &frmMain::Command2Click,  &frmMain::Command3Click,
+        &frmMain::Command4Click,  &frmMain::Command5Click,  &frmMain::Command6Click,
+        &frmMain::Command7Click,  &frmMain::Command8Click,  &frmMain::Command9Click,
+        &frmMain::Command10Click, &frmMain::Command11Click, &frmMain::Command12Click,
+        &frmMain::Command13Click, &frmMain::Command14Click, &frmMain::Command15Click,
+        &frmMain::Command16Click, &frmMain::Command17Click,
+    };
+    for (const ControlRow& row : kButtonRows) {
+        auto* button = new QPushButton(row.caption.toString(), centralWidget());
+        button->setObjectName(row.name.toString());
+        button->setGeometry(PlaceOf(row));
+        button->setEnabled(row.enabledAtStart);
+        button->setAutoDefault(false);
+        const Handler click = kClick[row.number - 1];
+        connect(button, &QPushButton::clicked, this, [this, click] {
+            // The commands with an error trap handle their failures themselves; this is the last
+            // line for the others, so that no failure leaves a handler (Busy is back to 0 by then).
+            try {
+                (this->*click)();
+            } catch (...) {
+            }
+        });
+        buttons_.at(std::size_t(row.number - 1)) = button;
+    }
+}
+
+void frmMain::BuildMenus() {
+    mnuFile_ = menuBar()->addMenu(kFileMenu.caption.toString());
+    mnuFile_->setObjectName(kFileMenu.name.toString());
+    mnuFile_->menuAction()->setObjectName(kFileMenu.name.toString());
+    // The File menu's commands open and save text files; they join here with that work.
+    for (const MenuRow& row : kFileMenuItems)
+        mnuFile_->addAction(row.caption.toString())->setObjectName(row.name.toString());
+
+    // Built but never added to the menu bar: it only ever pops up as the panes' context menu.
+    mnuMenu_ = new QMenu(kContextMenu.caption.toString(), this);
+    mnuMenu_->setObjectName(kContextMenu.name.toString());
+    for (const MenuRow& row : kContextMenuItems) {
+        QAction* item =
+            row.caption == u"-" ? mnuMenu_->addSeparator() : mnuMenu_->addAction(row.caption.toString());
+        item->setObjectName(row.name.toString());
+    }
+}
+
+void frmMain::BuildTabOrder() {
+    setTabOrder(text1_, text2_);
+    QWidget* previous = text2_;
+    for (const ControlRow& row : kButtonRows) {
+        QWidget* next = Command(row.number);
+        setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+void frmMain::CenterOnScreen() {
+    resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        text1_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmMain::EnableTextCommands() {
+    for (int n : kTextCommandSet)
+        Command(n)->setEnabled(true);
+    mnuFile_->menuAction()->setEnabled(true);
+}
+
+void frmMain::DisableTextCommands() {
+    for (int n : kTextCommandSet)
+        Command(n)->setEnabled(false);
+    mnuFile_->menuAction()->setEnabled(false);
+}
+
+void frmMain::Text1Change() {
+    ApplySearchLock();
+    if (text1_->IsEmpty())
+        DisableTextCommands();
+    else
+        EnableTextCommands();
+}
+
+void frmMain::ApplySearchLock() {
+    // While the search dialog is open in search mode, the upper pane is frozen at the text it held
+    // when the search began. The write raises this handler again; that pass finds the text in place
+    // and writes nothing, so the restore ends after one extra pass.
+    if (!state_.SearchMode)
+        return;
+    if (text1_->Text() != state_.LockedText)
+        text1_->StoreText(state_.LockedText);
+}
+
+void frmMain::Text2Change() {
+    const bool holdsText = !text2_->IsEmpty();
+    for (int n : kLowerPaneCommandSet)
+        Command(n)->setEnabled(holdsText);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    ApplyFixedSize();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A restore from the minimized state brings no resize of its own when the size did not change
+    // meanwhile; apply the rule here too so that a resize made while minimized snaps back.
+    if (event->type() == QEvent::WindowStateChange)
+        ApplyFixedSize();
+}
+
+void frmMain::ApplyFixedSize() {
+    // Only in the normal state; a minimized, maximized or full-screen window is left alone. The
+    // client area is what the layout fixes, whatever frame and menu bar the desktop draws around it.
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QSize client = centralWidget()->size();
+    if (client != kClientSize)
+        resize(size() + (kClientSize - client));
+}
+
+} // namespace trindle::ui

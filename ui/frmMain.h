@@ -1,0 +1,111 @@
+// The main window: the two panes, the column of seventeen command buttons, the File menu and the
+// hidden context menu; the command frame that the buttons share; the enabling rules that follow the
+// panes; and the fixed-size rule.
+#pragma once
+
+#include "app/app_state.h"
+#include "platform/clipboard.h"
+#include "platform/exact_text_edit.h"
+#include "platform/message_boxes.h"
+#include "ui/command_table.h"
+
+#include <QMainWindow>
+#include <QStringView>
+
+#include <array>
+#include <functional>
+
+class QMenu;
+class QPushButton;
+
+namespace trindle::engine {
+enum class CleanupCommand;
+}
+
+namespace trindle::ui {
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds a pane; the default builds a plain ExactTextEdit. Tests hand in panes that fail.
+    using PaneFactory = std::function<platform::ExactTextEdit*(QWidget* parent)>;
+
+    enum class SearchReplaceMode { Replace, Search };
+
+    frmMain(app::AppState& state, platform::MessageBoxes& messages, platform::Clipboard& clipboard,
+            PaneFactory makePane = {}, QWidget* parent = nullptr);
+
+    platform::ExactTextEdit* Text1() const { return text1_; }
+    platform::ExactTextEdit* Text2() const { return text2_; }
+    // CommandN, 1 ≤ n ≤ 17.
+    QPushButton* Command(int number) const { return buttons_.at(std::size_t(number - 1)); }
+    QMenu* mnuFile() const { return mnuFile_; }
+    QMenu* mnuMenu() const { return mnuMenu_; }
+
+    void EnableTextCommands();
+    void DisableTextCommands();
+
+signals:
+    // The replace or search command has passed its refusals and the overwrite question, with Busy
+    // still set: the search and replace dialog opens from here.
+    void searchReplaceRequested(trindle::ui::frmMain::SearchReplaceMode mode);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Construction, in the order the constructor runs it.
+    void BuildWindow();
+    void BuildPanes(const PaneFactory& makePane);
+    void BuildButtons();
+    void BuildMenus();
+    void BuildTabOrder();
+    void CenterOnScreen();
+
+    // Event handlers.
+    void Command1Click();
+    void Command2Click();
+    void Command3Click();
+    void Command4Click();
+    void Command5Click();
+    void Command6Click();
+    void Command7Click();
+    void Command8Click();
+    void Command9Click();
+    void Command10Click();
+    void Command11Click();
+    void Command12Click();
+    void Command13Click();
+    void Command14Click();
+    void Command15Click();
+    void Command16Click();
+    void Command17Click();
+    void Text1Change();
+    void Text2Change();
+    void ApplyFixedSize();
+
+    // Pieces of the command frame.
+    bool Holds(Refusal refusal) const;
+    bool Refuses(const CommandRow& row) const;
+    bool OverwriteDeclined();
+    void RunCleanup(int button, engine::CleanupCommand command);
+    void RunSearchReplace(int button, SearchReplaceMode mode);
+    void ResetPane(int button, platform::ExactTextEdit* pane);
+    void CopyPane(int button, platform::ExactTextEdit* pane);
+    void ApplySearchLock();
+
+    app::AppState& state_;
+    platform::MessageBoxes& messages_;
+    platform::Clipboard& clipboard_;
+
+    platform::ExactTextEdit* text1_ = nullptr;
+    platform::ExactTextEdit* text2_ = nullptr;
+    std::array<QPushButton*, 17> buttons_{};
+    QMenu* mnuFile_ = nullptr;
+    QMenu* mnuMenu_ = nullptr;
+    bool shownOnce_ = false;
+};
+
+} // namespace trindle::ui
