@@ -1,7 +1,7 @@
 #include "ui/replace_controller.h"
 
 #include "platform/exact_text_edit.h"
-#include "ui/frm_replace.h"
+#include "ui/frmReplace.h"
 #include "ui/replace_host.h"
 
 namespace trindle::ui {

@@ -4,21 +4,19 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace trindle::platform {
 class ExactTextEdit;
 }
 
 namespace trindle::ui {
 
-// The two message boxes the dialog shows. Each waits for the user before it returns; `owner` is the
-// window the box belongs to (it takes no input while the box is open).
+// The two message boxes the dialog shows, titled with the program's name. Each waits for the user
+// before it returns.
 class DialogMessages {
 public:
     virtual ~DialogMessages() = default;
-    virtual void Information(QWidget* owner, const QString& text) = 0;
-    virtual void Warning(QWidget* owner, const QString& text) = 0;
+    virtual void Information(const QString& text) = 0;
+    virtual void Warning(const QString& text) = 0;
 };
 
 class ReplaceHost {

@@ -5,7 +5,7 @@
 
 #include "app/app_state.h"
 #include "platform/exact_text_edit.h"
-#include "ui/frm_replace.h"
+#include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 #include "ui/replace_host.h"
 #include "ui/search_lock.h"
@@ -62,8 +62,8 @@ public:
     QStringList shown; // "I:" or "W:" followed by the text
     std::function<void()> whileShown;
 
-    void Information(QWidget*, const QString& text) override { Show(QStringLiteral("I:") + text); }
-    void Warning(QWidget*, const QString& text) override { Show(QStringLiteral("W:") + text); }
+    void Information(const QString& text) override { Show(QStringLiteral("I:") + text); }
+    void Warning(const QString& text) override { Show(QStringLiteral("W:") + text); }
 
 private:
     void Show(const QString& entry) {

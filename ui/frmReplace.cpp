@@ -1,4 +1,4 @@
-#include "ui/frm_replace.h"
+#include "ui/frmReplace.h"
 
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
@@ -186,7 +186,7 @@ void frmReplace::Command1_Click() {
         closeDialog = RunMainButton();
     } catch (...) {
         try {
-            host_.Messages().Warning(this, kErrorMessage);
+            host_.Messages().Warning(kErrorMessage);
         } catch (...) {
         }
         closeDialog = true;
@@ -211,7 +211,7 @@ bool frmReplace::RunMainButton() {
         const QString upper = host_.UpperPane().Text();
         const qint32 position = engine::FindFrom(upper, find, start, mode());
         if (position == 0) {
-            host_.Messages().Information(this, kNotFoundMessage);
+            host_.Messages().Information(kNotFoundMessage);
             return true;
         }
         SelectMatch(position, findLength);
@@ -220,7 +220,7 @@ bool frmReplace::RunMainButton() {
 
     const QString upper = host_.UpperPane().Text();
     if (engine::FindFrom(upper, find, 1, mode()) == 0) {
-        host_.Messages().Information(this, kNothingToReplaceMessage);
+        host_.Messages().Information(kNothingToReplaceMessage);
         return true;
     }
     host_.LowerPane().StoreText(engine::ReplaceEvery(upper, find, Text2->Text(), mode()));
@@ -266,7 +266,7 @@ void frmReplace::Check1_Click() { state_.MatchCase = !Check1->isChecked(); }
 // box empty and disables both buttons.
 void frmReplace::Text1_Change() {
     if (Text1->TextLength() > kMaxBoxLength) {
-        host_.Messages().Information(this, kFindTooLongMessage);
+        host_.Messages().Information(kFindTooLongMessage);
         Text1->StoreText(QStringView());
         return;
     }
@@ -277,7 +277,7 @@ void frmReplace::Text1_Change() {
 
 void frmReplace::Text2_Change() {
     if (Text2->TextLength() > kMaxBoxLength) {
-        host_.Messages().Information(this, kReplacementTooLongMessage);
+        host_.Messages().Information(kReplacementTooLongMessage);
         Text2->StoreText(QStringView());
     }
 }
