@@ -208,7 +208,9 @@ bool frmReplace::RunMainButton() {
         } else if (!host_.MainWindowIsNormal()) {
             return false; // a first search waits for the main window's normal state
         }
-        const QString upper = host_.UpperPane().Text();
+        // In search mode the lock holds the upper pane at LockedText, so the search reads that copy
+        // instead of converting the whole pane at every click.
+        const QString& upper = state_.LockedText;
         const qint32 position = engine::FindFrom(upper, find, start, mode());
         if (position == 0) {
             host_.Messages().Information(kNotFoundMessage);
@@ -228,11 +230,9 @@ bool frmReplace::RunMainButton() {
 }
 
 void frmReplace::SelectMatch(qint32 position, qint32 findLength) {
-    platform::ExactTextEdit& upper = host_.UpperPane();
-    upper.activateWindow();
-    upper.setFocus(Qt::OtherFocusReason);
+    host_.FocusUpperPane();
     state_.FoundPos = position;
-    upper.SetSelection(position - 1, findLength);
+    host_.UpperPane().SetSelection(position - 1, findLength);
 }
 
 // True when the text after the match leaves room for one more occurrence and a unit to spare; the

@@ -26,6 +26,9 @@ public:
     // receives the replace result.
     virtual platform::ExactTextEdit& UpperPane() = 0;
     virtual platform::ExactTextEdit& LowerPane() = 0;
+    // Moves the keyboard focus to the upper pane (activating the main window), so that the match the
+    // search selects there is shown.
+    virtual void FocusUpperPane() = 0;
     // The main window's File menu.
     virtual void SetFileMenuEnabled(bool enabled) = 0;
     // The main window is neither minimized nor maximized.

@@ -81,6 +81,8 @@ public:
     bool fileMenuEnabled = true;
     QList<bool> fileMenuCalls; // every SetFileMenuEnabled, in order
     bool normal = true;
+    int upperFocused = 0;
+    bool failFocus = false;
     FakeMessages messages;
     ui::SearchLock lock{state, upper};
     ui::ReplaceController controller{state, *this};
@@ -103,6 +105,11 @@ public:
     void SetFileMenuEnabled(bool enabled) override {
         fileMenuEnabled = enabled;
         fileMenuCalls << enabled;
+    }
+    void FocusUpperPane() override {
+        if (failFocus)
+            throw std::runtime_error("focus failed");
+        ++upperFocused;
     }
     bool MainWindowIsNormal() const override { return normal; }
     ui::DialogMessages& Messages() override { return messages; }

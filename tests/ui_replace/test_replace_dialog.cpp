@@ -156,6 +156,7 @@ void TestReplaceDialog::search() {
     QCOMPARE(h.messages.shown.join(QLatin1Char('|')), message);
     QCOMPARE(foundStarts, message.isEmpty() ? selStarts.mid(0, selStarts.size() - 1) : selStarts);
     QCOMPARE(h.upper.Text(), upper);
+    QCOMPARE(h.upperFocused, int(selStarts.size())); // every match is shown in the focused upper pane
     QCOMPARE(selected, selStarts);
     QCOMPARE(selectedLengths, QList<int>(selStarts.size(), int(find.size())));
 }

@@ -182,8 +182,9 @@ void TestReplaceStates::transition() {
     case Cond::WindowNotNormal:
         h.normal = false;
         break;
-    case Cond::Failure:
+    case Cond::Failure: // reading the upper pane (replace) or moving the focus to it (search) fails
         h.upper.failReads = true;
+        h.failFocus = true;
         break;
     }
 
@@ -212,6 +213,7 @@ void TestReplaceStates::transition() {
         break;
     }
     h.upper.failReads = false;
+    h.failFocus = false;
 
     QCOMPARE(h.messages.shown.join(QLatin1Char('|')), message);
     QCOMPARE(h.lower.Text(), lower);
