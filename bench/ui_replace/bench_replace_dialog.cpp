@@ -1,6 +1,6 @@
 // The search and replace dialog on a 50 M-unit upper pane: a replace from the main button to the lower
 // pane's store, against storing the same result alone; one find-next click, against reading the pane's
-// text once; the search lock's restore, against storing the locked text alone.
+// whole text once; the search lock's restore, against storing the locked text alone.
 #include "app/app_state.h"
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
@@ -119,6 +119,13 @@ void BM_ReplaceMainButtonToLowerPane(benchmark::State& s) {
         s.SkipWithError("wrong result");
 }
 
+// The engine's share of the replace, for reading the figure above.
+void BM_ReplaceEveryAlone(benchmark::State& s) {
+    for (auto _ : s)
+        benchmark::DoNotOptimize(
+            engine::ReplaceEvery(BigText(), kFind, kReplacement, engine::CompareMode::Exact));
+}
+
 void BM_ReadUpperPane(benchmark::State& s) {
     BenchHost& h = Host();
     for (auto _ : s)
@@ -182,6 +189,7 @@ void BM_SearchLockRestore(benchmark::State& s) {
 
 BENCHMARK(BM_StoreReplaceResultAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplaceMainButtonToLowerPane)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReplaceEveryAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadUpperPane)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FindNextClick)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StoreLockedTextAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
