@@ -99,9 +99,6 @@ void frmReplace::BuildControls() {
         if (widget->focusPolicy() != Qt::NoFocus)
             tabOrder.emplace_back(control.tabIndex, widget);
     }
-    Label1 = findChild<QLabel*>(QStringLiteral("Label1"));
-    Label2 = findChild<QLabel*>(QStringLiteral("Label2"));
-    Label3 = findChild<QLabel*>(QStringLiteral("Label3"));
     Command1 = findChild<QPushButton*>(QStringLiteral("Command1"));
     Command2 = findChild<QPushButton*>(QStringLiteral("Command2"));
     Command3 = findChild<QPushButton*>(QStringLiteral("Command3"));

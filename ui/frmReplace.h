@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 
 namespace trindle::platform {
@@ -62,12 +61,10 @@ private:
     ReplaceHost& host_;
     bool unloaded_ = false;
 
-    QLabel* Label1 = nullptr;
+    // The controls the handlers use; the labels are reached by name from the layout tables.
     platform::ExactTextEdit* Text1 = nullptr;
-    QLabel* Label2 = nullptr;
     platform::ExactTextEdit* Text2 = nullptr;
     QCheckBox* Check1 = nullptr;
-    QLabel* Label3 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
