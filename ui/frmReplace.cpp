@@ -263,8 +263,10 @@ void frmReplace::Check1_Click() { state_.MatchCase = !Check1->isChecked(); }
 // box empty and disables both buttons.
 void frmReplace::Text1_Change() {
     if (Text1->TextLength() > kMaxBoxLength) {
+        const QPointer<frmReplace> self(this);
         host_.Messages().Information(kFindTooLongMessage);
-        Text1->StoreText(QStringView());
+        if (self) // the main window may have closed the dialog while the box waited
+            Text1->StoreText(QStringView());
         return;
     }
     const bool hasText = !Text1->IsEmpty();
@@ -274,8 +276,10 @@ void frmReplace::Text1_Change() {
 
 void frmReplace::Text2_Change() {
     if (Text2->TextLength() > kMaxBoxLength) {
+        const QPointer<frmReplace> self(this);
         host_.Messages().Information(kReplacementTooLongMessage);
-        Text2->StoreText(QStringView());
+        if (self)
+            Text2->StoreText(QStringView());
     }
 }
 

@@ -35,6 +35,7 @@ private slots:
     void failureAfterTheStoreKeepsTheResult();
     void closingInsideTheClickHandlerDestroysTheDialog();
     void closedMeanwhileByTheMainWindow();
+    void closedMeanwhileDuringTheLimitMessage();
     void reopeningBeforeTheDeletionBuildsANewDialog();
 };
 
@@ -379,6 +380,22 @@ void TestReplaceDialog::closedMeanwhileByTheMainWindow() {
     QVERIFY(dialog.isNull());
     QCOMPARE(h.messages.shown, QStringList{kNotFound});
     QCOMPARE(h.fileMenuCalls, (QList<bool>{false, true}));
+}
+
+void TestReplaceDialog::closedMeanwhileDuringTheLimitMessage() {
+    for (const char* box : {"Text1", "Text2"}) {
+        FakeHost h;
+        h.upper.StoreText(u"abc");
+        h.ReplaceCommand();
+        const QPointer<ui::frmReplace> dialog = h.dialog();
+        h.messages.whileShown = [&h] {
+            h.controller.CloseDialog();
+            test::FlushDeletes();
+        };
+        h.control<platform::ExactTextEdit>(box)->StoreText(Repeat(u"a"_qs, 60001));
+        QVERIFY2(dialog.isNull(), box);
+        QCOMPARE(h.messages.shown.size(), 1);
+    }
 }
 
 void TestReplaceDialog::reopeningBeforeTheDeletionBuildsANewDialog() {

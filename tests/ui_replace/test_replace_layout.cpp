@@ -106,6 +106,14 @@ void TestReplaceLayout::window() {
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(dialog->minimumSize(), QSize(529, 254));
     QCOMPARE(dialog->maximumSize(), QSize(529, 254));
+
+    // No cancel button: Escape closes nothing, and Return clicks nothing.
+    h.findBox()->StoreText(u"b");
+    QTest::keyClick(h.button("Command2"), Qt::Key_Escape);
+    QTest::keyClick(h.caseBox(), Qt::Key_Return);
+    QVERIFY(h.dialog());
+    QCOMPARE(h.findBox()->Text(), u"b"_qs);
+    QVERIFY(h.lower.IsEmpty());
 }
 
 void TestReplaceLayout::fonts() {
