@@ -31,6 +31,7 @@ private slots:
     void preFill_data();
     void preFill();
     void searchWhileOpenForReplacing();
+    void searchWhileOpenTakesTheSelection();
     void fileMenuEnabledAfterClosingWithAnEmptiedUpperPane();
     void failureAfterTheStoreKeepsTheResult();
     void closingInsideTheClickHandlerDestroysTheDialog();
@@ -324,6 +325,16 @@ void TestReplaceDialog::searchWhileOpenForReplacing() {
 
     h.click("Command1"); // ignoring case, as ticked before
     QCOMPARE(h.state.FoundPos, 2);
+}
+
+void TestReplaceDialog::searchWhileOpenTakesTheSelection() {
+    FakeHost h;
+    h.upper.StoreText(u"xab\r\nx");
+    h.ReplaceCommand();
+    h.findBox()->StoreText(u"x");
+    h.upper.SetSelection(1, 4);
+    h.SearchCommand();
+    QCOMPARE(h.findBox()->Text(), u"ab\r\n"_qs);
 }
 
 void TestReplaceDialog::fileMenuEnabledAfterClosingWithAnEmptiedUpperPane() {
