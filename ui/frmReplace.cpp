@@ -1,0 +1,286 @@
+#include "ui/frmReplace.h"
+
+#include "engine/text_engine.h"
+#include "platform/exact_text_edit.h"
+#include "ui/replace_host.h"
+#include "ui/replace_layout.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
+
+namespace trindle::ui {
+
+namespace {
+
+const QString kFindNextCaption = QStringLiteral("次を検索(&R)");
+const QString kSearchAfterResetCaption = QStringLiteral("検索(&R)");
+const QString kNotFoundMessage = QStringLiteral("検索文字はありませんでした");
+const QString kNothingToReplaceMessage = QStringLiteral("置き換え文字はありませんでした");
+const QString kErrorMessage = QStringLiteral("検索置き換え中にエラーしました");
+const QString kFindTooLongMessage = QStringLiteral("最長60000文字以下までです");
+const QString kReplacementTooLongMessage = QStringLiteral("60000文字以下までです");
+
+QRect PixelRect(const ReplaceControl& control) {
+    return {TwipsToPixels(control.left), TwipsToPixels(control.top), TwipsToPixels(control.width),
+            TwipsToPixels(control.height)};
+}
+
+void SetCaption(QWidget* widget, const QString& caption) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(caption);
+}
+
+} // namespace
+
+frmReplace::frmReplace(app::AppState& state, ReplaceHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      state_(state), host_(host) {
+    // Closing destroys the dialog; the next opening builds a new one from the layout.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("検索・置き換え"));
+    setFont(DialogFont());
+    setFixedSize(TwipsToPixels(kReplaceClientWidthTwips), TwipsToPixels(kReplaceClientHeightTwips));
+    BuildControls();
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Text1->setFocus(Qt::OtherFocusReason);
+    Form_Load();
+}
+
+void frmReplace::BuildControls() {
+    std::vector<std::pair<int, QWidget*>> tabOrder;
+    for (const ReplaceControl& control : ReplaceControls()) {
+        const QString caption = QString::fromUtf8(control.caption);
+        QWidget* widget = nullptr;
+        switch (control.kind) {
+        case ReplaceControlKind::Label: {
+            auto* label = new QLabel(caption, this);
+            label->setTextFormat(Qt::PlainText);
+            widget = label;
+            break;
+        }
+        case ReplaceControlKind::FindBox:
+        case ReplaceControlKind::ReplacementBox: {
+            auto* box = new platform::ExactTextEdit(this);
+            box->setFont(BoxFont());
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            (control.kind == ReplaceControlKind::FindBox ? Text1 : Text2) = box;
+            widget = box;
+            break;
+        }
+        case ReplaceControlKind::CaseBox:
+            Check1 = new QCheckBox(caption, this);
+            widget = Check1;
+            break;
+        case ReplaceControlKind::Button: {
+            auto* button = new QPushButton(caption, this);
+            // No default button: Enter clicks nothing unless a button has the focus.
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            widget = button;
+            break;
+        }
+        }
+        widget->setObjectName(QString::fromLatin1(control.name));
+        widget->setGeometry(PixelRect(control));
+        widget->setEnabled(control.enabled);
+        if (widget->focusPolicy() != Qt::NoFocus)
+            tabOrder.emplace_back(control.tabIndex, widget);
+    }
+    Command1 = findChild<QPushButton*>(QStringLiteral("Command1"));
+    Command2 = findChild<QPushButton*>(QStringLiteral("Command2"));
+    Command3 = findChild<QPushButton*>(QStringLiteral("Command3"));
+
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+
+    connect(Command1, &QPushButton::clicked, this, &frmReplace::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmReplace::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmReplace::Command3_Click);
+    connect(Check1, &QCheckBox::clicked, this, &frmReplace::Check1_Click);
+    connect(Text1, &platform::ExactTextEdit::changed, this, &frmReplace::Text1_Change);
+    connect(Text2, &platform::ExactTextEdit::changed, this, &frmReplace::Text2_Change);
+}
+
+// Always on top comes with the window flags; the rest of the load handler is state.
+void frmReplace::Form_Load() {
+    state_.MatchCase = true;
+    host_.SetFileMenuEnabled(false);
+}
+
+void frmReplace::Form_QueryUnload() { host_.SetFileMenuEnabled(true); }
+
+void frmReplace::Form_Unload() {
+    state_.SearchMode = false;
+    state_.FoundPos = 0;
+    state_.FindNextArmed = false;
+    state_.LockedText.clear();
+}
+
+void frmReplace::closeEvent(QCloseEvent* event) {
+    // Every way of closing comes here once: cancel, the close box, the main button, the main window.
+    if (!unloaded_) {
+        unloaded_ = true;
+        Form_QueryUnload();
+        Form_Unload();
+        emit unloaded();
+    }
+    event->accept();
+}
+
+void frmReplace::EnableReplacementBox() { Text2->setEnabled(true); }
+
+void frmReplace::ApplySearchShape() {
+    using What = SearchShapeStep::What;
+    for (const SearchShapeStep& step : SearchShape()) {
+        QWidget* widget = step.control ? findChild<QWidget*>(QString::fromLatin1(step.control)) : this;
+        switch (step.what) {
+        case What::Caption:
+            SetCaption(widget, QString::fromUtf8(step.caption));
+            break;
+        case What::Top:
+            widget->move(widget->x(), TwipsToPixels(step.twips));
+            break;
+        case What::Disable:
+            widget->setEnabled(false);
+            break;
+        case What::ClientHeight:
+            // The top-left corner stays where it is.
+            setFixedSize(width(), TwipsToPixels(step.twips));
+            break;
+        }
+    }
+}
+
+void frmReplace::PreFillFromUpperSelection() {
+    platform::ExactTextEdit& upper = host_.UpperPane();
+    if (upper.SelLength() != 0)
+        Text1->StoreText(upper.SelText()); // runs the find box's change rule
+}
+
+void frmReplace::Command1_Click() {
+    if (Text1->IsEmpty())
+        return;
+    // A message box waits in a nested event loop; should the main window close the dialog meanwhile,
+    // nothing of it may be touched afterwards.
+    const QPointer<frmReplace> self(this);
+    bool closeDialog = false;
+    try {
+        closeDialog = RunMainButton();
+    } catch (...) {
+        try {
+            host_.Messages().Warning(kErrorMessage);
+        } catch (...) {
+        }
+        closeDialog = true;
+    }
+    if (closeDialog && self && !unloaded_)
+        close(); // the last step: the dialog is deleted once control returns to the event loop
+}
+
+bool frmReplace::RunMainButton() {
+    using engine::CompareMode;
+    const auto mode = [this] { return state_.MatchCase ? CompareMode::Exact : CompareMode::IgnoreCase; };
+    const QString find = Text1->Text();
+    const qint32 findLength = qint32(find.size());
+
+    if (state_.FindNextArmed || state_.SearchMode) {
+        qint32 start = 1;
+        if (state_.FindNextArmed) {
+            start = state_.FoundPos + 1;
+        } else if (!host_.MainWindowIsNormal()) {
+            return false; // a first search waits for the main window's normal state
+        }
+        // In search mode the lock holds the upper pane at LockedText, so the search reads that copy
+        // instead of converting the whole pane at every click.
+        const QString& upper = state_.LockedText;
+        const qint32 position = engine::FindFrom(upper, find, start, mode());
+        if (position == 0) {
+            host_.Messages().Information(kNotFoundMessage);
+            return true;
+        }
+        SelectMatch(position, findLength);
+        return !ApplyRoomRule(upper.size(), findLength);
+    }
+
+    const QString upper = host_.UpperPane().Text();
+    if (engine::FindFrom(upper, find, 1, mode()) == 0) {
+        host_.Messages().Information(kNothingToReplaceMessage);
+        return true;
+    }
+    host_.LowerPane().StoreText(engine::ReplaceEvery(upper, find, Text2->Text(), mode()));
+    return true;
+}
+
+void frmReplace::SelectMatch(qint32 position, qint32 findLength) {
+    host_.FocusUpperPane();
+    state_.FoundPos = position;
+    host_.UpperPane().SetSelection(position - 1, findLength);
+}
+
+// True when the text after the match leaves room for one more occurrence and a unit to spare; the
+// search stays armed then. An occurrence that ends exactly at the end of the text is never offered.
+bool frmReplace::ApplyRoomRule(qint64 textLength, qint32 findLength) {
+    if (textLength - state_.FoundPos - findLength >= findLength) {
+        Command1->setText(kFindNextCaption);
+        state_.FindNextArmed = true;
+        return true;
+    }
+    return false;
+}
+
+void frmReplace::Command2_Click() {
+    if (state_.SearchMode) {
+        Command1->setText(kSearchAfterResetCaption);
+        state_.FoundPos = 0;
+        state_.FindNextArmed = false;
+        Text1->setEnabled(true);
+        Check1->setEnabled(true);
+    }
+    Text1->StoreText(QStringView());
+    Text2->StoreText(QStringView());
+}
+
+void frmReplace::Command3_Click() { close(); }
+
+void frmReplace::Check1_Click() { state_.MatchCase = !Check1->isChecked(); }
+
+// Too long a text is emptied, never cut short; the store runs this rule again, which then finds the
+// box empty and disables both buttons.
+void frmReplace::Text1_Change() {
+    if (Text1->TextLength() > kMaxBoxLength) {
+        const QPointer<frmReplace> self(this);
+        host_.Messages().Information(kFindTooLongMessage);
+        if (self) // the main window may have closed the dialog while the box waited
+            Text1->StoreText(QStringView());
+        return;
+    }
+    const bool hasText = !Text1->IsEmpty();
+    Command1->setEnabled(hasText);
+    Command2->setEnabled(hasText);
+}
+
+void frmReplace::Text2_Change() {
+    if (Text2->TextLength() > kMaxBoxLength) {
+        const QPointer<frmReplace> self(this);
+        host_.Messages().Information(kReplacementTooLongMessage);
+        if (self)
+            Text2->StoreText(QStringView());
+    }
+}
+
+} // namespace trindle::ui

@@ -1,0 +1,48 @@
+#include "ui/replace_controller.h"
+
+#include "platform/exact_text_edit.h"
+#include "ui/frmReplace.h"
+#include "ui/replace_host.h"
+
+namespace trindle::ui {
+
+ReplaceController::ReplaceController(app::AppState& state, ReplaceHost& host, QWidget* dialogParent,
+                                     QObject* parent)
+    : QObject(parent), state_(state), host_(host), dialogParent_(dialogParent) {}
+
+frmReplace* ReplaceController::Dialog() const { return dialog_.data(); }
+
+frmReplace& ReplaceController::Show() {
+    if (!dialog_) {
+        auto* dialog = new frmReplace(state_, host_, dialogParent_.data());
+        // A closed dialog only waits for its deletion: the next opening builds a new one.
+        connect(dialog, &frmReplace::unloaded, this, [this] { dialog_.clear(); });
+        dialog_ = dialog;
+    }
+    frmReplace& dialog = *dialog_;
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog;
+}
+
+void ReplaceController::OpenForReplace() {
+    frmReplace& dialog = Show();
+    dialog.EnableReplacementBox();
+    dialog.PreFillFromUpperSelection();
+}
+
+void ReplaceController::OpenForSearch() {
+    frmReplace& dialog = Show();
+    state_.SearchMode = true;
+    state_.LockedText = host_.UpperPane().Text();
+    dialog.ApplySearchShape();
+    dialog.PreFillFromUpperSelection();
+}
+
+void ReplaceController::CloseDialog() {
+    if (dialog_)
+        dialog_->close();
+}
+
+} // namespace trindle::ui
