@@ -1,5 +1,6 @@
 #include "platform/japanese_font.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace trindle::platform {
@@ -24,6 +25,18 @@ QFont PGothicFont(int pointSize) {
     return FontOf(
         {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")},
         pointSize);
+}
+
+QFont InstalledFamily(QFont font) {
+    const QStringList families = font.families();
+    for (const QString& family : families) {
+        if (QFontDatabase::hasFamily(family)) {
+            font.setFamilies({family});
+            font.setFamily(family);
+            return font;
+        }
+    }
+    return font;
 }
 
 } // namespace trindle::platform

@@ -10,5 +10,8 @@ namespace trindle::platform {
 QFont GothicFont(int pointSize);
 // "ＭＳ Ｐゴシック": proportional Gothic (IPAPGothic, Noto Sans CJK JP).
 QFont PGothicFont(int pointSize);
+// The same font with its first installed family as its only family, for widgets (Scintilla) that
+// take one family name rather than a list.
+QFont InstalledFamily(QFont font);
 
 } // namespace trindle::platform

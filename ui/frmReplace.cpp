@@ -2,6 +2,8 @@
 
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
+#include "platform/japanese_font.h"
+#include "platform/twips.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
 
@@ -29,8 +31,8 @@ const QString kFindTooLongMessage = QStringLiteral("最長60000文字以下ま�
 const QString kReplacementTooLongMessage = QStringLiteral("60000文字以下までです");
 
 QRect PixelRect(const ReplaceControl& control) {
-    return {TwipsToPixels(control.left), TwipsToPixels(control.top), TwipsToPixels(control.width),
-            TwipsToPixels(control.height)};
+    return {platform::TwipsToPixels(control.left), platform::TwipsToPixels(control.top),
+            platform::TwipsToPixels(control.width), platform::TwipsToPixels(control.height)};
 }
 
 void SetCaption(QWidget* widget, const QString& caption) {
@@ -49,8 +51,9 @@ frmReplace::frmReplace(app::AppState& state, ReplaceHost& host, QWidget* parent)
     // Closing destroys the dialog; the next opening builds a new one from the layout.
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("検索・置き換え"));
-    setFont(DialogFont());
-    setFixedSize(TwipsToPixels(kReplaceClientWidthTwips), TwipsToPixels(kReplaceClientHeightTwips));
+    setFont(platform::GothicFont(9));
+    setFixedSize(platform::TwipsToPixels(kReplaceClientWidthTwips),
+                 platform::TwipsToPixels(kReplaceClientHeightTwips));
     BuildControls();
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -73,7 +76,7 @@ void frmReplace::BuildControls() {
         case ReplaceControlKind::FindBox:
         case ReplaceControlKind::ReplacementBox: {
             auto* box = new platform::ExactTextEdit(this);
-            box->setFont(BoxFont());
+            box->setFont(platform::InstalledFamily(platform::PGothicFont(9)));
             box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             (control.kind == ReplaceControlKind::FindBox ? Text1 : Text2) = box;
@@ -153,14 +156,14 @@ void frmReplace::ApplySearchShape() {
             SetCaption(widget, QString::fromUtf8(step.caption));
             break;
         case What::Top:
-            widget->move(widget->x(), TwipsToPixels(step.twips));
+            widget->move(widget->x(), platform::TwipsToPixels(step.twips));
             break;
         case What::Disable:
             widget->setEnabled(false);
             break;
         case What::ClientHeight:
             // The top-left corner stays where it is.
-            setFixedSize(width(), TwipsToPixels(step.twips));
+            setFixedSize(width(), platform::TwipsToPixels(step.twips));
             break;
         }
     }

@@ -2,22 +2,13 @@
 // implements it, and the dialog's tests implement it with two bare panes and recorded calls.
 #pragma once
 
-#include <QString>
+#include "platform/message_boxes.h"
 
 namespace trindle::platform {
 class ExactTextEdit;
 }
 
 namespace trindle::ui {
-
-// The two message boxes the dialog shows, titled with the program's name. Each waits for the user
-// before it returns.
-class DialogMessages {
-public:
-    virtual ~DialogMessages() = default;
-    virtual void Information(const QString& text) = 0;
-    virtual void Warning(const QString& text) = 0;
-};
 
 class ReplaceHost {
 public:
@@ -33,7 +24,8 @@ public:
     virtual void SetFileMenuEnabled(bool enabled) = 0;
     // The main window is neither minimized nor maximized.
     virtual bool MainWindowIsNormal() const = 0;
-    virtual DialogMessages& Messages() = 0;
+    // The information and warning boxes; each waits for the user before it returns.
+    virtual platform::MessageBoxes& Messages() = 0;
 };
 
 } // namespace trindle::ui

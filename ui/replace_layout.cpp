@@ -1,7 +1,5 @@
 #include "ui/replace_layout.h"
 
-#include <QFontDatabase>
-
 namespace trindle::ui {
 
 namespace {
@@ -31,50 +29,10 @@ constexpr SearchShapeStep kSearchShape[] = {
     {"Command1", W::Caption, 0, "検索(&L)"},
 };
 
-QFont Font(const QString& family) {
-    QFont font(family);
-    font.setPointSize(9);
-    return font;
-}
-
 } // namespace
 
 std::span<const ReplaceControl> ReplaceControls() { return kControls; }
 
 std::span<const SearchShapeStep> SearchShape() { return kSearchShape; }
-
-int TwipsToPixels(int twips) {
-    constexpr int kTwipsPerPixel = 15;
-    const int whole = twips / kTwipsPerPixel;
-    const int rest = twips % kTwipsPerPixel;
-    if (2 * rest > kTwipsPerPixel || (2 * rest == kTwipsPerPixel && whole % 2 != 0))
-        return whole + 1;
-    return whole;
-}
-
-QStringList DialogFontFamilies() {
-    return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
-            QStringLiteral("Noto Sans Mono CJK JP")};
-}
-
-QStringList BoxFontFamilies() {
-    return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-            QStringLiteral("Noto Sans CJK JP")};
-}
-
-QFont DialogFont() {
-    QFont font = Font(DialogFontFamilies().first());
-    font.setFamilies(DialogFontFamilies());
-    return font;
-}
-
-QFont BoxFont() {
-    const QStringList families = BoxFontFamilies();
-    for (const QString& family : families) {
-        if (QFontDatabase::hasFamily(family))
-            return Font(family);
-    }
-    return Font(families.first());
-}
 
 } // namespace trindle::ui

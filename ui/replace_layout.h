@@ -2,9 +2,7 @@
 // it into the search shape. Positions and sizes are in twips from the client area's top-left corner.
 #pragma once
 
-#include <QFont>
 #include <QString>
-#include <QStringList>
 
 #include <span>
 
@@ -36,16 +34,5 @@ struct SearchShapeStep {
 };
 
 std::span<const SearchShapeStep> SearchShape();
-
-// Twips to logical pixels, 15 to a pixel, rounded to the nearest pixel, a half to the even one.
-int TwipsToPixels(int twips);
-
-// The dialog's font (labels, buttons, case box): "ＭＳ ゴシック" 9 point, else a Japanese gothic
-// that is installed. The boxes use the proportional "ＭＳ Ｐゴシック" likewise.
-QStringList DialogFontFamilies();
-QStringList BoxFontFamilies();
-QFont DialogFont();
-// The text widget takes one family name, not a list: the first of the list that is installed.
-QFont BoxFont();
 
 } // namespace trindle::ui

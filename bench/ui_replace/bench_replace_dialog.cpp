@@ -39,10 +39,11 @@ const QString& BigText() {
 const QString kFind = QStringLiteral("abc");
 const QString kReplacement = QStringLiteral("xyzw");
 
-class NullMessages : public ui::DialogMessages {
+class NullMessages : public platform::MessageBoxes {
 public:
     void Information(const QString&) override {}
     void Warning(const QString&) override {}
+    platform::Answer Question(const QString&) override { return platform::Answer::Cancel; }
 };
 
 class BenchHost : public ui::ReplaceHost {
@@ -66,7 +67,7 @@ public:
     void FocusUpperPane() override { upper.setFocus(); }
     void SetFileMenuEnabled(bool) override {}
     bool MainWindowIsNormal() const override { return true; }
-    ui::DialogMessages& Messages() override { return messages; }
+    platform::MessageBoxes& Messages() override { return messages; }
 
     void Click() { controller.Dialog()->findChild<QPushButton*>(QStringLiteral("Command1"))->click(); }
     platform::ExactTextEdit& Box(const char* name) {

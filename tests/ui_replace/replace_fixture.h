@@ -57,13 +57,18 @@ public:
 // Runs the deletions that closing posted, as the event loop would.
 inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-class FakeMessages : public ui::DialogMessages {
+class FakeMessages : public platform::MessageBoxes {
 public:
     QStringList shown; // "I:" or "W:" followed by the text
     std::function<void()> whileShown;
 
     void Information(const QString& text) override { Show(QStringLiteral("I:") + text); }
     void Warning(const QString& text) override { Show(QStringLiteral("W:") + text); }
+    // The dialog asks nothing.
+    platform::Answer Question(const QString& text) override {
+        Show(QStringLiteral("Q:") + text);
+        return platform::Answer::Cancel;
+    }
 
 private:
     void Show(const QString& entry) {
@@ -112,7 +117,7 @@ public:
         ++upperFocused;
     }
     bool MainWindowIsNormal() const override { return normal; }
-    ui::DialogMessages& Messages() override { return messages; }
+    platform::MessageBoxes& Messages() override { return messages; }
 
     // The main window's replace and search commands: refusals, Busy, then the dialog's opening steps.
     // The lower pane is left empty in these tests, so the overwrite question never comes up.

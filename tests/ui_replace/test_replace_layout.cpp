@@ -1,4 +1,5 @@
 // The dialog as built: controls, captions, geometry, tab order, fonts, window kind; and the search shape.
+#include "platform/twips.h"
 #include "replace_fixture.h"
 #include "ui/replace_layout.h"
 
@@ -183,7 +184,7 @@ void TestReplaceLayout::twipsToPixels_data() {
 void TestReplaceLayout::twipsToPixels() {
     QFETCH(int, twips);
     QFETCH(int, pixels);
-    QCOMPARE(ui::TwipsToPixels(twips), pixels);
+    QCOMPARE(platform::TwipsToPixels(twips), pixels);
 }
 
 QTEST_MAIN(TestReplaceLayout)
