@@ -1,5 +1,6 @@
 // Trindle's entry point: the application, its Japanese standard buttons, and the main window.
 #include "app/app_state.h"
+#include "platform/cached_clipboard.h"
 #include "platform/japanese_translation.h"
 #include "platform/program_name.h"
 #include "platform/qt_clipboard.h"
@@ -15,7 +16,8 @@ int main(int argc, char* argv[]) {
     trindle::platform::InstallJapaneseTranslation(app);
 
     trindle::app::AppState state;
-    trindle::platform::QtClipboard clipboard;
+    trindle::platform::QtClipboard systemClipboard;
+    trindle::platform::CachedClipboard clipboard(systemClipboard);
     trindle::platform::QtMessageBoxes messages;
     trindle::ui::frmMain window(state, messages, clipboard);
     window.show();

@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace trindle::platform {
 
@@ -33,7 +36,16 @@ void QtClipboard::SetText(const QString& text) {
 
 QString QtClipboard::Text() {
     const QMimeData* data = Board().mimeData();
-    if (!data || !data->hasText())
+    if (!data)
+        return {};
+    // One look at the formats, not hasText(): on X11 every look asks the owner again while it has
+    // not answered, and hasText() looks twice (for text and for URLs), so an owner that does not
+    // answer would cost two clipboard timeouts instead of one.
+    const QStringList formats = data->formats();
+    const bool holdsText = std::any_of(formats.begin(), formats.end(), [](const QString& format) {
+        return format == u"text/plain" || format.startsWith(u"text/plain;");
+    });
+    if (!holdsText)
         return {};
     return data->text();
 }

@@ -6,6 +6,7 @@
 #include "platform/program_name.h"
 #include "platform/twips.h"
 #include "ui/main_window_layout.h"
+#include "ui/pane_edit_menu.h"
 
 #include <QAction>
 #include <QEvent>
@@ -40,6 +41,7 @@ frmMain::frmMain(app::AppState& state, platform::MessageBoxes& messages, platfor
     BuildPanes(makePane);
     BuildButtons();
     BuildMenus();
+    editMenu_ = new PaneEditMenu(state_, messages_, clipboard_, *text1_, *text2_, *mnuMenu_, this);
     BuildTabOrder();
     CenterOnScreen();
 }

@@ -24,6 +24,8 @@ enum class CleanupCommand;
 
 namespace trindle::ui {
 
+class PaneEditMenu;
+
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ public:
     QPushButton* Command(int number) const { return buttons_.at(std::size_t(number - 1)); }
     QMenu* mnuFile() const { return mnuFile_; }
     QMenu* mnuMenu() const { return mnuMenu_; }
+    PaneEditMenu& EditMenu() const { return *editMenu_; }
 
     void EnableTextCommands();
     void DisableTextCommands();
@@ -105,6 +108,7 @@ private:
     std::array<QPushButton*, 17> buttons_{};
     QMenu* mnuFile_ = nullptr;
     QMenu* mnuMenu_ = nullptr;
+    PaneEditMenu* editMenu_ = nullptr;
     bool shownOnce_ = false;
 };
 
