@@ -1,9 +1,11 @@
 // Trindle's entry point: the application, its Japanese standard buttons, and the main window.
 #include "app/app_state.h"
 #include "platform/cached_clipboard.h"
+#include "platform/icu_code_page_converter.h"
 #include "platform/japanese_translation.h"
 #include "platform/program_name.h"
 #include "platform/qt_clipboard.h"
+#include "platform/qt_file_dialog_service.h"
 #include "platform/qt_message_boxes.h"
 #include "ui/frmMain.h"
 
@@ -19,7 +21,10 @@ int main(int argc, char* argv[]) {
     trindle::platform::QtClipboard systemClipboard;
     trindle::platform::CachedClipboard clipboard(systemClipboard);
     trindle::platform::QtMessageBoxes messages;
-    trindle::ui::frmMain window(state, messages, clipboard);
+    trindle::platform::QtFileDialogService fileDialogs(nullptr);
+    // The code page comes from the locale, which QApplication has set up by now.
+    const auto codePage = trindle::platform::IcuCodePageConverter::ForSystem();
+    trindle::ui::frmMain window(state, {messages, clipboard, fileDialogs, *codePage});
     window.show();
     return QApplication::exec();
 }

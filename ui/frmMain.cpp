@@ -2,11 +2,14 @@
 // frmMain_commands.cpp.
 #include "ui/frmMain.h"
 
+#include "files/file_commands.h"
 #include "platform/japanese_font.h"
 #include "platform/program_name.h"
 #include "platform/twips.h"
 #include "ui/main_window_layout.h"
 #include "ui/pane_edit_menu.h"
+#include "ui/replace_controller.h"
+#include "ui/search_lock.h"
 
 #include <QAction>
 #include <QEvent>
@@ -34,17 +37,21 @@ QRect PlaceOf(const ControlRow& row) {
 
 } // namespace
 
-frmMain::frmMain(app::AppState& state, platform::MessageBoxes& messages, platform::Clipboard& clipboard,
-                 PaneFactory makePane, QWidget* parent)
-    : QMainWindow(parent), state_(state), messages_(messages), clipboard_(clipboard) {
+frmMain::frmMain(app::AppState& state, Services services, PaneFactory makePane, QWidget* parent)
+    : QMainWindow(parent), state_(state), messages_(services.messages), clipboard_(services.clipboard),
+      fileDialogs_(services.fileDialogs), codePage_(services.codePage) {
     BuildWindow();
     BuildPanes(makePane);
     BuildButtons();
     BuildMenus();
+    BuildFileCommands();
+    BuildReplace();
     editMenu_ = new PaneEditMenu(state_, messages_, clipboard_, *text1_, *text2_, *mnuMenu_, this);
     BuildTabOrder();
     CenterOnScreen();
 }
+
+frmMain::~frmMain() = default;
 
 void frmMain::BuildWindow() {
     InitTrindleResources();
@@ -115,7 +122,6 @@ void frmMain::BuildMenus() {
     mnuFile_ = menuBar()->addMenu(kFileMenu.caption.toString());
     mnuFile_->setObjectName(kFileMenu.name.toString());
     mnuFile_->menuAction()->setObjectName(kFileMenu.name.toString());
-    // The File menu's commands open and save text files; they join here with that work.
     for (const MenuRow& row : kFileMenuItems)
         mnuFile_->addAction(row.caption.toString())->setObjectName(row.name.toString());
 
@@ -127,6 +133,16 @@ void frmMain::BuildMenus() {
             row.caption == u"-" ? mnuMenu_->addSeparator() : mnuMenu_->addAction(row.caption.toString());
         item->setObjectName(row.name.toString());
     }
+}
+
+QAction* frmMain::MenuItem(QStringView name) const {
+    for (QMenu* menu : {mnuFile_, mnuMenu_}) {
+        for (QAction* item : menu->actions()) {
+            if (item->objectName() == name)
+                return item;
+        }
+    }
+    return nullptr;
 }
 
 void frmMain::BuildTabOrder() {
@@ -179,10 +195,8 @@ void frmMain::ApplySearchLock() {
     // While the search dialog is open in search mode, the upper pane is frozen at the text it held
     // when the search began. The write raises this handler again; that pass finds the text in place
     // and writes nothing, so the restore ends after one extra pass.
-    if (!state_.SearchMode)
-        return;
-    if (text1_->Text() != state_.LockedText)
-        text1_->StoreText(state_.LockedText);
+    if (searchLock_)
+        searchLock_->Apply();
 }
 
 void frmMain::Text2Change() {

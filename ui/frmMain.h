@@ -5,15 +5,19 @@
 
 #include "app/app_state.h"
 #include "platform/clipboard.h"
+#include "platform/code_page_converter.h"
 #include "platform/exact_text_edit.h"
+#include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
 #include "ui/command_table.h"
+#include "ui/replace_host.h"
 
 #include <QMainWindow>
 #include <QStringView>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QPushButton;
@@ -22,11 +26,17 @@ namespace trindle::engine {
 enum class CleanupCommand;
 }
 
+namespace trindle::files {
+class FileCommands;
+}
+
 namespace trindle::ui {
 
 class PaneEditMenu;
+class ReplaceController;
+class SearchLock;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, private ReplaceHost {
     Q_OBJECT
 public:
     // Builds a pane; the default builds a plain ExactTextEdit. Tests hand in panes that fail.
@@ -34,8 +44,16 @@ public:
 
     enum class SearchReplaceMode { Replace, Search };
 
-    frmMain(app::AppState& state, platform::MessageBoxes& messages, platform::Clipboard& clipboard,
-            PaneFactory makePane = {}, QWidget* parent = nullptr);
+    // What the window reaches the desktop through.
+    struct Services {
+        platform::MessageBoxes& messages;
+        platform::Clipboard& clipboard;
+        platform::FileDialogService& fileDialogs;
+        const platform::CodePageConverter& codePage;
+    };
+
+    frmMain(app::AppState& state, Services services, PaneFactory makePane = {}, QWidget* parent = nullptr);
+    ~frmMain() override;
 
     platform::ExactTextEdit* Text1() const { return text1_; }
     platform::ExactTextEdit* Text2() const { return text2_; }
@@ -43,6 +61,9 @@ public:
     QPushButton* Command(int number) const { return buttons_.at(std::size_t(number - 1)); }
     QMenu* mnuFile() const { return mnuFile_; }
     QMenu* mnuMenu() const { return mnuMenu_; }
+    // mnuOpen, mnu1Name, mnu2Name and the context menu's items, by name.
+    QAction* MenuItem(QStringView name) const;
+    ReplaceController& Replace() const { return *replace_; }
     PaneEditMenu& EditMenu() const { return *editMenu_; }
 
     void EnableTextCommands();
@@ -56,6 +77,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -99,9 +121,27 @@ private:
     void CopyPane(int button, platform::ExactTextEdit* pane);
     void ApplySearchLock();
 
+    // The File menu (frmMain_file_menu.cpp).
+    void BuildFileCommands();
+    void mnuOpenClick();
+    void mnu1NameClick();
+    void mnu2NameClick();
+    void SaveCommand(quint8 target);
+
+    // What the search and replace dialog needs of this window (frmMain_replace.cpp).
+    void BuildReplace();
+    platform::ExactTextEdit& UpperPane() override { return *text1_; }
+    platform::ExactTextEdit& LowerPane() override { return *text2_; }
+    void FocusUpperPane() override;
+    void SetFileMenuEnabled(bool enabled) override;
+    bool MainWindowIsNormal() const override;
+    platform::MessageBoxes& Messages() override { return messages_; }
+
     app::AppState& state_;
     platform::MessageBoxes& messages_;
     platform::Clipboard& clipboard_;
+    platform::FileDialogService& fileDialogs_;
+    const platform::CodePageConverter& codePage_;
 
     platform::ExactTextEdit* text1_ = nullptr;
     platform::ExactTextEdit* text2_ = nullptr;
@@ -109,6 +149,9 @@ private:
     QMenu* mnuFile_ = nullptr;
     QMenu* mnuMenu_ = nullptr;
     PaneEditMenu* editMenu_ = nullptr;
+    std::unique_ptr<SearchLock> searchLock_;
+    ReplaceController* replace_ = nullptr;
+    std::unique_ptr<files::FileCommands> fileCommands_;
     bool shownOnce_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include "app/app_state.h"
 #include "platform/fakes/fake_clipboard.h"
 #include "platform/fakes/fake_message_boxes.h"
+#include "platform/icu_code_page_converter.h"
+#include "platform/scripted_file_dialog_service.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -35,7 +37,9 @@ struct Window {
     trindle::app::AppState state;
     trindle::platform::FakeMessageBoxes messages;
     trindle::platform::FakeClipboard clipboard;
-    trindle::ui::frmMain window{state, messages, clipboard};
+    trindle::platform::ScriptedFileDialogService fileDialogs;
+    trindle::platform::IcuCodePageConverter codePage{"UTF-8"};
+    trindle::ui::frmMain window{state, {messages, clipboard, fileDialogs, codePage}};
 
     Window() { window.Text1()->StoreText(UpperText()); }
 };

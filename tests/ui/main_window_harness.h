@@ -5,6 +5,8 @@
 #include "platform/exact_text_edit.h"
 #include "platform/fakes/fake_clipboard.h"
 #include "platform/fakes/fake_message_boxes.h"
+#include "platform/icu_code_page_converter.h"
+#include "platform/scripted_file_dialog_service.h"
 #include "platform/service_error.h"
 #include "ui/frmMain.h"
 
@@ -49,6 +51,8 @@ struct MainWindowHarness {
     app::AppState state;
     platform::FakeMessageBoxes messages;
     platform::FakeClipboard clipboard;
+    platform::ScriptedFileDialogService fileDialogs;
+    platform::IcuCodePageConverter codePage{"UTF-8"};
     FailingPane* upper = nullptr;
     FailingPane* lower = nullptr;
     std::vector<bool> busyWhileShown; // Busy at the moment each box appeared
@@ -56,11 +60,13 @@ struct MainWindowHarness {
 
     MainWindowHarness() {
         messages.onShow = [this](const platform::ShownMessage&) { busyWhileShown.push_back(state.Busy); };
-        window = std::make_unique<ui::frmMain>(state, messages, clipboard, [this](QWidget* parent) {
-            auto* pane = new FailingPane(parent);
-            (upper ? lower : upper) = pane;
-            return pane;
-        });
+        window = std::make_unique<ui::frmMain>(
+            state, ui::frmMain::Services{messages, clipboard, fileDialogs, codePage},
+            [this](QWidget* parent) {
+                auto* pane = new FailingPane(parent);
+                (upper ? lower : upper) = pane;
+                return pane;
+            });
     }
 
     // Runs CommandN's click handler whatever its enabled state, so that the handler's own refusals

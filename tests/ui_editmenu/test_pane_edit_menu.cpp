@@ -3,6 +3,8 @@
 #include "app/app_state.h"
 #include "platform/fakes/fake_clipboard.h"
 #include "platform/fakes/fake_message_boxes.h"
+#include "platform/icu_code_page_converter.h"
+#include "platform/scripted_file_dialog_service.h"
 #include "platform/service_error.h"
 #include "ui/frmMain.h"
 #include "ui/pane_edit_menu.h"
@@ -79,9 +81,11 @@ struct Fixture {
     AppState state;
     FakeMessageBoxes messages;
     FakeClipboard clipboard;
+    trindle::platform::ScriptedFileDialogService fileDialogs;
+    trindle::platform::IcuCodePageConverter codePage{"UTF-8"};
     FailingPane* panes[2] = {};
     int built = 0;
-    frmMain window{state, messages, clipboard, [this](QWidget* parent) {
+    frmMain window{state, {messages, clipboard, fileDialogs, codePage}, [this](QWidget* parent) {
                        auto* pane = new FailingPane(parent);
                        panes[built++] = pane;
                        return pane;

@@ -1,0 +1,50 @@
+// The File menu: open a text file into the upper pane, save either pane. The dialog and file work
+// is files::FileCommands; the window keeps the Busy guard and SaveTarget.
+#include "ui/frmMain.h"
+
+#include "files/file_commands.h"
+#include "ui/busy_scope.h"
+
+#include <QAction>
+#include <QCoreApplication>
+
+namespace trindle::ui {
+
+void frmMain::BuildFileCommands() {
+    files::FileCommands::Window window{
+        .upperText = [this] { return text1_->Text(); },
+        .lowerText = [this] { return text2_->Text(); },
+        .upperIsEmpty = [this] { return text1_->IsEmpty(); },
+        .lowerIsEmpty = [this] { return text2_->IsEmpty(); },
+        .storeUpperText = [this](const QString& text) { text1_->StoreText(text); },
+        .enableTextCommands = [this] { EnableTextCommands(); },
+        .disableTextCommands = [this] { DisableTextCommands(); },
+        .processEvents = [] { QCoreApplication::processEvents(); },
+        .showWarning = [this](const QString& message) { messages_.Warning(message); },
+        .showInformation = [this](const QString& message) { messages_.Information(message); },
+    };
+    fileCommands_ = std::make_unique<files::FileCommands>(fileDialogs_, codePage_, std::move(window));
+    connect(MenuItem(u"mnuOpen"), &QAction::triggered, this, &frmMain::mnuOpenClick);
+    connect(MenuItem(u"mnu1Name"), &QAction::triggered, this, &frmMain::mnu1NameClick);
+    connect(MenuItem(u"mnu2Name"), &QAction::triggered, this, &frmMain::mnu2NameClick);
+}
+
+void frmMain::mnuOpenClick() {
+    if (state_.Busy)
+        return;
+    BusyScope busy(state_.Busy);
+    fileCommands_->OpenCommand();
+}
+
+void frmMain::SaveCommand(quint8 target) {
+    if (state_.Busy)
+        return;
+    BusyScope busy(state_.Busy);
+    state_.SaveTarget = target;
+    fileCommands_->SaveCommand(state_.SaveTarget);
+}
+
+void frmMain::mnu1NameClick() { SaveCommand(1); }
+void frmMain::mnu2NameClick() { SaveCommand(2); }
+
+} // namespace trindle::ui
