@@ -561,16 +561,45 @@ private slots:
 
     // --- display -----------------------------------------------------------------------------
 
-    void displayShowsWhatTheCommandsRemove() {
-        ExactTextEdit edit;
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETVIEWWS),
-                 long(QsciScintillaBase::SCWS_VISIBLEALWAYS));
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETVIEWEOL), 1L);
-        for (const char* utf8 : {"\xE3\x80\x80", "\x08"}) {
-            char shown[32] = {};
-            edit.SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION, utf8, shown);
-            QVERIFY2(shown[0] != '\0', utf8);
+    // Each character a clean-up command removes leaves its own mark, and every mark is light: the
+    // pixels that a character adds to the picture of "a" alone are all pale grey.
+    void displayMarksWhatTheCommandsRemove() {
+        const QString kinds[] = {
+            QStringLiteral(" "),  QString::fromUtf16(u"\u3000"), QStringLiteral("\t"),   QStringLiteral("\b"),
+            QStringLiteral("\r"), QStringLiteral("\n"),          QStringLiteral("\r\n"),
+        };
+        const auto picture = [](const QString& text) {
+            ExactTextEdit edit;
+            edit.resize(200, 60);
+            edit.SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
+            edit.StoreText(text);
+            edit.show();
+            QApplication::processEvents();
+            return edit.grab().toImage();
+        };
+        const QImage plain = picture(QStringLiteral("a"));
+        std::vector<QImage> pictures;
+        for (const QString& kind : kinds) {
+            const QImage image = picture("a" + kind);
+            QVERIFY2(image != plain, qPrintable(kind.toUtf8().toHex()));
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c != plain.pixelColor(x, y)) {
+                        QVERIFY2(std::min({c.red(), c.green(), c.blue()}) >= 0x90,
+                                 qPrintable(kind.toUtf8().toHex()));
+                    }
+                }
+            }
+            for (const QImage& other : pictures) {
+                QVERIFY2(image != other, qPrintable(kind.toUtf8().toHex()));
+            }
+            pictures.push_back(image);
         }
+    }
+
+    void documentKeepsNoStylesAndTypesCrLf() {
+        ExactTextEdit edit;
         QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) &
                 QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
         QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_CRLF));
