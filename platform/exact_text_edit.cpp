@@ -12,9 +12,6 @@ ExactTextEdit::ExactTextEdit(QWidget* parent) : QsciScintilla(parent), positions
     SetUpDocument();
     SetUpDisplay();
     SetUpInput();
-    // Scintilla reports each change of the text while it is still making it; the widget only counts
-    // here and reports once the change is done (NotifyIfChanged).
-    connect(this, &QsciScintillaBase::SCEN_CHANGE, this, &ExactTextEdit::OnScintillaChange);
 }
 
 long ExactTextEdit::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
@@ -30,18 +27,26 @@ void ExactTextEdit::SetUpDocument() {
     setUtf8(true);
     Sci(SCI_SETEOLMODE, SC_EOL_CRLF);
     Sci(SCI_SETPASTECONVERTENDINGS, 0);
-    // Only insertions and deletions are of interest; nothing else needs a notification per change.
-    Sci(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
+    // No notification per change: QScintilla's handler of it copies the inserted text and converts
+    // the change's byte position to a character offset by counting from the start of the text, which
+    // makes a key press in the middle of 50 MB take a quarter of a second. Changes are found from the
+    // document's save point instead (NotifyIfChanged).
+    Sci(SCI_SETMODEVENTMASK, 0);
     positions_.Attach();
 }
 
-void ExactTextEdit::OnScintillaChange() {
-    ++changes_;
-    positions_.Invalidate();
-}
-
+// The widget keeps Scintilla's save point at the last reported state: any change Scintilla makes
+// (typing, deleting, undo, redo) leaves it, which costs nothing to ask.
 void ExactTextEdit::NotifyIfChanged() {
-    if (editing_ || eventDepth_ > 0 || reported_ == changes_) {
+    if (editing_ || eventDepth_ > 0) {
+        return;
+    }
+    if (Sci(SCI_GETMODIFY) != 0) {
+        Sci(SCI_SETSAVEPOINT);
+        ++changes_;
+        positions_.Invalidate();
+    }
+    if (reported_ == changes_) {
         return;
     }
     reported_ = changes_;
@@ -58,7 +63,7 @@ qint32 ExactTextEdit::TextLength() const {
     if (Sci(SCI_GETLENGTH) == 0) {
         return 0;
     }
-    if (lengthAt_ != changes_) {
+    if (lengthAt_ != changes_ || Sci(SCI_GETMODIFY) != 0) {
         length_ = positions_.Length();
         lengthAt_ = changes_;
     }
@@ -111,6 +116,7 @@ void ExactTextEdit::StoreText(QStringView text) {
     Sci(SCI_SETEMPTYSELECTION, 0);
     Sci(SCI_SETFIRSTVISIBLELINE, 0);
     Sci(SCI_SETXOFFSET, 0);
+    Sci(SCI_SETSAVEPOINT);
     // The store reports itself, before it returns, whatever event it runs in.
     reported_ = changes_;
     emit changed();

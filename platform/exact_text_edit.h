@@ -94,11 +94,11 @@ private:
     void InsertFromMimeData(const QMimeData* source);
     void DropText(QDropEvent* e);
     void NotifyIfChanged();
-    void OnScintillaChange();
 
     Utf16Positions positions_;
     KeyDownHandler keyDownHandler_;
-    // Counts every change of the text; changed() reports each count once.
+    // Counts every change of the text; changed() reports each count once. Scintilla's own changes
+    // are counted when they are reported.
     std::uint64_t changes_ = 0;
     std::uint64_t reported_ = 0;
     // Set while the widget itself changes the text; a report waits until the change is complete.

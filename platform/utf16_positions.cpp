@@ -25,8 +25,37 @@ void Utf16Positions::Attach() {
     Invalidate();
 }
 
+// The owner keeps Scintilla's save point at the last state it has seen and calls Invalidate after
+// its own changes; a change Scintilla makes itself leaves the save point. So a position remembered at
+// the save point is good exactly while the document is still there.
+bool Utf16Positions::AtSavePoint() const { return Sci(QsciScintillaBase::SCI_GETMODIFY) == 0; }
+
 void Utf16Positions::Remember(std::int64_t line, std::int64_t bytePos, std::int64_t unitPos) const {
-    anchor_ = Anchor{true, line, bytePos, unitPos};
+    anchor_ = Anchor{AtSavePoint(), line, bytePos, unitPos};
+}
+
+const Utf16Positions::Checkpoints* Utf16Positions::CheckpointsFor(std::int64_t line, std::int64_t lineStart,
+                                                                  std::int64_t lineEnd) const {
+    if (lineEnd - lineStart < kLongLineBytes) {
+        return nullptr;
+    }
+    Checkpoints& c = checkpoints_;
+    if (c.valid && c.line == line && c.lineStart == lineStart && c.generation == generation_ &&
+        AtSavePoint()) {
+        return &c;
+    }
+    c.units.clear();
+    std::int64_t units = 0;
+    for (std::int64_t at = lineStart; at < lineEnd; at += kCheckpointBytes) {
+        c.units.push_back(units);
+        const std::int64_t size = std::min(kCheckpointBytes, lineEnd - at);
+        units += Utf16UnitsIn(Range(at, size), size);
+    }
+    c.valid = AtSavePoint();
+    c.generation = generation_;
+    c.line = line;
+    c.lineStart = lineStart;
+    return &c;
 }
 
 std::int64_t Utf16Positions::UnitsOf(std::int64_t bytePos) const {
@@ -38,7 +67,18 @@ std::int64_t Utf16Positions::UnitsOf(std::int64_t bytePos) const {
     std::int64_t fromUnit =
         Sci(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(line),
             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    if (anchor_.valid && anchor_.line == line && anchor_.bytePos <= bytePos) {
+    const std::int64_t lineEnd =
+        line + 1 < Sci(QsciScintillaBase::SCI_GETLINECOUNT)
+            ? Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line + 1))
+            : length;
+    if (const Checkpoints* c = CheckpointsFor(line, fromByte, lineEnd)) {
+        // Counting by lead bytes adds up over any split of the bytes, even inside a character.
+        const std::int64_t k = (bytePos - fromByte) / kCheckpointBytes;
+        fromUnit += c->units[static_cast<std::size_t>(k)];
+        fromByte += k * kCheckpointBytes;
+    }
+    if (anchor_.valid && anchor_.line == line && anchor_.bytePos <= bytePos && anchor_.bytePos >= fromByte &&
+        AtSavePoint()) {
         fromByte = anchor_.bytePos;
         fromUnit = anchor_.unitPos;
     }
@@ -66,7 +106,22 @@ std::int64_t Utf16Positions::BytesOf(std::int64_t unitPos, bool roundUp) const {
     const std::int64_t lineEnd = line + 1 < lineCount ? Sci(QsciScintillaBase::SCI_POSITIONFROMLINE,
                                                             static_cast<std::uintptr_t>(line + 1))
                                                       : Sci(QsciScintillaBase::SCI_GETLENGTH);
-    if (anchor_.valid && anchor_.line == line && anchor_.unitPos <= unitPos && anchor_.bytePos >= fromByte) {
+    if (const Checkpoints* c = CheckpointsFor(line, fromByte, lineEnd)) {
+        // The last checkpoint with fewer units before it than the target; a character that straddles
+        // it is counted already, so the count resumes after that character.
+        const auto after = std::lower_bound(c->units.begin(), c->units.end(), unitPos - fromUnit);
+        const auto k = std::max<std::ptrdiff_t>(after - c->units.begin() - 1, 0);
+        fromUnit += c->units[static_cast<std::size_t>(k)];
+        fromByte += k * kCheckpointBytes;
+        const char* bytes = Range(fromByte, std::min<std::int64_t>(4, lineEnd - fromByte));
+        for (int i = 0; i < 4 && fromByte < lineEnd && (static_cast<unsigned char>(bytes[0]) & 0xC0) == 0x80;
+             ++i) {
+            ++fromByte;
+            ++bytes;
+        }
+    }
+    if (anchor_.valid && anchor_.line == line && anchor_.unitPos <= unitPos && anchor_.bytePos >= fromByte &&
+        AtSavePoint()) {
         fromByte = anchor_.bytePos;
         fromUnit = anchor_.unitPos;
     }

@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -446,26 +447,50 @@ private slots:
         QCOMPARE(edit.SelText(), QString::fromUtf16(u"\U0001F600z"));
     }
 
-    // Positions far into one long line (the remembered position must not leak across changes).
+    // Positions far into one long line, which the widget maps through checkpoints and a remembered
+    // position (neither may leak across a change). The line is over a megabyte of mixed one-, three-
+    // and four-byte characters, so checkpoints fall inside characters and between pair halves.
     void selectionInALongLine() {
         QString line;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 400000; ++i) {
             line += QString::fromUtf16(i % 3 == 0 ? u"\U0001F600" : i % 3 == 1 ? u"日" : u"a");
         }
+        line += QStringLiteral("\r\nlast");
         ExactTextEdit edit;
         edit.StoreText(line);
-        for (const int start : {26600, 5, 26000, 26001, 12}) {
-            edit.SetSelection(start, 7);
+        const auto check = [&](int start, int length) {
+            edit.SetSelection(start, length);
             const int s = edit.SelStart();
-            QVERIFY(s == start || (s == start - 1 && line.at(start).isLowSurrogate()));
+            QVERIFY2(s == start || (s == start - 1 && line.at(start).isLowSurrogate()),
+                     qPrintable(QString::number(start)));
             QCOMPARE(edit.SelText(), line.mid(s, edit.SelLength()));
+        };
+        QRandomGenerator random(3);
+        for (int round = 0; round < 300; ++round) {
+            check(random.bounded(int(line.size())), random.bounded(40));
+        }
+        for (const int start : {530000, 5, 26000, 26001, 12, 87380, 87381, 87382}) {
+            check(start, 7);
         }
         edit.SetSelection(10, 0);
         SendKey(&edit, Qt::Key_Q, Qt::NoModifier, "q");
         line.insert(10, QLatin1Char('q'));
-        edit.SetSelection(26000, 4);
-        QCOMPARE(edit.SelText(), line.mid(edit.SelStart(), edit.SelLength()));
+        for (const int start : {500001, 26000, 11, 300000}) {
+            check(start, 4);
+        }
         QCOMPARE(edit.TextLength(), line.size());
+    }
+
+    // A change made through Scintilla's own interface, not yet reported, must not leave a stale
+    // remembered position behind.
+    void positionsFollowChangesNotYetReported() {
+        ExactTextEdit edit;
+        edit.StoreText(u"abcdef");
+        edit.SetSelection(5, 0);
+        QCOMPARE(edit.SelStart(), 5);
+        edit.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "\xE6\x97\xA5"); // U+65E5 at the start
+        QCOMPARE(edit.SelStart(), 6);
+        QCOMPARE(edit.TextLength(), 7);
     }
 
     // --- lines -------------------------------------------------------------------------------
