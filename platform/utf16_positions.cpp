@@ -107,18 +107,12 @@ std::int64_t Utf16Positions::BytesOf(std::int64_t unitPos, bool roundUp) const {
                                                             static_cast<std::uintptr_t>(line + 1))
                                                       : Sci(QsciScintillaBase::SCI_GETLENGTH);
     if (const Checkpoints* c = CheckpointsFor(line, fromByte, lineEnd)) {
-        // The last checkpoint with fewer units before it than the target; a character that straddles
-        // it is counted already, so the count resumes after that character.
+        // The last checkpoint with fewer units before it than the target. A character that straddles
+        // it is counted already; the count below steps over its remaining bytes.
         const auto after = std::lower_bound(c->units.begin(), c->units.end(), unitPos - fromUnit);
         const auto k = std::max<std::ptrdiff_t>(after - c->units.begin() - 1, 0);
         fromUnit += c->units[static_cast<std::size_t>(k)];
         fromByte += k * kCheckpointBytes;
-        const char* bytes = Range(fromByte, std::min<std::int64_t>(4, lineEnd - fromByte));
-        for (int i = 0; i < 4 && fromByte < lineEnd && (static_cast<unsigned char>(bytes[0]) & 0xC0) == 0x80;
-             ++i) {
-            ++fromByte;
-            ++bytes;
-        }
     }
     if (anchor_.valid && anchor_.line == line && anchor_.unitPos <= unitPos && anchor_.bytePos >= fromByte &&
         AtSavePoint()) {

@@ -15,7 +15,8 @@ std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size);
 // the first character boundary at which at least `units` units lie behind, or `size` when the bytes
 // hold fewer. A count that ends between the two halves of a surrogate pair stops before the pair
 // when `roundUp` is false and after it when true. `passed` (optional) receives the units behind the
-// returned offset.
+// returned offset. Bytes may start inside a character: its remaining continuation bytes are stepped
+// over as already counted.
 std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_t units, bool roundUp,
                                std::int64_t* passed = nullptr);
 

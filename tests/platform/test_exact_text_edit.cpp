@@ -459,6 +459,7 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(line);
         const auto check = [&](int start, int length) {
+            edit.SetSelection(0, 0); // nothing remembered near the place
             edit.SetSelection(start, length);
             const int s = edit.SelStart();
             QVERIFY2(s == start || (s == start - 1 && line.at(start).isLowSurrogate()),
@@ -469,8 +470,21 @@ private slots:
         for (int round = 0; round < 300; ++round) {
             check(random.bounded(int(line.size())), random.bounded(40));
         }
-        for (const int start : {530000, 5, 26000, 26001, 12, 87380, 87381, 87382}) {
+        for (const int start : {530000, 5, 26000, 26001, 12}) {
             check(start, 7);
+        }
+        // Around every 64 KB of the line's UTF-8, where the checkpoints fall.
+        qint64 bytes = 0;
+        qint64 nextMark = 64 * 1024;
+        for (int i = 0; i < line.size(); ++i) {
+            bytes += line.at(i).unicode() < 0x80 ? 1 : line.at(i).isSurrogate() ? 2 : 3;
+            if (bytes >= nextMark) {
+                for (int start = i - 2; start <= i + 3; ++start) {
+                    check(start, 3);
+                    check(start - 40, 41);
+                }
+                nextMark += 64 * 1024;
+            }
         }
         edit.SetSelection(10, 0);
         SendKey(&edit, Qt::Key_Q, Qt::NoModifier, "q");
