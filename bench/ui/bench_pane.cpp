@@ -72,8 +72,9 @@ void BM_Store100M(benchmark::State& state) {
     for (auto _ : state) {
         setTextS += Measure([&] { plain.setText(text); }, setTextMb);
         plain.setText(QString());
-        storeS += Measure([&] { pane.StoreText(text); }, storeMb);
-        state.SetIterationTime(storeS / double(state.iterations() + 1));
+        const double seconds = Measure([&] { pane.StoreText(text); }, storeMb);
+        storeS += seconds;
+        state.SetIterationTime(seconds);
         pane.StoreText(u"");
     }
     const double n = double(state.iterations());
@@ -98,9 +99,10 @@ void BM_Read100M(benchmark::State& state) {
     for (auto _ : state) {
         QString viaText, viaPane;
         textS += Measure([&] { viaText = plain.text(); }, mb);
-        readS += Measure([&] { viaPane = pane.Text(); }, mb);
-        same = same && viaPane.size() == text.size();
-        state.SetIterationTime(readS / double(state.iterations() + 1));
+        const double seconds = Measure([&] { viaPane = pane.Text(); }, mb);
+        readS += seconds;
+        same = same && viaPane == text;
+        state.SetIterationTime(seconds);
     }
     if (!same) {
         state.SkipWithError("the pane did not give its text back");
@@ -211,14 +213,15 @@ void Apply(ExactTextEdit& pane, Setting setting) {
 }
 
 // range(0): M units, range(1): one line (1) or lines of 80 units (0), range(2): the setting.
-// Manual time: from the store until the pane has painted it; the counter click_ms is the next click
-// with its repaint.
+// Manual time: the first paint after the store; the counters are the store before it (store_ms) and
+// the next click with its repaint (click_ms).
 void BM_FirstPaint(benchmark::State& state) {
     const QString text = MixedText(state.range(0) * 1'000'000, state.range(1) != 0);
     const auto setting = static_cast<Setting>(state.range(2));
     state.SetLabel(std::string(state.range(1) != 0 ? "one line, " : "short lines, ") +
                    kSettingNames[setting]);
     double clickMs = 0;
+    double storeMs = 0;
     for (auto _ : state) {
         ExactTextEdit pane;
         pane.resize(569, 201);
@@ -228,6 +231,8 @@ void BM_FirstPaint(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         pane.StoreText(text);
+        storeMs += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
         pane.repaint();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         timer.restart();
@@ -242,6 +247,7 @@ void BM_FirstPaint(benchmark::State& state) {
         clickMs += double(timer.nsecsElapsed()) / 1e6;
     }
     state.counters["click_ms"] = clickMs / double(state.iterations());
+    state.counters["store_ms"] = storeMs / double(state.iterations());
 }
 BENCHMARK(BM_FirstPaint)
     ->ArgsProduct({{2},

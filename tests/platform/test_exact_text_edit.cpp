@@ -158,6 +158,35 @@ private slots:
         QCOMPARE(edit.Text(), "a" + text + "b");
     }
 
+    // Under X11 (the test runs once more under Xvfb), through the platform's real X selection.
+    void middleClickPastesTheRealXSelection() {
+        if (!QGuiApplication::clipboard()->supportsSelection()) {
+            QSKIP("this platform has no X selection");
+        }
+        const QString text = QString::fromUtf16(u"\0\r\n\r\n\b\t\u3000\U0001F600", 10);
+        ExactTextEdit edit;
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.StoreText(u"ab");
+        auto* data = new QMimeData;
+        data->setText(text);
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+        QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
+        QCOMPARE(edit.Text(), "a" + text + "b");
+    }
+
+    void storeIntoAReadOnlyBox() {
+        ExactTextEdit edit;
+        edit.setReadOnly(true);
+        edit.StoreText(u"x\r\ny");
+        QCOMPARE(edit.Text(), QStringLiteral("x\r\ny"));
+        QVERIFY(edit.isReadOnly());
+        SetClipboardText(QStringLiteral("no"));
+        edit.paste();
+        QCOMPARE(edit.Text(), QStringLiteral("x\r\ny"));
+    }
+
     void dropInsertsUnchanged_data() { AddTrickyRows(); }
     void dropInsertsUnchanged() {
         QFETCH(QString, text);
