@@ -1,6 +1,9 @@
 // The one text widget of Trindle: the two panes and the search dialog's find and replacement boxes.
 // It holds its text unit for unit (CR LF, lone CR, lone LF, NUL and surrogate pairs survive every way
 // in and out) and reports every change through its own changed() signal, after the change is done.
+// Use its own members for text, selection and changes: QScintilla's setText(), text() and
+// textChanged() stop at NUL or are not raised, and Scintilla's save point (isModified()) is the
+// widget's own bookkeeping.
 #pragma once
 
 #include "platform/utf16_positions.h"
@@ -105,7 +108,7 @@ private:
     bool editing_ = false;
     // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
     int eventDepth_ = 0;
-    // UTF-16 length, valid while `lengthAt_` equals `changes_`.
+    // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
     mutable qint64 length_ = 0;
     mutable std::uint64_t lengthAt_ = 0;
 };

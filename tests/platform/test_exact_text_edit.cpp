@@ -5,6 +5,7 @@
 
 #include "platform/japanese_font.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -590,6 +591,42 @@ private slots:
         QCOMPARE(edit.Text(), QString());
         SendKey(&edit, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(edit.Text(), QStringLiteral("pasted"));
+    }
+
+    // The editing keys belong to the pane that has the focus, even where the window has an action
+    // on the same key; keys the pane does not use (a button's access key) are left to the window.
+    void shortcutsStayWithTheFocusedPane() {
+        QWidget window;
+        auto* upper = new ExactTextEdit(&window);
+        auto* lower = new ExactTextEdit(&window);
+        upper->setGeometry(0, 0, 200, 80);
+        lower->setGeometry(0, 90, 200, 80);
+        int actionRuns = 0;
+        auto* action = new QAction(&window);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+        window.addAction(action);
+        connect(action, &QAction::triggered, &window, [&] { ++actionRuns; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        lower->setFocus();
+        QTRY_VERIFY(lower->hasFocus());
+        SetClipboardText(QStringLiteral("\r\n"));
+        QTest::keyClick(lower, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(lower->Text(), QStringLiteral("\r\n"));
+        QCOMPARE(upper->Text(), QString());
+        QCOMPARE(actionRuns, 0);
+        // Before a key goes to the focused widget, Qt asks it whether it claims the key over the
+        // window's shortcuts: the pane claims its editing keys and leaves Alt+letter alone.
+        const auto claims = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+            QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, text);
+            override.ignore();
+            QCoreApplication::sendEvent(lower, &override);
+            return override.isAccepted();
+        };
+        QVERIFY(claims(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")));
+        QVERIFY(claims(Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")));
+        QVERIFY(claims(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QVERIFY(!claims(Qt::Key_B, Qt::AltModifier, QStringLiteral("b")));
     }
 
     void mouseUpForEveryButton() {
