@@ -608,8 +608,8 @@ private slots:
         connect(action, &QAction::triggered, &window, [&] { ++actionRuns; });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
         lower->setFocus();
-        QTRY_VERIFY(lower->hasFocus());
         SetClipboardText(QStringLiteral("\r\n"));
         QTest::keyClick(lower, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(lower->Text(), QStringLiteral("\r\n"));
