@@ -1,14 +1,23 @@
 // The one text widget of Trindle: the two panes and the search dialog's find and replacement boxes.
 // It holds its text unit for unit (CR LF, lone CR, lone LF, NUL and surrogate pairs survive every way
 // in and out) and reports every change through its own changed() signal, after the change is done.
+// Use its own members for text, selection and changes: QScintilla's setText(), text() and
+// textChanged() stop at NUL or are not raised, and Scintilla's save point (isModified()) is the
+// widget's own bookkeeping.
 #pragma once
+
+#include "platform/utf16_positions.h"
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QClipboard>
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
+
+class QMimeData;
 
 namespace trindle::platform {
 
@@ -38,11 +47,70 @@ public:
     using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
     void SetKeyDownHandler(KeyDownHandler handler);
 
+    // Replaces the selection (or inserts at the caret) with `text` exactly, as one undo step, and
+    // leaves the caret after it: the path of typing, pastes, drops and input-method commits.
+    void ReplaceSelection(QStringView text);
+
+    // Stores above this many UTF-16 units (old or new text) keep no undo step, so the undo history
+    // never holds more than a bounded copy of a replaced text.
+    static constexpr qint64 kUndoLimitUnits = 32LL * 1024 * 1024;
+
+    // The widget's own clipboard commands, exact in both directions.
+    void copy() override;
+    void cut() override;
+    void paste() override;
+    // Undo, redo and clear from code report their change like an edit by the user.
+    void undo() override;
+    void redo() override;
+    void clear() override;
+
 signals:
     // The text changed: by a store, typing, a paste, a drop or an input-method commit.
     void changed();
     // A mouse button was released over the widget.
     void mouseUp(Qt::MouseButton button, QPoint globalPos);
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    // Scintilla builds the data of a copy, a drag and the X selection from a NUL-terminated string;
+    // this builds it from the exact selected text instead.
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+
+    // The data that a middle click pastes: the X selection where the platform has one, else none.
+    virtual const QMimeData* SelectionMimeData() const;
+
+private:
+    long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    void SetUpDocument();
+    void SetUpDisplay();
+    void SetUpInput();
+    void PaintMarks(const QRect& area);
+    void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8);
+    void InsertFromMimeData(const QMimeData* source);
+    void DropText(QDropEvent* e);
+    void NotifyIfChanged();
+
+    Utf16Positions positions_;
+    KeyDownHandler keyDownHandler_;
+    // Counts every change of the text; changed() reports each count once. Scintilla's own changes
+    // are counted when they are reported.
+    std::uint64_t changes_ = 0;
+    std::uint64_t reported_ = 0;
+    // Set while the widget itself changes the text; a report waits until the change is complete.
+    bool editing_ = false;
+    // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
+    int eventDepth_ = 0;
+    // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
+    mutable qint64 length_ = 0;
+    mutable std::uint64_t lengthAt_ = 0;
 };
 
 } // namespace trindle::platform

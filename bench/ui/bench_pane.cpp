@@ -1,0 +1,272 @@
+// The pane widget on large texts, each figure next to its anchor in the same run:
+// - storing 100 M units and reading them back, against QScintilla's own setText() and text() on
+//   a plain QsciScintilla (time and peak transient memory, as ratios);
+// - placing a selection at the end of that text, against Scintilla counting the units from the start;
+// - a key press in a pane holding 50 M units, against the same key press in an empty pane;
+// - the first paint of a text that is one long line, against the same text in short lines, under
+//   the display settings that might make Scintilla lay it out faster.
+#include "platform/exact_text_edit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <fstream>
+#include <string>
+
+using trindle::platform::ExactTextEdit;
+
+namespace {
+
+// Resident memory: current and peak since the last reset, in MB (Linux).
+double StatusMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Runs `op` and returns its seconds; `transientMb` gets the resident peak above the start.
+template <typename Op> double Measure(Op&& op, double& transientMb) {
+    const double before = StatusMb("VmRSS:");
+    ResetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    op();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    transientMb = StatusMb("VmHWM:") - before;
+    return seconds;
+}
+
+// Mixed Japanese and ASCII lines of 80 units with CR LF, the shape of a typical large input.
+QString MixedText(qsizetype units, bool oneLine) {
+    const QString line =
+        QString::fromUtf16(
+            u"日本語の文章と　全角スペース、そしてASCII text with spaces\tand a tab 0123456789") +
+        (oneLine ? QStringLiteral("..") : QStringLiteral("\r\n"));
+    QString text = line.repeated(units / line.size() + 1);
+    text.truncate(units);
+    return text;
+}
+
+const QString& Text100M() {
+    static const QString text = MixedText(100'000'000, false);
+    return text;
+}
+
+void BM_Store100M(benchmark::State& state) {
+    const QString& text = Text100M();
+    QsciScintilla plain;
+    plain.setUtf8(true);
+    ExactTextEdit pane;
+    double setTextS = 0, storeS = 0, setTextMb = 0, storeMb = 0;
+    for (auto _ : state) {
+        setTextS += Measure([&] { plain.setText(text); }, setTextMb);
+        plain.setText(QString());
+        const double seconds = Measure([&] { pane.StoreText(text); }, storeMb);
+        storeS += seconds;
+        state.SetIterationTime(seconds);
+        pane.StoreText(u"");
+    }
+    const double n = double(state.iterations());
+    state.counters["setText_s"] = setTextS / n;
+    state.counters["StoreText_s"] = storeS / n;
+    state.counters["time_ratio"] = storeS / setTextS;
+    state.counters["setText_peak_MB"] = setTextMb;
+    state.counters["StoreText_peak_MB"] = storeMb;
+    state.counters["memory_ratio"] = storeMb / setTextMb;
+}
+BENCHMARK(BM_Store100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Read100M(benchmark::State& state) {
+    const QString& text = Text100M();
+    QsciScintilla plain;
+    plain.setUtf8(true);
+    plain.setText(text);
+    ExactTextEdit pane;
+    pane.StoreText(text);
+    double textS = 0, readS = 0, mb = 0;
+    bool same = true;
+    for (auto _ : state) {
+        QString viaText, viaPane;
+        textS += Measure([&] { viaText = plain.text(); }, mb);
+        const double seconds = Measure([&] { viaPane = pane.Text(); }, mb);
+        readS += seconds;
+        same = same && viaPane == text;
+        state.SetIterationTime(seconds);
+    }
+    if (!same) {
+        state.SkipWithError("the pane did not give its text back");
+    }
+    state.counters["text_s"] = textS / double(state.iterations());
+    state.counters["Text_s"] = readS / double(state.iterations());
+    state.counters["time_ratio"] = readS / textS;
+}
+BENCHMARK(BM_Read100M)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Alternates between the very end and a place on the line before, so that no remembered position
+// helps: each mapping is a line look-up and a count within one line.
+void BM_SelectionAtTheEnd100M(benchmark::State& state) {
+    const QString& text = Text100M();
+    ExactTextEdit pane;
+    pane.StoreText(text);
+    const qint32 length = pane.TextLength();
+    qint64 sum = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        pane.SetSelection(flip ? length - 1 : length - 120, 1);
+        sum += pane.SelStart() + pane.SelLength();
+    }
+    benchmark::DoNotOptimize(sum);
+    QElapsedTimer timer;
+    timer.start();
+    const long end = pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long units = pane.SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, 0UL, end);
+    const double countFromStartUs = double(timer.nsecsElapsed()) / 1e3;
+    benchmark::DoNotOptimize(units);
+    state.counters["count_from_start_us"] = countFromStartUs;
+}
+BENCHMARK(BM_SelectionAtTheEnd100M)->Unit(benchmark::kMicrosecond);
+
+// Inside one line of 20 M units, far from the line start and with nothing remembered near.
+void BM_SelectionInALongLine20M(benchmark::State& state) {
+    ExactTextEdit pane;
+    pane.StoreText(MixedText(20'000'000, true));
+    qint64 sum = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        pane.SetSelection(flip ? 19'999'000 : 10'000'000, 5);
+        sum += pane.SelStart();
+    }
+    benchmark::DoNotOptimize(sum);
+    QElapsedTimer timer;
+    timer.start();
+    const long units = pane.SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, 0UL,
+                                          pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    state.counters["scintilla_count_line_us"] = double(timer.nsecsElapsed()) / 1e3;
+    benchmark::DoNotOptimize(units);
+}
+BENCHMARK(BM_SelectionInALongLine20M)->Unit(benchmark::kMicrosecond);
+
+// A typed character and its backspace with a change handler that asks whether the pane is empty
+// (what the enabling rules do on every change); range(0) is the pane's size in M units.
+void BM_TypeIntoPane(benchmark::State& state) {
+    ExactTextEdit pane;
+    pane.StoreText(MixedText(state.range(0) * 1'000'000, false));
+    pane.SetSelection(pane.TextLength() / 2, 0);
+    int empty = 0;
+    QObject::connect(&pane, &ExactTextEdit::changed, [&] { empty += pane.IsEmpty() ? 1 : 0; });
+    for (auto _ : state) {
+        QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(&pane, &x);
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(&pane, &back);
+    }
+    benchmark::DoNotOptimize(empty);
+}
+BENCHMARK(BM_TypeIntoPane)->Arg(0)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// The display settings tried on the long line.
+enum Setting {
+    kDefault,
+    kWrapChar,
+    kOnePhase,
+    kNoPositionCache,
+    kLargePositionCache,
+    kWholeDocumentLayoutCache
+};
+constexpr const char* kSettingNames[] = {
+    "default",           "wrap by character",    "one drawing phase",
+    "no position cache", "large position cache", "whole-document layout cache"};
+
+void Apply(ExactTextEdit& pane, Setting setting) {
+    switch (setting) {
+    case kDefault:
+        break;
+    case kWrapChar:
+        pane.setWrapMode(QsciScintilla::WrapCharacter);
+        break;
+    case kOnePhase:
+        pane.SendScintilla(QsciScintillaBase::SCI_SETPHASESDRAW, QsciScintillaBase::SC_PHASES_ONE);
+        break;
+    case kNoPositionCache:
+        pane.SendScintilla(QsciScintillaBase::SCI_SETPOSITIONCACHE, 0UL);
+        break;
+    case kLargePositionCache:
+        pane.SendScintilla(QsciScintillaBase::SCI_SETPOSITIONCACHE, 100'000UL);
+        break;
+    case kWholeDocumentLayoutCache:
+        pane.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_DOCUMENT);
+        break;
+    }
+}
+
+// range(0): M units, range(1): one line (1) or lines of 80 units (0), range(2): the setting.
+// Manual time: the first paint after the store; the counters are the store before it (store_ms) and
+// the next click with its repaint (click_ms).
+void BM_FirstPaint(benchmark::State& state) {
+    const QString text = MixedText(state.range(0) * 1'000'000, state.range(1) != 0);
+    const auto setting = static_cast<Setting>(state.range(2));
+    state.SetLabel(std::string(state.range(1) != 0 ? "one line, " : "short lines, ") +
+                   kSettingNames[setting]);
+    double clickMs = 0;
+    double storeMs = 0;
+    for (auto _ : state) {
+        ExactTextEdit pane;
+        pane.resize(569, 201);
+        Apply(pane, setting);
+        pane.show();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        pane.StoreText(text);
+        storeMs += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        pane.repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        timer.restart();
+        const QPoint at(200, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, pane.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, pane.viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane.viewport(), &release);
+        pane.repaint();
+        clickMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    state.counters["click_ms"] = clickMs / double(state.iterations());
+    state.counters["store_ms"] = storeMs / double(state.iterations());
+}
+BENCHMARK(BM_FirstPaint)
+    ->ArgsProduct({{2},
+                   {0, 1},
+                   {kDefault, kWrapChar, kOnePhase, kNoPositionCache, kLargePositionCache,
+                    kWholeDocumentLayoutCache}})
+    ->Args({20, 0, kDefault})
+    ->Args({20, 1, kDefault})
+    ->Args({20, 1, kWrapChar})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

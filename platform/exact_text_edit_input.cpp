@@ -1,0 +1,253 @@
+// The exact text widget's input: keys, input-method commits, the clipboard, the X selection and
+// drag and drop. Scintilla's own paste and drop rewrite line breaks and its copy stops at the first
+// NUL, so every one of these paths goes through ReplaceSelection or SelText instead.
+#include "platform/exact_text_edit.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QContextMenuEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace trindle::platform {
+namespace {
+
+// Scintilla commands that would bypass the exact paths (they copy a line to the clipboard through
+// a NUL-terminated string) or make a rectangular selection, which the UTF-16 selection cannot
+// describe. Their keys do nothing in the panes.
+constexpr QsciCommand::Command kUnboundCommands[] = {
+    QsciCommand::LineCut,          QsciCommand::LineCopy,           QsciCommand::LineDownRectExtend,
+    QsciCommand::LineUpRectExtend, QsciCommand::CharLeftRectExtend, QsciCommand::CharRightRectExtend,
+    QsciCommand::HomeRectExtend,   QsciCommand::VCHomeRectExtend,   QsciCommand::LineEndRectExtend,
+    QsciCommand::PageUpRectExtend, QsciCommand::PageDownRectExtend,
+};
+
+} // namespace
+
+void ExactTextEdit::SetUpInput() {
+    for (const QsciCommand::Command command : kUnboundCommands) {
+        if (QsciCommand* bound = standardCommands()->find(command)) {
+            bound->setKey(0);
+            bound->setAlternateKey(0);
+        }
+    }
+    Sci(SCI_USEPOPUP, SC_POPUP_NEVER);
+    Sci(SCI_SETMULTIPLESELECTION, 0);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+// Changes that Scintilla makes itself (typing, deleting, undo by key) are reported once the outermost
+// event has been handled, when Scintilla has finished with them and accepts writes again.
+bool ExactTextEdit::event(QEvent* e) {
+    ++eventDepth_;
+    const bool handled = QsciScintilla::event(e);
+    --eventDepth_;
+    NotifyIfChanged();
+    return handled;
+}
+
+bool ExactTextEdit::viewportEvent(QEvent* e) {
+    ++eventDepth_;
+    const bool handled = QsciScintilla::viewportEvent(e);
+    --eventDepth_;
+    NotifyIfChanged();
+    return handled;
+}
+
+void ExactTextEdit::undo() {
+    QsciScintilla::undo();
+    NotifyIfChanged();
+}
+
+void ExactTextEdit::redo() {
+    QsciScintilla::redo();
+    NotifyIfChanged();
+}
+
+void ExactTextEdit::clear() {
+    QsciScintilla::clear();
+    NotifyIfChanged();
+}
+
+void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
+    if (keyDownHandler_) {
+        int key = e->key();
+        // The handler may process pending events; what they change is reported as they finish.
+        const int depth = eventDepth_;
+        eventDepth_ = 0;
+        keyDownHandler_(key, e->modifiers());
+        eventDepth_ = depth;
+        if (key == 0) {
+            e->accept();
+            return;
+        }
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (e->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (e->matches(QKeySequence::Cut)) {
+        cut();
+    } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+               (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
+        ReplaceSelection(u"\r\n");
+    } else if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
+        // A tab character over the selection, as in a plain text box (Scintilla would indent lines).
+        ReplaceSelection(u"\t");
+    } else if (!e->text().isEmpty() && e->text().front().isHighSurrogate() &&
+               (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+        // Scintilla types only text that starts with a printable unit, which a surrogate is not.
+        ReplaceSelection(e->text());
+    } else {
+        QsciScintilla::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+}
+
+// Scintilla shows a composition tentatively and then inserts the commit one character at a time;
+// the composition is handed to Scintilla, the commit is inserted here in one piece.
+void ExactTextEdit::inputMethodEvent(QInputMethodEvent* e) {
+    if (e->commitString().isEmpty() || isReadOnly()) {
+        QsciScintilla::inputMethodEvent(e);
+        return;
+    }
+    // Removes the tentative composition text, if any.
+    QInputMethodEvent endComposition;
+    QsciScintilla::inputMethodEvent(&endComposition);
+    if (e->replacementLength() > 0) {
+        const qint32 caret = SelStart();
+        SetSelection(caret + e->replacementStart(), e->replacementLength());
+    }
+    ReplaceSelection(e->commitString());
+    if (!e->preeditString().isEmpty()) {
+        QInputMethodEvent composition(e->preeditString(), e->attributes());
+        QsciScintilla::inputMethodEvent(&composition);
+    }
+    e->accept();
+}
+
+void ExactTextEdit::copy() {
+    if (Sci(SCI_GETSELECTIONEMPTY) != 0) {
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setText(SelText());
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void ExactTextEdit::cut() {
+    if (Sci(SCI_GETSELECTIONEMPTY) != 0 || isReadOnly()) {
+        return;
+    }
+    copy();
+    ReplaceSelection(u"");
+}
+
+void ExactTextEdit::paste() {
+    InsertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+}
+
+void ExactTextEdit::InsertFromMimeData(const QMimeData* source) {
+    if (source == nullptr || !source->hasText()) {
+        return;
+    }
+    ReplaceSelection(source->text());
+}
+
+const QMimeData* ExactTextEdit::SelectionMimeData() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard->supportsSelection() ? clipboard->mimeData(QClipboard::Selection) : nullptr;
+}
+
+QMimeData* ExactTextEdit::toMimeData(const QByteArray&, bool) const {
+    auto* data = new QMimeData;
+    data->setText(SelText());
+    return data;
+}
+
+void ExactTextEdit::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::MiddleButton) {
+        // The X selection goes in where the click is, exactly.
+        setFocus(Qt::MouseFocusReason);
+        if (const QMimeData* selection = SelectionMimeData(); selection != nullptr && selection->hasText()) {
+            const QPoint at = e->position().toPoint();
+            const long pos = Sci(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
+            Sci(SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(pos));
+            InsertFromMimeData(selection);
+        }
+        e->accept();
+        return;
+    }
+    if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)) {
+        // Scintilla starts a rectangular selection on Ctrl+click under X11; a plain click here.
+        QMouseEvent plain(e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(),
+                          e->buttons(), e->modifiers() & ~Qt::ControlModifier, e->pointingDevice());
+        QsciScintilla::mousePressEvent(&plain);
+        return;
+    }
+    QsciScintilla::mousePressEvent(e);
+}
+
+void ExactTextEdit::mouseReleaseEvent(QMouseEvent* e) {
+    QsciScintilla::mouseReleaseEvent(e);
+    emit mouseUp(e->button(), e->globalPosition().toPoint());
+}
+
+void ExactTextEdit::contextMenuEvent(QContextMenuEvent* e) {
+    // The panes' own menu opens on the right button's release (mouseUp); Scintilla's stays closed.
+    e->accept();
+}
+
+void ExactTextEdit::dropEvent(QDropEvent* e) {
+    const QMimeData* data = e->mimeData();
+    if (data == nullptr || data->hasUrls() || !data->hasText() || isReadOnly()) {
+        QsciScintilla::dropEvent(e);
+        return;
+    }
+    DropText(e);
+}
+
+// A drop inserts the text unchanged where it lands and selects it; a move within the widget also
+// removes the dragged selection, in the same undo step.
+void ExactTextEdit::DropText(QDropEvent* e) {
+    QDragLeaveEvent leave;
+    QsciScintilla::dragLeaveEvent(&leave); // takes the drop caret away
+    const QPoint at = e->position().toPoint();
+    long pos = Sci(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
+    const QByteArray utf8 = e->mimeData()->text().toUtf8();
+    const bool moveWithin =
+        (e->source() == this || e->source() == viewport()) && e->dropAction() == Qt::MoveAction;
+    Sci(SCI_BEGINUNDOACTION);
+    if (moveWithin) {
+        const long from = Sci(SCI_GETSELECTIONSTART);
+        const long to = Sci(SCI_GETSELECTIONEND);
+        if (pos >= from && pos <= to) {
+            Sci(SCI_ENDUNDOACTION);
+            e->acceptProposedAction();
+            return; // dropped onto itself
+        }
+        if (pos > to) {
+            ReplaceBytes(pos, pos, utf8);
+            ReplaceBytes(from, to, QByteArray());
+            pos -= to - from;
+        } else {
+            ReplaceBytes(from, to, QByteArray());
+            ReplaceBytes(pos, pos, utf8);
+        }
+    } else {
+        ReplaceBytes(pos, pos, utf8);
+    }
+    Sci(SCI_ENDUNDOACTION);
+    Sci(SCI_SETSEL, static_cast<std::uintptr_t>(pos), pos + utf8.size());
+    e->acceptProposedAction();
+    NotifyIfChanged();
+}
+
+} // namespace trindle::platform

@@ -1,0 +1,101 @@
+#include "platform/utf8_units.h"
+
+#include <cstring>
+
+namespace trindle::platform {
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Units contributed by one byte: a lead or ASCII byte starts a character (1), a continuation byte
+// adds nothing, and a lead byte of a four-byte character adds the second half of its pair.
+int UnitsOfByte(unsigned char b) { return ((b & 0xC0) != 0x80 ? 1 : 0) + (b >= 0xF0 ? 1 : 0); }
+
+// Per-lane units of eight bytes: each byte lane gets 1 - continuation + four-byte lead, 0 to 2.
+std::uint64_t LaneUnits(std::uint64_t w) {
+    // A continuation byte is 10xxxxxx: bit 7 set and bit 6 clear.
+    const std::uint64_t continuation = ((w & ~(w << 1)) >> 7) & kOnes;
+    // A four-byte lead is 11110xxx; every byte >= 0xF0 counts (valid UTF-8 has only 0xF0-0xF4).
+    const std::uint64_t high4 = ((w & (w << 1) & (w << 2) & (w << 3)) >> 7) & kOnes;
+    return kOnes - continuation + high4;
+}
+
+// Adds up eight byte lanes of at most 255 each.
+std::int64_t SumLanes(std::uint64_t lanes) {
+    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFULL;
+    const std::uint64_t pairs = (lanes & kEvenBytes) + ((lanes >> 8) & kEvenBytes);
+    return static_cast<std::int64_t>((pairs * 0x0001000100010001ULL) >> 48);
+}
+
+std::uint64_t Load(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The units of `words` consecutive words, at most kBlockWords (so that no lane passes 255).
+constexpr int kBlockWords = 64;
+
+std::int64_t BlockUnits(const char* p, int words) {
+    std::uint64_t lanes = 0;
+    for (int k = 0; k < words; ++k) {
+        lanes += LaneUnits(Load(p + 8 * k));
+    }
+    return SumLanes(lanes);
+}
+
+} // namespace
+
+std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size) {
+    std::int64_t units = 0;
+    std::int64_t i = 0;
+    for (; i + 8 * kBlockWords <= size; i += 8 * kBlockWords) {
+        units += BlockUnits(bytes + i, kBlockWords);
+    }
+    for (; i + 8 <= size; i += 8) {
+        units += BlockUnits(bytes + i, 1);
+    }
+    for (; i < size; ++i) {
+        units += UnitsOfByte(static_cast<unsigned char>(bytes[i]));
+    }
+    return units;
+}
+
+std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_t units, bool roundUp,
+                               std::int64_t* passed) {
+    std::int64_t count = 0;
+    std::int64_t i = 0;
+    // Whole blocks, then whole words, while they cannot reach the target (a word adds at most 16).
+    while (i + 8 * kBlockWords <= size && count + 16 * kBlockWords < units) {
+        count += BlockUnits(bytes + i, kBlockWords);
+        i += 8 * kBlockWords;
+    }
+    while (i + 8 <= size && count + 16 < units) {
+        count += BlockUnits(bytes + i, 1);
+        i += 8;
+    }
+    // The last word may have ended inside a character whose lead byte (and so its units) it
+    // counted: step over the rest of that character.
+    while (i < size && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80) {
+        ++i;
+    }
+    while (i < size && count < units) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const int width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const int charUnits = width == 4 ? 2 : 1;
+        if (count + charUnits > units && !roundUp) {
+            break; // the target falls between the halves of a pair
+        }
+        count += charUnits;
+        i += width;
+    }
+    if (i > size) {
+        i = size;
+    }
+    if (passed != nullptr) {
+        *passed = count;
+    }
+    return i;
+}
+
+} // namespace trindle::platform

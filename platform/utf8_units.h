@@ -1,0 +1,23 @@
+// Counting UTF-16 code units in UTF-8 text without decoding it. The panes keep their text as UTF-8
+// (Scintilla's buffer) while every position the program deals in is a UTF-16 unit, so these two
+// scans sit under every selection and length query; they run eight bytes at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace trindle::platform {
+
+// The UTF-16 length of `size` bytes of valid UTF-8: one unit per character, two for a character of
+// four bytes (a surrogate pair).
+std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size);
+
+// How far to go into `size` bytes of valid UTF-8 to pass `units` UTF-16 units: the byte offset of
+// the first character boundary at which at least `units` units lie behind, or `size` when the bytes
+// hold fewer. A count that ends between the two halves of a surrogate pair stops before the pair
+// when `roundUp` is false and after it when true. `passed` (optional) receives the units behind the
+// returned offset. Bytes may start inside a character: its remaining continuation bytes are stepped
+// over as already counted.
+std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_t units, bool roundUp,
+                               std::int64_t* passed = nullptr);
+
+} // namespace trindle::platform

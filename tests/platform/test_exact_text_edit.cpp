@@ -1,0 +1,733 @@
+// The exact text widget: every way text goes in and out keeps it unit for unit, changed() reports
+// each change once and after it is done, the store is one undo step, and selections, lengths and
+// line counts are in UTF-16 units and logical lines.
+#include "platform/exact_text_edit.h"
+
+#include "platform/japanese_font.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using trindle::platform::ExactTextEdit;
+
+namespace {
+
+// The widget with its protected seams opened: the X selection a middle click pastes, and the data
+// Scintilla hands to a drag or the X selection.
+class ProbeEdit : public ExactTextEdit {
+public:
+    QMimeData selection;
+    bool hasSelection = false;
+    using ExactTextEdit::toMimeData;
+
+protected:
+    const QMimeData* SelectionMimeData() const override { return hasSelection ? &selection : nullptr; }
+};
+
+// The tricky strings: every row must come out exactly as it went in.
+void AddTrickyRows() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb");
+    QTest::newRow("lone CR") << QStringLiteral("a\rb");
+    QTest::newRow("lone LF") << QStringLiteral("a\nb");
+    QTest::newRow("LF CR and CR CR LF") << QStringLiteral("\n\r\r\r\n");
+    QTest::newRow("NUL") << QString::fromUtf16(u"a\0b\0", 4);
+    QTest::newRow("backspace") << QStringLiteral("a\bb");
+    QTest::newRow("tab") << QStringLiteral("a\tb");
+    QTest::newRow("full-width space") << QString::fromUtf16(u"日本\u3000語");
+    QTest::newRow("surrogate pair") << QString::fromUtf16(u"x\U0001F600y");
+    QTest::newRow("emoji after CR LF") << QString::fromUtf16(u"\r\n\U0001F600\r\n");
+    QTest::newRow("everything") << QString::fromUtf16(u"\0\r\n\r\n\b\t \u3000\U0001F468\u200D\U0001F469", 14);
+}
+
+void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+void SetClipboardText(const QString& text) {
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QString ClipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr ? data->text() : QString();
+}
+
+QPoint PointOf(const ExactTextEdit& edit, long bytePos) {
+    return QPoint(int(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, bytePos)),
+                  int(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePos)) + 2);
+}
+
+} // namespace
+
+class TestExactTextEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QGuiApplication::clipboard()->clear(); }
+
+    // --- ways in and out ---------------------------------------------------------------------
+
+    void storeAndRead_data() { AddTrickyRows(); }
+    void storeAndRead() {
+        QFETCH(QString, text);
+        ExactTextEdit edit;
+        edit.StoreText(u"old text\r\n");
+        edit.StoreText(text);
+        QCOMPARE(edit.Text(), text);
+        QCOMPARE(edit.TextLength(), text.size());
+        QCOMPARE(edit.IsEmpty(), text.isEmpty());
+    }
+
+    void inputMethodCommit_data() { AddTrickyRows(); }
+    void inputMethodCommit() {
+        QFETCH(QString, text);
+        ExactTextEdit edit;
+        edit.StoreText(u"[]");
+        edit.SetSelection(1, 0);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(&edit, &commit);
+        QCOMPARE(edit.Text(), "[" + text + "]");
+        QCOMPARE(edit.SelStart(), 1 + text.size());
+    }
+
+    // A composition shown while typing is replaced by its commit, not kept beside it.
+    void inputMethodCompositionThenCommit() {
+        ExactTextEdit edit;
+        edit.StoreText(u"a\r\n");
+        edit.SetSelection(3, 0);
+        QSignalSpy changed(&edit, &ExactTextEdit::changed);
+        QInputMethodEvent compose(QString::fromUtf16(u"にほん"), {});
+        QCoreApplication::sendEvent(&edit, &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf16(u"日本\U0001F600"));
+        QCoreApplication::sendEvent(&edit, &commit);
+        QCOMPARE(edit.Text(), QString::fromUtf16(u"a\r\n日本\U0001F600"));
+        QVERIFY(changed.count() >= 1);
+    }
+
+    void pasteByEveryRoute_data() { AddTrickyRows(); }
+    void pasteByEveryRoute() {
+        QFETCH(QString, text);
+        using Route = std::function<void(ExactTextEdit&)>;
+        const std::pair<const char*, Route> routes[] = {
+            {"Ctrl+V", [](ExactTextEdit& e) { SendKey(&e, Qt::Key_V, Qt::ControlModifier, "\x16"); }},
+            {"Shift+Insert", [](ExactTextEdit& e) { SendKey(&e, Qt::Key_Insert, Qt::ShiftModifier); }},
+            {"paste()", [](ExactTextEdit& e) { e.paste(); }},
+        };
+        for (const auto& [name, route] : routes) {
+            ExactTextEdit edit;
+            edit.StoreText(u"<sel>");
+            edit.SetSelection(1, 3); // the paste replaces the selection
+            SetClipboardText(text);
+            QSignalSpy changed(&edit, &ExactTextEdit::changed);
+            route(edit);
+            QVERIFY2(edit.Text() == "<" + text + ">", name);
+            QVERIFY2(edit.SelStart() == 1 + text.size() && edit.SelLength() == 0, name);
+            QVERIFY2(changed.count() == 1, name);
+        }
+    }
+
+    void middleClickPastesTheXSelection_data() { AddTrickyRows(); }
+    void middleClickPastesTheXSelection() {
+        QFETCH(QString, text);
+        ProbeEdit edit;
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.StoreText(u"ab");
+        edit.selection.setText(text);
+        edit.hasSelection = true;
+        QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
+        QCOMPARE(edit.Text(), "a" + text + "b");
+    }
+
+    // Under X11 (the test runs once more under Xvfb), through the platform's real X selection.
+    void middleClickPastesTheRealXSelection() {
+        if (!QGuiApplication::clipboard()->supportsSelection()) {
+            QSKIP("this platform has no X selection");
+        }
+        const QString text = QString::fromUtf16(u"\0\r\n\r\n\b\t\u3000\U0001F600", 10);
+        ExactTextEdit edit;
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.StoreText(u"ab");
+        auto* data = new QMimeData;
+        data->setText(text);
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+        QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
+        QCOMPARE(edit.Text(), "a" + text + "b");
+    }
+
+    void storeIntoAReadOnlyBox() {
+        ExactTextEdit edit;
+        edit.setReadOnly(true);
+        edit.StoreText(u"x\r\ny");
+        QCOMPARE(edit.Text(), QStringLiteral("x\r\ny"));
+        QVERIFY(edit.isReadOnly());
+        SetClipboardText(QStringLiteral("no"));
+        edit.paste();
+        QCOMPARE(edit.Text(), QStringLiteral("x\r\ny"));
+    }
+
+    void dropInsertsUnchanged_data() { AddTrickyRows(); }
+    void dropInsertsUnchanged() {
+        QFETCH(QString, text);
+        ExactTextEdit edit;
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.StoreText(u"ab");
+        QMimeData data;
+        data.setText(text);
+        QSignalSpy changed(&edit, &ExactTextEdit::changed);
+        const QPointF at = PointOf(edit, 1);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit.viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit.viewport(), &drop);
+        QCOMPARE(edit.Text(), "a" + text + "b");
+        QCOMPARE(edit.SelText(), text); // the dropped text is selected
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void copyAndCutByKeys_data() { AddTrickyRows(); }
+    void copyAndCutByKeys() {
+        QFETCH(QString, text);
+        struct Key {
+            const char* name;
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            bool cuts;
+        };
+        const Key keys[] = {
+            {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false},
+            {"Ctrl+Insert", Qt::Key_Insert, Qt::ControlModifier, false},
+            {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, true},
+            {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, true},
+        };
+        for (const Key& k : keys) {
+            ExactTextEdit edit;
+            edit.StoreText("[" + text + "]");
+            edit.SetSelection(1, qint32(text.size()));
+            QGuiApplication::clipboard()->clear();
+            SendKey(&edit, k.key, k.modifiers);
+            QVERIFY2(ClipboardText() == text, k.name);
+            QVERIFY2(edit.Text() == (k.cuts ? QStringLiteral("[]") : "[" + text + "]"), k.name);
+        }
+    }
+
+    // What Scintilla hands to a drag and to the X selection is the exact selected text.
+    void dragAndSelectionDataIsExact_data() { AddTrickyRows(); }
+    void dragAndSelectionDataIsExact() {
+        QFETCH(QString, text);
+        ProbeEdit edit;
+        edit.StoreText("[" + text + "]");
+        edit.SetSelection(1, qint32(text.size()));
+        std::unique_ptr<QMimeData> data(edit.toMimeData(QByteArray("truncated"), false));
+        QCOMPARE(data->text(), text);
+    }
+
+    // --- typing ------------------------------------------------------------------------------
+
+    void typing() {
+        struct Row {
+            const char* name;
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            QString text;
+            QString expected;
+        };
+        const Row rows[] = {
+            {"letter", Qt::Key_A, Qt::NoModifier, "a", "[a]"},
+            {"Enter types CR LF", Qt::Key_Return, Qt::NoModifier, "\r", "[\r\n]"},
+            {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", "[\r\n]"},
+            {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, "\r", "[\r\n]"},
+            {"tab", Qt::Key_Tab, Qt::NoModifier, "\t", "[\t]"},
+            {"full-width space", Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\u3000"),
+             QString::fromUtf16(u"[\u3000]")},
+            {"surrogate pair", Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\U0001F600"),
+             QString::fromUtf16(u"[\U0001F600]")},
+        };
+        for (const Row& row : rows) {
+            ExactTextEdit edit;
+            edit.StoreText(u"[]");
+            edit.SetSelection(1, 0);
+            QSignalSpy changed(&edit, &ExactTextEdit::changed);
+            SendKey(&edit, row.key, row.modifiers, row.text);
+            QVERIFY2(edit.Text() == row.expected, row.name);
+            QVERIFY2(changed.count() == 1, row.name);
+            QVERIFY2(edit.SelStart() == row.expected.size() - 1, row.name);
+        }
+    }
+
+    // Enter over a selection spanning lines replaces it with one CR LF; tab replaces it too.
+    void enterAndTabReplaceTheSelection() {
+        ExactTextEdit edit;
+        edit.StoreText(u"a\rb\nc");
+        edit.SetSelection(1, 3);
+        SendKey(&edit, Qt::Key_Return, Qt::NoModifier, "\r");
+        QCOMPARE(edit.Text(), QStringLiteral("a\r\nc"));
+        edit.SetSelection(0, 3);
+        SendKey(&edit, Qt::Key_Tab, Qt::NoModifier, "\t");
+        QCOMPARE(edit.Text(), QStringLiteral("\tc"));
+    }
+
+    void backspaceDeletesASurrogatePairWhole() {
+        ExactTextEdit edit;
+        edit.StoreText(QString::fromUtf16(u"a\U0001F600"));
+        edit.SetSelection(3, 0);
+        SendKey(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.Text(), QStringLiteral("a"));
+    }
+
+    // --- the change report -------------------------------------------------------------------
+
+    void storeReportsOnceBeforeReturning() {
+        ExactTextEdit edit;
+        int seenInside = -1;
+        QString textSeen;
+        QSignalSpy changed(&edit, &ExactTextEdit::changed);
+        connect(&edit, &ExactTextEdit::changed, &edit, [&] { textSeen = edit.Text(); });
+        edit.StoreText(u"x\r\ny");
+        seenInside = int(changed.count());
+        QCOMPARE(seenInside, 1);
+        QCOMPARE(textSeen, QStringLiteral("x\r\ny"));
+        edit.StoreText(u"");
+        QCOMPARE(changed.count(), 2);
+    }
+
+    // A handler that writes back from changed() (the search lock, the length limits) gets its
+    // write, one more report, and no loop: after typing, after a paste and after a store.
+    void storeFromTheChangeHandler() {
+        ExactTextEdit edit;
+        edit.StoreText(u"LOCK");
+        int passes = 0;
+        connect(&edit, &ExactTextEdit::changed, &edit, [&] {
+            ++passes;
+            if (edit.Text() != QStringLiteral("LOCK")) {
+                edit.StoreText(u"LOCK");
+            }
+        });
+        edit.SetSelection(4, 0);
+        SendKey(&edit, Qt::Key_X, Qt::NoModifier, "x");
+        QCOMPARE(edit.Text(), QStringLiteral("LOCK"));
+        QCOMPARE(passes, 2);
+        SetClipboardText(QStringLiteral("\r\n"));
+        SendKey(&edit, Qt::Key_V, Qt::ControlModifier, "\x16");
+        QCOMPARE(edit.Text(), QStringLiteral("LOCK"));
+        QCOMPARE(passes, 4);
+        edit.StoreText(u"other");
+        QCOMPARE(edit.Text(), QStringLiteral("LOCK"));
+        QCOMPARE(passes, 6);
+    }
+
+    void lengthLimitFromTheChangeHandler() {
+        ExactTextEdit edit;
+        connect(&edit, &ExactTextEdit::changed, &edit, [&] {
+            if (edit.TextLength() > 3) {
+                edit.StoreText(edit.Text().left(3));
+            }
+        });
+        SetClipboardText(QStringLiteral("ab\r\ncd"));
+        edit.paste();
+        QCOMPARE(edit.Text(), QStringLiteral("ab\r"));
+    }
+
+    // The report of a store made inside a mouse-up handler comes at once, not after the event.
+    void storeInsideAnEventReportsAtOnce() {
+        ExactTextEdit edit;
+        edit.resize(300, 100);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        int reportsSeenByHandler = -1;
+        QSignalSpy changed(&edit, &ExactTextEdit::changed);
+        connect(&edit, &ExactTextEdit::mouseUp, &edit, [&] {
+            edit.StoreText(u"stored");
+            reportsSeenByHandler = int(changed.count());
+        });
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(reportsSeenByHandler, 1);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void undoAndRedoByKeysReport() {
+        ExactTextEdit edit;
+        edit.StoreText(u"a");
+        QSignalSpy changed(&edit, &ExactTextEdit::changed);
+        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), QString());
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // --- undo --------------------------------------------------------------------------------
+
+    void storeIsOneUndoStep() {
+        ExactTextEdit edit;
+        edit.StoreText(QString::fromUtf16(u"old\r\n\0x", 6));
+        SendKey(&edit, Qt::Key_End, Qt::ControlModifier);
+        SendKey(&edit, Qt::Key_Y, Qt::NoModifier, "y");
+        const QString before = edit.Text();
+        edit.StoreText(u"new");
+        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), before);
+        // The typing before the store is no longer in the history.
+        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), before);
+        QCOMPARE(edit.TextLength(), before.size());
+    }
+
+    void largeStoresKeepNoUndo_data() {
+        QTest::addColumn<bool>("largeIsNew");
+        QTest::newRow("new text over the limit") << true;
+        QTest::newRow("old text over the limit") << false;
+    }
+    void largeStoresKeepNoUndo() {
+        QFETCH(bool, largeIsNew);
+        // Short lines: a single line of this size would take Scintilla seconds to lay out for the
+        // caret after the key press.
+        QString large = QString(79, QLatin1Char('a')) + "\n";
+        large = large.repeated(ExactTextEdit::kUndoLimitUnits / large.size() + 1);
+        ExactTextEdit edit;
+        edit.StoreText(largeIsNew ? QStringLiteral("small") : large);
+        const QString stored = largeIsNew ? large : QStringLiteral("small");
+        edit.StoreText(stored);
+        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.TextLength(), stored.size());
+        QVERIFY(edit.Text() == stored);
+    }
+
+    void storeAtTheLimitKeepsUndo() {
+        QString limit = QString(63, QLatin1Char('b')) + "\n";
+        limit = limit.repeated(ExactTextEdit::kUndoLimitUnits / limit.size());
+        QCOMPARE(limit.size(), ExactTextEdit::kUndoLimitUnits);
+        ExactTextEdit edit;
+        edit.StoreText(u"small");
+        edit.StoreText(limit);
+        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), QStringLiteral("small"));
+    }
+
+    // --- selection ---------------------------------------------------------------------------
+
+    void selection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        const QString mixed = QString::fromUtf16(u"a\U0001F600\r\nb");
+        const QString emojiAfterCrLf = QString::fromUtf16(u"x\r\n\U0001F600y");
+        QTest::newRow("the pair") << mixed << 1 << 2 << 1 << 2;
+        QTest::newRow("the CR LF") << mixed << 3 << 2 << 3 << 2;
+        QTest::newRow("after the CR LF") << mixed << 5 << 1 << 5 << 1;
+        QTest::newRow("between CR and LF") << mixed << 4 << 0 << 4 << 0;
+        QTest::newRow("start inside the pair") << mixed << 2 << 1 << 1 << 2;
+        QTest::newRow("end inside the pair") << mixed << 0 << 2 << 0 << 3;
+        QTest::newRow("start beyond the end") << mixed << 100 << 5 << 6 << 0;
+        QTest::newRow("length beyond the end") << mixed << 0 << 100 << 0 << 6;
+        QTest::newRow("negative start") << mixed << -3 << 1 << 0 << 1;
+        QTest::newRow("emoji after CR LF") << emojiAfterCrLf << 3 << 2 << 3 << 2;
+        QTest::newRow("after that emoji") << emojiAfterCrLf << 5 << 1 << 5 << 1;
+        QTest::newRow("full-width space") << QString::fromUtf16(u"日本\u3000語") << 2 << 1 << 2 << 1;
+        QTest::newRow("NUL") << QString::fromUtf16(u"a\0b", 3) << 1 << 2 << 1 << 2;
+        QTest::newRow("empty text") << QString() << 3 << 3 << 0 << 0;
+    }
+    void selection() {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        ExactTextEdit edit;
+        edit.StoreText(text);
+        edit.SetSelection(start, length);
+        QCOMPARE(edit.SelStart(), selStart);
+        QCOMPARE(edit.SelLength(), selLength);
+        QCOMPARE(edit.SelText(), text.mid(selStart, selLength));
+    }
+
+    // A selection the user makes with the keys is measured in units too.
+    void selectionByKeys() {
+        ExactTextEdit edit;
+        edit.StoreText(QString::fromUtf16(u"\r\n\U0001F600z"));
+        edit.SetSelection(2, 0);
+        SendKey(&edit, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(edit.SelStart(), 2);
+        QCOMPARE(edit.SelLength(), 2);
+        SendKey(&edit, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(edit.SelText(), QString::fromUtf16(u"\U0001F600z"));
+    }
+
+    // Positions far into one long line, which the widget maps through checkpoints and a remembered
+    // position (neither may leak across a change). The line is over a megabyte of mixed one-, three-
+    // and four-byte characters, so checkpoints fall inside characters and between pair halves.
+    void selectionInALongLine() {
+        QString line;
+        for (int i = 0; i < 400000; ++i) {
+            line += QString::fromUtf16(i % 3 == 0 ? u"\U0001F600" : i % 3 == 1 ? u"日" : u"a");
+        }
+        line += QStringLiteral("\r\nlast");
+        ExactTextEdit edit;
+        edit.StoreText(line);
+        const auto check = [&](int start, int length) {
+            edit.SetSelection(0, 0); // nothing remembered near the place
+            edit.SetSelection(start, length);
+            const int s = edit.SelStart();
+            QVERIFY2(s == start || (s == start - 1 && line.at(start).isLowSurrogate()),
+                     qPrintable(QString::number(start)));
+            QCOMPARE(edit.SelText(), line.mid(s, edit.SelLength()));
+        };
+        QRandomGenerator random(3);
+        for (int round = 0; round < 300; ++round) {
+            check(random.bounded(int(line.size())), random.bounded(40));
+        }
+        for (const int start : {530000, 5, 26000, 26001, 12}) {
+            check(start, 7);
+        }
+        // Around every 64 KB of the line's UTF-8, where the checkpoints fall.
+        qint64 bytes = 0;
+        qint64 nextMark = 64 * 1024;
+        for (int i = 0; i < line.size(); ++i) {
+            bytes += line.at(i).unicode() < 0x80 ? 1 : line.at(i).isSurrogate() ? 2 : 3;
+            if (bytes >= nextMark) {
+                for (int start = i - 2; start <= i + 3; ++start) {
+                    check(start, 3);
+                    check(start - 40, 41);
+                }
+                nextMark += 64 * 1024;
+            }
+        }
+        edit.SetSelection(10, 0);
+        SendKey(&edit, Qt::Key_Q, Qt::NoModifier, "q");
+        line.insert(10, QLatin1Char('q'));
+        for (const int start : {500001, 26000, 11, 300000}) {
+            check(start, 4);
+        }
+        QCOMPARE(edit.TextLength(), line.size());
+    }
+
+    // A change made through Scintilla's own interface, not yet reported, must not leave a stale
+    // remembered position behind.
+    void positionsFollowChangesNotYetReported() {
+        ExactTextEdit edit;
+        edit.StoreText(u"abcdef");
+        edit.SetSelection(5, 0);
+        QCOMPARE(edit.SelStart(), 5);
+        edit.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "\xE6\x97\xA5"); // U+65E5 at the start
+        QCOMPARE(edit.SelStart(), 6);
+        QCOMPARE(edit.TextLength(), 7);
+    }
+
+    // --- lines -------------------------------------------------------------------------------
+
+    void lineCount_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("empty") << QString() << 1;
+        QTest::newRow("one line") << QStringLiteral("abc") << 1;
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << 2;
+        QTest::newRow("lone CR") << QStringLiteral("a\rb") << 2;
+        QTest::newRow("lone LF") << QStringLiteral("a\nb") << 2;
+        QTest::newRow("LF then CR") << QStringLiteral("\n\r") << 3;
+        QTest::newRow("CR then CR LF") << QStringLiteral("\r\r\n") << 3;
+        QTest::newRow("ends with a break") << QStringLiteral("a\r\n") << 2;
+        QTest::newRow("NUL is no break") << QString::fromUtf16(u"a\0b", 3) << 1;
+    }
+    void lineCount() {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        ExactTextEdit edit;
+        edit.StoreText(text);
+        QCOMPARE(edit.LineCount(), lines);
+    }
+
+    void wrappedLinesDoNotCount() {
+        ExactTextEdit edit;
+        edit.resize(120, 200);
+        edit.setWrapMode(QsciScintilla::WrapCharacter);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.StoreText(QString(500, QLatin1Char('w')) + "\r\n" + QString(500, QLatin1Char('w')));
+        QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL) > 1);
+        QCOMPARE(edit.LineCount(), 2);
+    }
+
+    // --- hooks -------------------------------------------------------------------------------
+
+    void keyDownHandlerSeesAndSwallows() {
+        ExactTextEdit edit;
+        SetClipboardText(QStringLiteral("pasted"));
+        int seenKey = 0;
+        Qt::KeyboardModifiers seenModifiers;
+        edit.SetKeyDownHandler([&](int& key, Qt::KeyboardModifiers modifiers) {
+            seenKey = key;
+            seenModifiers = modifiers;
+            if (key == Qt::Key_V) {
+                key = 0;
+            }
+        });
+        SendKey(&edit, Qt::Key_V, Qt::ControlModifier, "\x16");
+        QCOMPARE(seenKey, int(Qt::Key_V));
+        QCOMPARE(seenModifiers, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), QString());
+        SendKey(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(edit.Text(), QStringLiteral("pasted"));
+    }
+
+    // The editing keys belong to the pane that has the focus, even where the window has an action
+    // on the same key; keys the pane does not use (a button's access key) are left to the window.
+    void shortcutsStayWithTheFocusedPane() {
+        QWidget window;
+        auto* upper = new ExactTextEdit(&window);
+        auto* lower = new ExactTextEdit(&window);
+        upper->setGeometry(0, 0, 200, 80);
+        lower->setGeometry(0, 90, 200, 80);
+        int actionRuns = 0;
+        auto* action = new QAction(&window);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+        window.addAction(action);
+        connect(action, &QAction::triggered, &window, [&] { ++actionRuns; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        lower->setFocus();
+        SetClipboardText(QStringLiteral("\r\n"));
+        QTest::keyClick(lower, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(lower->Text(), QStringLiteral("\r\n"));
+        QCOMPARE(upper->Text(), QString());
+        QCOMPARE(actionRuns, 0);
+        // Before a key goes to the focused widget, Qt asks it whether it claims the key over the
+        // window's shortcuts: the pane claims its editing keys and leaves Alt+letter alone.
+        const auto claims = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+            QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, text);
+            override.ignore();
+            QCoreApplication::sendEvent(lower, &override);
+            return override.isAccepted();
+        };
+        QVERIFY(claims(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")));
+        QVERIFY(claims(Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")));
+        QVERIFY(claims(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QVERIFY(!claims(Qt::Key_B, Qt::AltModifier, QStringLiteral("b")));
+    }
+
+    void mouseUpForEveryButton() {
+        ExactTextEdit edit;
+        edit.resize(300, 100);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QSignalSpy released(&edit, &ExactTextEdit::mouseUp);
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mouseClick(edit.viewport(), button, {}, QPoint(10, 10));
+        }
+        QCOMPARE(released.count(), 3);
+        QCOMPARE(released.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
+        QCOMPARE(released.at(1).at(0).value<Qt::MouseButton>(), Qt::RightButton);
+        QCOMPARE(released.at(2).at(0).value<Qt::MouseButton>(), Qt::MiddleButton);
+        QCOMPARE(released.at(1).at(1).toPoint(), edit.viewport()->mapToGlobal(QPoint(10, 10)));
+    }
+
+    void noContextMenuOfScintilla() {
+        ExactTextEdit edit;
+        edit.resize(300, 100);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        bool popupSeen = false;
+        QTimer::singleShot(200, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popupSeen = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10),
+                               edit.viewport()->mapToGlobal(QPoint(10, 10)));
+        QCoreApplication::sendEvent(edit.viewport(), &menu);
+        QTest::qWait(300);
+        QVERIFY(!popupSeen);
+    }
+
+    // --- display -----------------------------------------------------------------------------
+
+    // Each character a clean-up command removes leaves its own mark, and every mark is light: the
+    // pixels that a character adds to the picture of "a" alone are all pale grey.
+    void displayMarksWhatTheCommandsRemove() {
+        const QString kinds[] = {
+            QStringLiteral(" "),  QString::fromUtf16(u"\u3000"), QStringLiteral("\t"),   QStringLiteral("\b"),
+            QStringLiteral("\r"), QStringLiteral("\n"),          QStringLiteral("\r\n"),
+        };
+        const auto picture = [](const QString& text) {
+            ExactTextEdit edit;
+            edit.resize(200, 60);
+            edit.SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
+            edit.StoreText(text);
+            edit.show();
+            QApplication::processEvents();
+            return edit.grab().toImage();
+        };
+        const QImage plain = picture(QStringLiteral("a"));
+        std::vector<QImage> pictures;
+        for (const QString& kind : kinds) {
+            const QImage image = picture("a" + kind);
+            QVERIFY2(image != plain, qPrintable(kind.toUtf8().toHex()));
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c != plain.pixelColor(x, y)) {
+                        QVERIFY2(std::min({c.red(), c.green(), c.blue()}) >= 0x90,
+                                 qPrintable(kind.toUtf8().toHex()));
+                    }
+                }
+            }
+            for (const QImage& other : pictures) {
+                QVERIFY2(image != other, qPrintable(kind.toUtf8().toHex()));
+            }
+            pictures.push_back(image);
+        }
+    }
+
+    void documentKeepsNoStylesAndTypesCrLf() {
+        ExactTextEdit edit;
+        QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) &
+                QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_CRLF));
+    }
+
+    void fontIsJapaneseMonospace() {
+        const QFont font = trindle::platform::JapaneseMonospaceFont(9);
+        const QStringList installed = QFontDatabase::families();
+        bool anyInstalled = false;
+        for (const char16_t* family : trindle::platform::kGothicFamilies) {
+            anyInstalled =
+                anyInstalled || installed.contains(QString::fromUtf16(family), Qt::CaseInsensitive);
+        }
+        if (!anyInstalled) {
+            QSKIP("no Japanese monospace font installed");
+        }
+        bool chosen = false;
+        for (const char16_t* family : trindle::platform::kGothicFamilies) {
+            chosen = chosen || font.family().compare(QString::fromUtf16(family), Qt::CaseInsensitive) == 0;
+        }
+        QVERIFY2(chosen, qPrintable(font.family()));
+    }
+};
+
+QTEST_MAIN(TestExactTextEdit)
+#include "test_exact_text_edit.moc"
