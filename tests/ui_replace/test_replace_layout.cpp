@@ -1,4 +1,5 @@
 // The dialog as built: controls, captions, geometry, tab order, fonts, window kind; and the search shape.
+#include "platform/japanese_font.h"
 #include "platform/twips.h"
 #include "replace_fixture.h"
 #include "ui/replace_layout.h"
@@ -121,7 +122,9 @@ void TestReplaceLayout::fonts() {
     FakeHost h;
     h.upper.StoreText(u"abc");
     h.ReplaceCommand();
-    const QStringList dialogFamilies{"ＭＳ ゴシック", "IPAGothic", "Noto Sans Mono CJK JP"};
+    QStringList dialogFamilies;
+    for (const char16_t* family : platform::kGothicFamilies)
+        dialogFamilies << QString::fromUtf16(family);
     for (const char* name : {"Label1", "Label2", "Label3", "Check1", "Command1", "Command2", "Command3"}) {
         const QFont font = h.control(name)->font();
         QCOMPARE(font.families(), dialogFamilies);
@@ -129,9 +132,9 @@ void TestReplaceLayout::fonts() {
     }
     // The text widget draws with one family: the first of the list that is installed.
     QString expected = QStringLiteral("ＭＳ Ｐゴシック");
-    for (const QString& family : {u"ＭＳ Ｐゴシック"_qs, u"IPAPGothic"_qs, u"Noto Sans CJK JP"_qs}) {
-        if (QFontDatabase::hasFamily(family)) {
-            expected = family;
+    for (const char16_t* family : platform::kPGothicFamilies) {
+        if (QFontDatabase::hasFamily(QString::fromUtf16(family))) {
+            expected = QString::fromUtf16(family);
             break;
         }
     }
