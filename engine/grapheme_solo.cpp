@@ -48,6 +48,28 @@ std::unique_ptr<std::bitset<0x10000>> buildTable() {
 
 } // namespace
 
+bool GraphemeSolo::tailoredScript(char32_t c) {
+    switch (QChar::script(c)) {
+    case QChar::Script_Devanagari:
+    case QChar::Script_Bengali:
+    case QChar::Script_Gurmukhi:
+    case QChar::Script_Gujarati:
+    case QChar::Script_Oriya:
+    case QChar::Script_Tamil:
+    case QChar::Script_Telugu:
+    case QChar::Script_Kannada:
+    case QChar::Script_Malayalam:
+    case QChar::Script_Sinhala:
+    case QChar::Script_Thai:
+    case QChar::Script_Tibetan:
+    case QChar::Script_Myanmar:
+    case QChar::Script_Khmer:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool GraphemeSolo::unit(char16_t u) {
     static const std::unique_ptr<std::bitset<0x10000>> table = buildTable();
     return (*table)[u];

@@ -16,6 +16,12 @@ public:
 
     // A code point outside it, remembered in `cache` once asked.
     static bool codePoint(char32_t c, std::unordered_map<char32_t, bool>& cache);
+
+    // Scripts for which Qt's boundary finder replaces the general cluster rules with syllable rules of
+    // its own (Indic scripts, Thai, Tibetan, Myanmar, Khmer). Those rules look at the whole run of
+    // the script, neighbours in other scripts included, so a text holding such a character is
+    // handed to the finder whole.
+    static bool tailoredScript(char32_t c);
 };
 
 } // namespace trindle::engine::detail

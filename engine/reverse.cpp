@@ -37,12 +37,32 @@ bool holdsEveryCandidate(QStringView text) {
     return true;
 }
 
+// Whether Qt reports a boundary inside a character or a CR LF pair, which its syllable rules for
+// some scripts do (a surrogate pair or a CR LF after a Devanagari letter); those are never split.
+bool splitsUnit(const char16_t* s, qsizetype at) {
+    return (QChar::isHighSurrogate(s[at - 1]) && QChar::isLowSurrogate(s[at])) ||
+           (s[at - 1] == u'\r' && s[at] == u'\n');
+}
+
+// The whole text through the boundary finder, cluster by cluster.
+void mirrorWhole(const char16_t* s, qsizetype n, char16_t* out) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(s), n);
+    qsizetype prev = 0;
+    for (qsizetype q = finder.toNextBoundary(); q != -1; q = finder.toNextBoundary()) {
+        if (q <= prev || (q < n && splitsUnit(s, q)))
+            continue;
+        std::memcpy(out + n - q, s + prev, std::size_t(q - prev) * sizeof(char16_t));
+        prev = q;
+    }
+}
+
 class Mirror {
 public:
     Mirror(QStringView text, char16_t* out)
         : s_(reinterpret_cast<const char16_t*>(text.utf16())), n_(text.size()), out_(out) {}
 
-    void run() {
+    // False when the text holds a character of a script with tailored rules (see GraphemeSolo).
+    bool run() {
         qsizetype i = 0;
         while (i < n_) {
             // Invariant: i starts a cluster, or is the LF of a CR LF pair whose CR was written alone.
@@ -53,6 +73,8 @@ public:
             }
             const int here = soloAt(i);
             if (here > 0 && (i + here == n_ || soloAt(i + here) > 0)) {
+                if (tailored(i, i + here))
+                    return false;
                 if (here == 1) {
                     char16_t u = s_[i];
                     if (u == u'\r' && i + 1 < n_ && s_[i + 1] == u'\n')
@@ -73,12 +95,26 @@ public:
             qsizetype b = i + 1;
             while (!boundaryGuaranteed(b))
                 ++b;
+            if (tailored(a, b))
+                return false;
             mirrorClusters(a, b);
             i = b;
         }
+        return true;
     }
 
 private:
+    bool tailored(qsizetype from, qsizetype to) const {
+        for (qsizetype p = from; p < to; ++p) {
+            char32_t c = s_[p];
+            if (QChar::isHighSurrogate(c) && p + 1 < n_ && QChar::isLowSurrogate(s_[p + 1]))
+                c = QChar::surrogateToUcs4(s_[p], s_[p + 1]);
+            if (!detail::IsPlainUnit(s_[p]) && detail::GraphemeSolo::tailoredScript(c))
+                return true;
+        }
+        return false;
+    }
+
     // Length of the character at p when it stands alone in any context (1 or 2 units), else 0.
     int soloAt(qsizetype p) {
         const char16_t u = s_[p];
@@ -146,7 +182,10 @@ std::optional<QString> ReverseText(QStringView text) {
     if (holdsEveryCandidate(text))
         return std::nullopt;
     QString out(text.size(), Qt::Uninitialized);
-    Mirror(text, reinterpret_cast<char16_t*>(out.data())).run();
+    const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
+    auto* d = reinterpret_cast<char16_t*>(out.data());
+    if (!Mirror(text, d).run())
+        mirrorWhole(s, text.size(), d);
     return out;
 }
 

@@ -107,7 +107,8 @@ inline const QStringList& placeholderCandidates() {
     return candidates;
 }
 
-// The clusters of the whole text, last one first; a null string is the refusal.
+// The clusters of the whole text, last one first; a null string is the refusal. Qt's syllable rules
+// for some scripts report boundaries inside a surrogate pair or a CR LF pair; those do not count.
 inline QString reverseText(QStringView text) {
     bool every = true;
     for (const QString& candidate : placeholderCandidates())
@@ -119,6 +120,9 @@ inline QString reverseText(QStringView text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, whole);
     qsizetype prev = 0;
     for (qsizetype b = finder.toNextBoundary(); b != -1; b = finder.toNextBoundary()) {
+        if (b < whole.size() && ((whole[b - 1].isHighSurrogate() && whole[b].isLowSurrogate()) ||
+                                 (whole[b - 1] == u'\r' && whole[b] == u'\n')))
+            continue;
         if (b > prev)
             clusters.append(whole.mid(prev, b - prev));
         prev = b;
