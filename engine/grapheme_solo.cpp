@@ -13,11 +13,21 @@ namespace trindle::engine::detail {
 namespace {
 
 // Each probe is a line break (which nothing joins), then left neighbour, unit, right neighbour.
-constexpr char16_t probes[3][2] = {{u'a', u'a'}, {u'\u1100', u'\u1161'}, {u'\u1100', u'\u11A8'}};
+constexpr char16_t probes[4][2] = {
+    {u'a', u'a'}, {u'\u1100', u'\u1161'}, {u'\u1100', u'\u11A8'}, {u'\n', u'\u0301'}};
+constexpr int probeCount = 4;
 constexpr int probeLength = 4;
-constexpr int unitStride = 3 * probeLength;
+constexpr int unitStride = probeCount * probeLength;
 
-std::unique_ptr<std::bitset<0x10000>> buildTable() {
+} // namespace
+
+struct GraphemeSolo::Tables {
+    std::bitset<0x10000> solo, joiner, takesJoiners;
+};
+
+namespace {
+
+std::unique_ptr<GraphemeSolo::Tables> buildTables() {
     QString text(0x10000 * unitStride, Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(text.data());
     for (char32_t u = 0; u < 0x10000; ++u) {
@@ -32,24 +42,29 @@ std::unique_ptr<std::bitset<0x10000>> buildTable() {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype b = finder.toNextBoundary(); b != -1; b = finder.toNextBoundary())
         boundary[std::size_t(b)] = true;
-    auto table = std::make_unique<std::bitset<0x10000>>();
+    auto tables = std::make_unique<GraphemeSolo::Tables>();
     for (std::size_t u = 0; u < 0x10000; ++u) {
         if (u >= 0xD800 && u < 0xE000)
             continue;
-        bool solo = true;
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t at = u * unitStride + k * probeLength + 2;
-            solo = solo && boundary[at] && boundary[at + 1];
-        }
-        (*table)[u] = solo;
+        const auto before = [&](int k) {
+            return boundary[u * unitStride + std::size_t(k) * probeLength + 2];
+        };
+        const auto after = [&](int k) { return boundary[u * unitStride + std::size_t(k) * probeLength + 3]; };
+        const bool solo = before(0) && after(0) && before(1) && after(1) && before(2) && after(2);
+        tables->solo[u] = solo;
+        tables->joiner[u] = !before(0) && after(0) && u != 0x200D;
+        tables->takesJoiners[u] = solo && !after(3);
     }
-    return table;
+    return tables;
 }
 
-} // namespace
+const GraphemeSolo::Tables& tables() {
+    static const std::unique_ptr<GraphemeSolo::Tables> tables = buildTables();
+    return *tables;
+}
 
-bool GraphemeSolo::tailoredScript(char32_t c) {
-    switch (QChar::script(c)) {
+bool isTailored(QChar::Script script) {
+    switch (script) {
     case QChar::Script_Devanagari:
     case QChar::Script_Bengali:
     case QChar::Script_Gurmukhi:
@@ -70,10 +85,25 @@ bool GraphemeSolo::tailoredScript(char32_t c) {
     }
 }
 
-bool GraphemeSolo::unit(char16_t u) {
-    static const std::unique_ptr<std::bitset<0x10000>> table = buildTable();
-    return (*table)[u];
+} // namespace
+
+bool GraphemeSolo::tailoredScript(char32_t c) {
+    if (c >= 0x10000)
+        return isTailored(QChar::script(c));
+    static const std::unique_ptr<std::bitset<0x10000>> plane = [] {
+        auto bits = std::make_unique<std::bitset<0x10000>>();
+        for (char32_t u = 0; u < 0x10000; ++u)
+            (*bits)[u] = isTailored(QChar::script(u));
+        return bits;
+    }();
+    return (*plane)[c];
 }
+
+bool GraphemeSolo::unit(char16_t u) { return tables().solo[u]; }
+
+bool GraphemeSolo::joiner(char16_t u) { return tables().joiner[u]; }
+
+bool GraphemeSolo::takesJoiners(char16_t u) { return tables().takesJoiners[u]; }
 
 bool GraphemeSolo::codePoint(char32_t c, std::unordered_map<char32_t, bool>& cache) {
     const auto known = cache.find(c);

@@ -89,6 +89,20 @@ public:
                 i += here;
                 continue;
             }
+            // A letter with combining marks after it (decomposed が, accented Latin) before a
+            // character that stands alone: one cluster, no boundary finder needed.
+            if (here == 1 && detail::GraphemeSolo::takesJoiners(s_[i])) {
+                qsizetype k = i + 1;
+                while (k < n_ && !QChar::isSurrogate(s_[k]) && detail::GraphemeSolo::joiner(s_[k]))
+                    ++k;
+                if (k > i + 1 && (k == n_ || soloAt(k) > 0)) {
+                    if (tailored(i, k))
+                        return false;
+                    std::memcpy(out_ + n_ - k, s_ + i, std::size_t(k - i) * sizeof(char16_t));
+                    i = k;
+                    continue;
+                }
+            }
             qsizetype a = i;
             while (!boundaryGuaranteed(a))
                 --a;

@@ -66,6 +66,10 @@ void TestReverse::reverse_data() {
          QString(5, u'b') + u"a\u0301"_qs + QString(31, u'a')},
         {"long run of combining marks", u"a"_qs + QString(10000, u'\u0301') + u"b"_qs,
          u"ba"_qs + QString(10000, u'\u0301')},
+        {"decomposed kana in a long text", QString(u"か\u3099き\u3099。\r\n"_qs).repeated(40),
+         QString(u"\r\n。き\u3099か\u3099"_qs).repeated(40)},
+        {"marks on a letter, then an emoji", u"e\u0301\u0308😀"_qs, u"😀e\u0301\u0308"_qs},
+        {"marks on a letter, then ZWJ", u"e\u0301\u200D😀"_qs, u"😀e\u0301\u200D"_qs},
         {"Devanagari syllables", u"a\u0915\u094D\u0937b"_qs, u"b\u0915\u094D\u0937a"_qs},
         {"emoji and CR LF after Devanagari stay whole", u"\u0915😀\r\n"_qs, u"\r\n😀\u0915"_qs},
         {"mark on a symbol, Devanagari later", u"a\u2A00\u0900b\u0915"_qs, u"\u0915b\u2A00\u0900a"_qs},
@@ -117,6 +121,11 @@ void TestReverse::plainUnitsStandAlone() {
     QVERIFY(!detail::GraphemeSolo::unit(u'\uFF9E'));
     QVERIFY(!detail::GraphemeSolo::unit(u'\uAC00'));
     QVERIFY(detail::GraphemeSolo::unit(u'\r'));
+    QVERIFY(detail::GraphemeSolo::joiner(u'\u3099'));
+    QVERIFY(detail::GraphemeSolo::joiner(u'\u0301'));
+    QVERIFY(!detail::GraphemeSolo::joiner(u'\u200D'));
+    QVERIFY(detail::GraphemeSolo::takesJoiners(u'\u304B'));
+    QVERIFY(!detail::GraphemeSolo::takesJoiners(u'\r'));
 }
 
 QTEST_APPLESS_MAIN(TestReverse)
