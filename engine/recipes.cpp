@@ -42,7 +42,9 @@ std::optional<QString> EvaluateRecipe(const RemovalRecipe& recipe, QStringView t
         if (!work)
             return std::nullopt;
     }
-    if (!recipe.confirmation.isEmpty() && detail::Occurs(text, u"\r\n") && !confirm(recipe.confirmation))
+    // Without a way to ask, the answer is not Yes.
+    if (!recipe.confirmation.isEmpty() && detail::Occurs(text, u"\r\n") &&
+        !(confirm && confirm(recipe.confirmation)))
         return std::nullopt;
     std::vector<QStringView> targets(recipe.targets.begin(), recipe.targets.end());
     return RemoveChars(text, targets);

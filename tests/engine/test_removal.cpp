@@ -35,6 +35,7 @@ private slots:
     void recipeTable();
     void evaluateRecipe_data();
     void evaluateRecipe();
+    void evaluateWithoutCallback();
 };
 
 // Each row runs with the vector kernels and again with the portable ones.
@@ -186,6 +187,12 @@ void TestRemoval::evaluateRecipe() {
     QCOMPARE(result.has_value(), !expected.isNull());
     if (result)
         QCOMPARE(*result, expected);
+}
+
+void TestRemoval::evaluateWithoutCallback() {
+    const RemovalRecipe& recipe = RecipeFor(CleanupCommand::RemoveCr);
+    QVERIFY(!EvaluateRecipe(recipe, u"a\r\nb"_qs, {}).has_value());
+    QCOMPARE(EvaluateRecipe(recipe, u"a\rb"_qs, {}), std::optional<QString>(u"ab"_qs));
 }
 
 QTEST_APPLESS_MAIN(TestRemoval)

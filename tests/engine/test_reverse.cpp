@@ -74,6 +74,8 @@ void TestReverse::reverse_data() {
         {"emoji and CR LF after Devanagari stay whole", u"\u0915😀\r\n"_qs, u"\r\n😀\u0915"_qs},
         {"mark on a symbol, Devanagari later", u"a\u2A00\u0900b\u0915"_qs, u"\u0915b\u2A00\u0900a"_qs},
         {"Thai", u"\u0E01\u0E33x"_qs, u"x\u0E01\u0E33"_qs},
+        {"long stretch for the boundary finder", (QChar(0xD800) + u"a\u0301\u1100\u1161"_qs).repeated(3000),
+         (u"\u1100\u1161a\u0301"_qs + QChar(0xD800)).repeated(3000)},
         {"five candidates only", reference::placeholderCandidates().mid(0, 5).join(u""_qs),
          reference::reverseText(reference::placeholderCandidates().mid(0, 5).join(u""_qs))},
         {"candidate 4 without its apostrophe", u"\b\t =&;>%#(+@_~"_qs, u"~_@+(#%>;&= \t\b"_qs},
