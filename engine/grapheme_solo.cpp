@@ -50,7 +50,9 @@ std::unique_ptr<GraphemeSolo::Tables> buildTables() {
             return boundary[u * unitStride + std::size_t(k) * probeLength + 2];
         };
         const auto after = [&](int k) { return boundary[u * unitStride + std::size_t(k) * probeLength + 3]; };
-        const bool solo = before(0) && after(0) && before(1) && after(1) && before(2) && after(2);
+        // Scripts with tailored rules join by their own syllables, whatever the probes show.
+        const bool solo = before(0) && after(0) && before(1) && after(1) && before(2) && after(2) &&
+                          !GraphemeSolo::tailoredScript(char32_t(u));
         tables->solo[u] = solo;
         tables->joiner[u] = !before(0) && after(0) && u != 0x200D;
         tables->takesJoiners[u] = solo && !after(3);

@@ -13,7 +13,8 @@ class GraphemeSolo {
 public:
     struct Tables;
 
-    // A unit of the Basic Multilingual Plane (never a surrogate).
+    // A unit of the Basic Multilingual Plane (never a surrogate), outside the scripts with tailored
+    // rules (see tailoredScript).
     static bool unit(char16_t u);
 
     // A unit that always joins the character before it and never the one after (a combining mark

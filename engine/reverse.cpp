@@ -132,6 +132,8 @@ private:
     // Length of the character at p when it stands alone in any context (1 or 2 units), else 0.
     int soloAt(qsizetype p) {
         const char16_t u = s_[p];
+        if (detail::IsPlainUnit(u))
+            return 1;
         if (!QChar::isSurrogate(u))
             return detail::GraphemeSolo::unit(u) ? 1 : 0;
         if (QChar::isHighSurrogate(u) && p + 1 < n_ && QChar::isLowSurrogate(s_[p + 1]) &&
@@ -142,6 +144,8 @@ private:
 
     bool soloEndsAt(qsizetype p) { // the character that ends just before p stands alone
         const char16_t u = s_[p - 1];
+        if (detail::IsPlainUnit(u))
+            return true;
         if (!QChar::isSurrogate(u))
             return detail::GraphemeSolo::unit(u);
         return p >= 2 && QChar::isLowSurrogate(u) && soloAt(p - 2) == 2;

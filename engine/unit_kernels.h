@@ -30,9 +30,10 @@ struct UnitKernels {
                                const char16_t* last, qsizetype gap);
 
     // Mirrors the units of s from i on while they are "plain" (each unit a character of its own, see
-    // IsPlainUnit), writing s[k] to out[n - 1 - k] with every CR LF pair kept in reading order.
-    // Needs i >= 1; stops before the first unit that is not plain, or near the end, and returns
-    // where it stopped.
+    // IsPlainUnit), writing s[k] to out[n - 1 - k] with every CR LF pair kept in reading order (the
+    // vector form also takes a plain letter with one kana voiced mark, U+3099 or U+309A, as one
+    // character). Needs i >= 1 at a character boundary; stops at a character boundary before the
+    // first unit it does not take, or near the end, and returns where it stopped.
     qsizetype (*mirrorPlain)(const char16_t* s, qsizetype n, qsizetype i, char16_t* out);
 };
 

@@ -231,24 +231,47 @@ TRINDLE_AVX2 inline __m256i plainUnits(__m256i v) {
     return plain;
 }
 
+// The combining voiced and semi-voiced sound marks, U+3099 and U+309A, which decomposed kana carry.
+TRINDLE_AVX2 inline __m256i kanaMarks(__m256i v) { return inRange(v, 0x3099, 2); }
+
+// Plain units that take a following mark: all but the controls.
+TRINDLE_AVX2 inline __m256i markBases(__m256i v) {
+    const __m256i controls = _mm256_or_si256(inRange(v, 0x0000, 0x0020), inRange(v, 0x007F, 0x0021));
+    return _mm256_andnot_si256(controls, plainUnits(v));
+}
+
 TRINDLE_AVX2 qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, char16_t* out) {
     const __m256i cr = splat(u'\r');
     const __m256i lf = splat(u'\n');
     // Reverses the eight units of each 128-bit lane; the lanes are swapped separately.
     const __m256i reverseUnits = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14,
                                                   15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-    // The block s[i, i + 16) is written when it and s[i + 16] are plain (see the scalar form).
+    // Lane 0 may not be a mark (its base would lie in the block before), lane 15 of `next` must be plain.
+    const __m256i firstLane = _mm256_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i lastLane = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    // A block s[i, i + 16) is written when each unit is plain, or a kana mark right after a base and
+    // before a plain unit (the two are one character, kept in order like a CR LF pair), and s[i + 16]
+    // is plain. This is the scalar form's rule with decomposed kana added.
     for (; i + 17 <= n; i += 16) {
         const __m256i v = load(s + i);
         const __m256i next = load(s + i + 1);
-        const __m256i plain = _mm256_and_si256(plainUnits(v), plainUnits(next));
-        if (static_cast<unsigned>(_mm256_movemask_epi8(plain)) != 0xFFFFFFFFu)
-            break;
         const __m256i prev = load(s + i - 1);
+        const __m256i marks = kanaMarks(v);
+        const __m256i nextMarks = kanaMarks(next);
+        const __m256i markOk = _mm256_andnot_si256(_mm256_or_si256(nextMarks, firstLane),
+                                                   _mm256_and_si256(marks, markBases(prev)));
+        const __m256i ok = _mm256_or_si256(plainUnits(v), markOk);
+        const __m256i lastOk =
+            _mm256_or_si256(plainUnits(next), _mm256_xor_si256(lastLane, _mm256_set1_epi16(-1)));
+        if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(ok, lastOk))) != 0xFFFFFFFFu)
+            break;
         const __m256i pairStart = _mm256_and_si256(_mm256_cmpeq_epi16(v, cr), _mm256_cmpeq_epi16(next, lf));
         const __m256i pairEnd = _mm256_and_si256(_mm256_cmpeq_epi16(v, lf), _mm256_cmpeq_epi16(prev, cr));
         __m256i swapped = _mm256_blendv_epi8(v, lf, pairStart);
         swapped = _mm256_blendv_epi8(swapped, cr, pairEnd);
+        // Base and mark trade places, so that the reversal puts them back in reading order.
+        swapped = _mm256_blendv_epi8(swapped, next, nextMarks);
+        swapped = _mm256_blendv_epi8(swapped, prev, marks);
         const __m256i reversed = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(swapped, reverseUnits), 0x4E);
         store(out + n - 16 - i, reversed);
     }

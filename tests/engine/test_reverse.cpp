@@ -66,6 +66,13 @@ void TestReverse::reverse_data() {
          QString(5, u'b') + u"a\u0301"_qs + QString(31, u'a')},
         {"long run of combining marks", u"a"_qs + QString(10000, u'\u0301') + u"b"_qs,
          u"ba"_qs + QString(10000, u'\u0301')},
+        {"decomposed kana, two marks in a row",
+         QString(u"abcdefghか\u3099\u309Aijklmnopqrstuvwxyz"_qs).repeated(3),
+         QString(u"zyxwvutsrqponmlkjiか\u3099\u309Ahgfedcba"_qs).repeated(3)},
+        {"kana mark after a control", QString(20, u'x') + u"\t\u3099"_qs + QString(20, u'y'),
+         QString(20, u'y') + u"\u3099\t"_qs + QString(20, u'x')},
+        {"kana mark at each place in a block", QString(u"0123456789abcdeか\u3099"_qs).repeated(17),
+         QString(u"か\u3099edcba9876543210"_qs).repeated(17)},
         {"decomposed kana in a long text", QString(u"か\u3099き\u3099。\r\n"_qs).repeated(40),
          QString(u"\r\n。き\u3099か\u3099"_qs).repeated(40)},
         {"marks on a letter, then an emoji", u"e\u0301\u0308😀"_qs, u"😀e\u0301\u0308"_qs},
@@ -115,8 +122,14 @@ void TestReverse::refusal() {
 // The vector path's set of plain units must stand alone by Qt's own rules.
 void TestReverse::plainUnitsStandAlone() {
     for (char32_t u = 0; u < 0x10000; ++u) {
-        if (detail::IsPlainUnit(char16_t(u)) && !detail::GraphemeSolo::unit(char16_t(u)))
+        if (!detail::IsPlainUnit(char16_t(u)))
+            continue;
+        if (!detail::GraphemeSolo::unit(char16_t(u)))
             QFAIL(qPrintable(u"U+%1 is in the plain set but joins a neighbour"_qs.arg(quint32(u), 4, 16)));
+        // The vector form lets every plain unit but the controls carry a kana voiced mark.
+        const bool control = u < 0x20 || (u >= 0x7F && u < 0xA0);
+        if (detail::GraphemeSolo::takesJoiners(char16_t(u)) == control)
+            QFAIL(qPrintable(u"U+%1: wrong base for combining marks"_qs.arg(quint32(u), 4, 16)));
     }
     QVERIFY(!detail::GraphemeSolo::unit(u'\u3099'));
     QVERIFY(!detail::GraphemeSolo::unit(u'\u200D'));
