@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstring>
-#include <vector>
 
 namespace trindle::engine {
 namespace {

@@ -30,6 +30,8 @@ private slots:
     void adversarial_data();
     void adversarial();
     void longFindText();
+    void rulesForLocale_data();
+    void rulesForLocale();
     void systemLocaleRules();
 };
 
@@ -212,6 +214,22 @@ void TestFind::longFindText() {
     QCOMPARE(FindFrom(text, find, 3, CompareMode::Exact), 0);
     QCOMPARE(FindFrom(find, text, 1, CompareMode::IgnoreCase), 0);
     QCOMPARE(ReplaceEvery(text, find, u"-"_qs, CompareMode::IgnoreCase), u"x-y"_qs);
+}
+
+void TestFind::rulesForLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("turkic");
+    QTest::newRow("Turkish") << u"tr_TR"_qs << true;
+    QTest::newRow("Azerbaijani") << u"az_AZ"_qs << true;
+    QTest::newRow("Japanese") << u"ja_JP"_qs << false;
+    QTest::newRow("English") << u"en_US"_qs << false;
+    QTest::newRow("C") << u"C"_qs << false;
+}
+
+void TestFind::rulesForLocale() {
+    QFETCH(QString, locale);
+    QFETCH(bool, turkic);
+    QCOMPARE(detail::CaseRulesFor(QLocale(locale)) == CaseRules::Turkic, turkic);
 }
 
 // Run by CTest once with a Turkish locale and once without: the system's locale decides.
