@@ -256,15 +256,21 @@ TRINDLE_AVX2 qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, 
         const __m256i v = load(s + i);
         const __m256i next = load(s + i + 1);
         const __m256i prev = load(s + i - 1);
-        const __m256i marks = kanaMarks(v);
-        const __m256i nextMarks = kanaMarks(next);
-        const __m256i markOk = _mm256_andnot_si256(_mm256_or_si256(nextMarks, firstLane),
-                                                   _mm256_and_si256(marks, markBases(prev)));
-        const __m256i ok = _mm256_or_si256(plainUnits(v), markOk);
-        const __m256i lastOk =
-            _mm256_or_si256(plainUnits(next), _mm256_xor_si256(lastLane, _mm256_set1_epi16(-1)));
-        if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(ok, lastOk))) != 0xFFFFFFFFu)
-            break;
+        const __m256i plain = plainUnits(v);
+        const __m256i nextPlain = plainUnits(next);
+        __m256i marks = _mm256_setzero_si256();
+        __m256i nextMarks = _mm256_setzero_si256();
+        if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(plain, nextPlain))) != 0xFFFFFFFFu) {
+            marks = kanaMarks(v);
+            nextMarks = kanaMarks(next);
+            const __m256i markOk = _mm256_andnot_si256(_mm256_or_si256(nextMarks, firstLane),
+                                                       _mm256_and_si256(marks, markBases(prev)));
+            const __m256i ok = _mm256_or_si256(plain, markOk);
+            const __m256i lastOk =
+                _mm256_or_si256(nextPlain, _mm256_andnot_si256(lastLane, _mm256_set1_epi16(-1)));
+            if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(ok, lastOk))) != 0xFFFFFFFFu)
+                break;
+        }
         const __m256i pairStart = _mm256_and_si256(_mm256_cmpeq_epi16(v, cr), _mm256_cmpeq_epi16(next, lf));
         const __m256i pairEnd = _mm256_and_si256(_mm256_cmpeq_epi16(v, lf), _mm256_cmpeq_epi16(prev, cr));
         __m256i swapped = _mm256_blendv_epi8(v, lf, pairStart);
