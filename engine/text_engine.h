@@ -12,6 +12,10 @@
 
 namespace trindle::engine {
 
+// Exact compares code unit by code unit. IgnoreCase compares both texts after simple case folding
+// (one code point to one, so positions stay aligned): Latin, Greek, Cyrillic, full-width Latin and the
+// other cased scripts match their other case; with a Turkish or Azerbaijani system locale, I pairs
+// with ı and İ with i. Width and kana stay distinct.
 enum class CompareMode { Exact, IgnoreCase };
 
 // The text with every occurrence of each target removed, target after target, each in one

@@ -1,0 +1,207 @@
+// Benchmarks of the text engine. Every figure is a ratio ("ratio" counter) to an anchor measured in
+// the same run on the same input, next to the figure it should stay under ("target"):
+// - "memcpy": copying the input into a buffer already touched, for the operations that only read;
+// - "copy": a deep copy of the input into a new QString, for the operations that build a new string
+//   (a fresh 100 MB buffer costs page faults whatever the algorithm).
+// TRINDLE_SCALAR_KERNELS=1 measures the portable kernels instead of the vector ones.
+#include "corpus.h"
+#include "engine/text_engine.h"
+#include "engine/unit_kernels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+using namespace trindle::engine;
+using trindle::bench::Corpus;
+
+namespace {
+
+enum class Anchor { Memcpy, Copy };
+
+void memcpyAnchor(const QString& text, std::vector<char16_t>& buffer) {
+    std::memcpy(buffer.data(), text.constData(), std::size_t(text.size()) * sizeof(char16_t));
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+}
+
+void copyAnchor(const QString& text) {
+    QString copy(text.constData(), text.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+}
+
+std::vector<char16_t>& touchedBuffer(qsizetype size) {
+    static std::vector<char16_t> buffer;
+    if (qsizetype(buffer.size()) < size)
+        buffer.assign(std::size_t(size), u'x');
+    return buffer;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs the operation, and after each run its anchor on the same input (outside the timing that the
+// library reports), so that both see the same state of the machine; the ratio is of the medians.
+template <class Op>
+void measure(benchmark::State& state, const QString& text, Anchor anchor, double target, Op op) {
+    std::vector<char16_t>& buffer = touchedBuffer(anchor == Anchor::Memcpy ? text.size() : 0);
+    std::vector<double> opTimes, anchorTimes;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        op();
+        opTimes.push_back(seconds(start));
+        state.PauseTiming();
+        const auto anchorStart = std::chrono::steady_clock::now();
+        if (anchor == Anchor::Memcpy)
+            memcpyAnchor(text, buffer);
+        else
+            copyAnchor(text);
+        anchorTimes.push_back(seconds(anchorStart));
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = median(opTimes) / median(anchorTimes);
+    state.counters["target"] = target;
+    state.counters["anchor_ms"] = median(anchorTimes) * 1e3;
+    state.SetLabel(anchor == Anchor::Memcpy ? "x memcpy" : "x copy");
+    state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(char16_t)));
+}
+
+template <class T> void keep(T&& value) { benchmark::DoNotOptimize(value); }
+
+// --- anchors, shown for reference (their ratio is 1 by definition, up to noise) ---
+
+void Anchor_Memcpy(benchmark::State& state) {
+    const QString& text = Corpus();
+    std::vector<char16_t>& buffer = touchedBuffer(text.size());
+    measure(state, text, Anchor::Memcpy, 1, [&] { memcpyAnchor(text, buffer); });
+}
+
+void Anchor_Copy(benchmark::State& state) {
+    const QString& text = Corpus();
+    measure(state, text, Anchor::Copy, 1, [&] { copyAnchor(text); });
+}
+
+// --- the six clean-up recipes, evaluated whole (pre-test, question answered Yes, removal) ---
+
+void Recipe(benchmark::State& state, CleanupCommand command) {
+    const QString& text = Corpus();
+    const RemovalRecipe& recipe = RecipeFor(command);
+    measure(state, text, Anchor::Copy, 1.3,
+            [&] { keep(EvaluateRecipe(recipe, text, [](QStringView) { return true; })); });
+}
+
+void CountCharsBench(benchmark::State& state) {
+    const QString& text = Corpus();
+    measure(state, text, Anchor::Memcpy, 2, [&] { keep(CountChars(text)); });
+}
+
+void Find(benchmark::State& state, QString find, CompareMode mode) {
+    const QString& text = Corpus();
+    measure(state, text, Anchor::Memcpy, mode == CompareMode::Exact ? 3 : 6,
+            [&] { keep(FindFrom(text, find, 1, mode)); });
+}
+
+void Replace(benchmark::State& state, QString find, QString replacement, CompareMode mode) {
+    const QString& text = Corpus();
+    measure(state, text, Anchor::Copy, mode == CompareMode::Exact ? 1.5 : 2.5,
+            [&] { keep(ReplaceEvery(text, find, replacement, mode)); });
+}
+
+void Reverse(benchmark::State& state) {
+    const QString& text = Corpus();
+    measure(state, text, Anchor::Copy, 2.5, [&] { keep(ReverseText(text)); });
+}
+
+// --- adversarial: ten million 'a' against 59,999 'a' and a 'b', and against its mirror ---
+
+const QString& allA() {
+    static const QString text(10'000'000, u'a');
+    return text;
+}
+
+QString adversarialFind(bool bFirst) {
+    return bFirst ? u"b"_qs + QString(59999, u'a') : QString(59999, u'a') + u"b"_qs;
+}
+
+void AdversarialFind(benchmark::State& state, bool bFirst, CompareMode mode) {
+    const QString find = adversarialFind(bFirst);
+    measure(state, allA(), Anchor::Memcpy, mode == CompareMode::Exact ? 10 : 20,
+            [&] { keep(FindFrom(allA(), find, 1, mode)); });
+}
+
+void AdversarialReplace(benchmark::State& state, bool bFirst, CompareMode mode) {
+    const QString find = adversarialFind(bFirst);
+    measure(state, allA(), Anchor::Copy, 3, [&] { keep(ReplaceEvery(allA(), find, u"x"_qs, mode)); });
+}
+
+constexpr auto E = CompareMode::Exact;
+constexpr auto I = CompareMode::IgnoreCase;
+
+void registerAll() {
+    auto add = [](const char* name, auto&& fn) {
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    add("Anchor/memcpy", Anchor_Memcpy);
+    add("Anchor/copy", Anchor_Copy);
+    add("Recipe/RemoveSpaces", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveSpaces); });
+    add("Recipe/RemoveCrLf", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveCrLf); });
+    add("Recipe/RemoveCr", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveCr); });
+    add("Recipe/RemoveLf", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveLf); });
+    add("Recipe/RemoveBackspaces", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveBackspaces); });
+    add("Recipe/RemoveTabs", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveTabs); });
+    add("CountChars", CountCharsBench);
+    add("FindFrom/exact/ascii", [](benchmark::State& s) { Find(s, u"needle"_qs, E); });
+    add("FindFrom/exact/japanese", [](benchmark::State& s) { Find(s, u"見つからない"_qs, E); });
+    add("FindFrom/ignorecase/ascii", [](benchmark::State& s) { Find(s, u"NEEDLE"_qs, I); });
+    add("FindFrom/ignorecase/japanese", [](benchmark::State& s) { Find(s, u"見つからない"_qs, I); });
+    add("ReplaceEvery/exact/shorter", [](benchmark::State& s) { Replace(s, u"text"_qs, u""_qs, E); });
+    add("ReplaceEvery/exact/same", [](benchmark::State& s) { Replace(s, u"text"_qs, u"TEXT"_qs, E); });
+    add("ReplaceEvery/exact/longer",
+        [](benchmark::State& s) { Replace(s, u"text"_qs, u"longer text"_qs, E); });
+    add("ReplaceEvery/exact/japanese-longer",
+        [](benchmark::State& s) { Replace(s, u"改行"_qs, u"かいぎょう"_qs, E); });
+    add("ReplaceEvery/ignorecase/shorter", [](benchmark::State& s) { Replace(s, u"TEXT"_qs, u""_qs, I); });
+    add("ReplaceEvery/ignorecase/same", [](benchmark::State& s) { Replace(s, u"TEXT"_qs, u"word"_qs, I); });
+    add("ReplaceEvery/ignorecase/longer",
+        [](benchmark::State& s) { Replace(s, u"TEXT"_qs, u"longer text"_qs, I); });
+    add("ReverseText", Reverse);
+    add("Adversarial/FindFrom/exact/b-last", [](benchmark::State& s) { AdversarialFind(s, false, E); });
+    add("Adversarial/FindFrom/exact/b-first", [](benchmark::State& s) { AdversarialFind(s, true, E); });
+    add("Adversarial/FindFrom/ignorecase/b-last", [](benchmark::State& s) { AdversarialFind(s, false, I); });
+    add("Adversarial/FindFrom/ignorecase/b-first", [](benchmark::State& s) { AdversarialFind(s, true, I); });
+    add("Adversarial/ReplaceEvery/exact/b-last",
+        [](benchmark::State& s) { AdversarialReplace(s, false, E); });
+    add("Adversarial/ReplaceEvery/exact/b-first",
+        [](benchmark::State& s) { AdversarialReplace(s, true, E); });
+    add("Adversarial/ReplaceEvery/ignorecase/b-last",
+        [](benchmark::State& s) { AdversarialReplace(s, false, I); });
+    add("Adversarial/ReplaceEvery/ignorecase/b-first",
+        [](benchmark::State& s) { AdversarialReplace(s, true, I); });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool scalar = qgetenv("TRINDLE_SCALAR_KERNELS") == "1";
+    trindle::engine::detail::UseScalarKernels(scalar);
+    benchmark::AddCustomContext("kernels",
+                                scalar || !trindle::engine::detail::Avx2Available() ? "portable" : "avx2");
+    benchmark::AddCustomContext("corpus_units", std::to_string(Corpus().size()));
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

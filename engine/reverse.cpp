@@ -1,0 +1,209 @@
+// Reverse: the mirror of the text by user-perceived character (extended grapheme cluster), so that
+// surrogate pairs, combining marks, emoji sequences and CR LF pairs come out whole and in their own
+// order. Runs of characters that stand alone (most text) are mirrored sixteen units a step; only
+// around characters that join their neighbours does the boundary finder run, on that stretch alone.
+#include "engine/grapheme_solo.h"
+#include "engine/occurs.h"
+#include "engine/text_engine.h"
+#include "engine/unit_kernels.h"
+
+#include <QTextBoundaryFinder>
+
+#include <array>
+#include <cstring>
+
+namespace trindle::engine {
+namespace {
+
+// The line-break placeholders, in the order they are tried. The reverse itself needs none, but a
+// text that holds all six is still refused: the command has always refused it.
+const std::array<QString, 6>& placeholderCandidates() {
+    static const std::array<QString, 6> candidates = {
+        QStringLiteral("\b"),
+        QStringLiteral("\t"),
+        QStringLiteral(" "),
+        QStringLiteral("=&;>%#(+@_~'"),
+        QStringLiteral("+=%1;K_\\0t$r!j]-8*"),
+        QStringLiteral("\bd=4<@h+_*\tE*>2\\y=~};\b"),
+    };
+    return candidates;
+}
+
+bool holdsEveryCandidate(QStringView text) {
+    for (const QString& candidate : placeholderCandidates())
+        if (!detail::Occurs(text, candidate))
+            return false;
+    return true;
+}
+
+// Whether Qt reports a boundary inside a character or a CR LF pair, which its syllable rules for
+// some scripts do (a surrogate pair or a CR LF after a Devanagari letter); those are never split.
+bool splitsUnit(const char16_t* s, qsizetype at) {
+    return (QChar::isHighSurrogate(s[at - 1]) && QChar::isLowSurrogate(s[at])) ||
+           (s[at - 1] == u'\r' && s[at] == u'\n');
+}
+
+// The whole text through the boundary finder, cluster by cluster.
+void mirrorWhole(const char16_t* s, qsizetype n, char16_t* out) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(s), n);
+    qsizetype prev = 0;
+    for (qsizetype q = finder.toNextBoundary(); q != -1; q = finder.toNextBoundary()) {
+        if (q <= prev || (q < n && splitsUnit(s, q)))
+            continue;
+        std::memcpy(out + n - q, s + prev, std::size_t(q - prev) * sizeof(char16_t));
+        prev = q;
+    }
+}
+
+class Mirror {
+public:
+    Mirror(QStringView text, char16_t* out)
+        : s_(reinterpret_cast<const char16_t*>(text.utf16())), n_(text.size()), out_(out) {}
+
+    // False when the text holds a character of a script with tailored rules (see GraphemeSolo).
+    bool run() {
+        qsizetype i = 0;
+        while (i < n_) {
+            // Invariant: i starts a cluster, or is the LF of a CR LF pair whose CR was written alone.
+            if (i >= 1) {
+                i = detail::Kernels().mirrorPlain(s_, n_, i, out_);
+                if (i >= n_)
+                    break;
+            }
+            const int here = soloAt(i);
+            if (here > 0 && (i + here == n_ || soloAt(i + here) > 0)) {
+                if (tailored(i, i + here))
+                    return false;
+                if (here == 1) {
+                    char16_t u = s_[i];
+                    if (u == u'\r' && i + 1 < n_ && s_[i + 1] == u'\n')
+                        u = u'\n';
+                    else if (u == u'\n' && i > 0 && s_[i - 1] == u'\r')
+                        u = u'\r';
+                    out_[n_ - 1 - i] = u;
+                } else {
+                    out_[n_ - 2 - i] = s_[i];
+                    out_[n_ - 1 - i] = s_[i + 1];
+                }
+                i += here;
+                continue;
+            }
+            // A letter with combining marks after it (decomposed が, accented Latin) before a
+            // character that stands alone: one cluster, no boundary finder needed.
+            if (here == 1 && detail::GraphemeSolo::takesJoiners(s_[i])) {
+                qsizetype k = i + 1;
+                while (k < n_ && !QChar::isSurrogate(s_[k]) && detail::GraphemeSolo::joiner(s_[k]))
+                    ++k;
+                if (k > i + 1 && (k == n_ || soloAt(k) > 0)) {
+                    if (tailored(i, k))
+                        return false;
+                    std::memcpy(out_ + n_ - k, s_ + i, std::size_t(k - i) * sizeof(char16_t));
+                    i = k;
+                    continue;
+                }
+            }
+            qsizetype a = i;
+            while (!boundaryGuaranteed(a))
+                --a;
+            qsizetype b = i + 1;
+            while (!boundaryGuaranteed(b))
+                ++b;
+            if (tailored(a, b))
+                return false;
+            mirrorClusters(a, b);
+            i = b;
+        }
+        return true;
+    }
+
+private:
+    bool tailored(qsizetype from, qsizetype to) const {
+        for (qsizetype p = from; p < to; ++p) {
+            char32_t c = s_[p];
+            if (QChar::isHighSurrogate(c) && p + 1 < n_ && QChar::isLowSurrogate(s_[p + 1]))
+                c = QChar::surrogateToUcs4(s_[p], s_[p + 1]);
+            if (!detail::IsPlainUnit(s_[p]) && detail::GraphemeSolo::tailoredScript(c))
+                return true;
+        }
+        return false;
+    }
+
+    // Length of the character at p when it stands alone in any context (1 or 2 units), else 0.
+    int soloAt(qsizetype p) {
+        const char16_t u = s_[p];
+        if (detail::IsPlainUnit(u))
+            return 1;
+        if (!QChar::isSurrogate(u))
+            return detail::GraphemeSolo::unit(u) ? 1 : 0;
+        if (QChar::isHighSurrogate(u) && p + 1 < n_ && QChar::isLowSurrogate(s_[p + 1]) &&
+            detail::GraphemeSolo::codePoint(QChar::surrogateToUcs4(u, s_[p + 1]), cache_))
+            return 2;
+        return 0;
+    }
+
+    bool soloEndsAt(qsizetype p) { // the character that ends just before p stands alone
+        const char16_t u = s_[p - 1];
+        if (detail::IsPlainUnit(u))
+            return true;
+        if (!QChar::isSurrogate(u))
+            return detail::GraphemeSolo::unit(u);
+        return p >= 2 && QChar::isLowSurrogate(u) && soloAt(p - 2) == 2;
+    }
+
+    // A cluster boundary whatever the rest of the text holds: between two characters that stand
+    // alone, other than CR and LF.
+    bool boundaryGuaranteed(qsizetype p) {
+        if (p <= 0 || p >= n_)
+            return true;
+        if (s_[p - 1] == u'\r' && s_[p] == u'\n')
+            return false;
+        return soloEndsAt(p) && soloAt(p) > 0;
+    }
+
+    // Writes the clusters of s[a, b) mirrored, a and b being cluster boundaries. The finder runs on
+    // pieces of bounded length (a boundary it reports before a piece's end is final, since it
+    // depends only on what comes before and on the next character); a piece that holds no whole
+    // cluster is tried again twice as long.
+    void mirrorClusters(qsizetype a, qsizetype b) {
+        qsizetype piece = 4096;
+        qsizetype pos = a;
+        while (pos < b) {
+            const qsizetype len = std::min(b - pos, piece);
+            const bool last = pos + len == b;
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                                       reinterpret_cast<const QChar*>(s_ + pos), len);
+            qsizetype prev = 0;
+            for (qsizetype q = finder.toNextBoundary(); q != -1 && q > 0; q = finder.toNextBoundary()) {
+                if (q == len && !last)
+                    break;
+                std::memcpy(out_ + n_ - (pos + q), s_ + pos + prev, std::size_t(q - prev) * sizeof(char16_t));
+                prev = q;
+            }
+            if (prev == 0) {
+                piece *= 2;
+                continue;
+            }
+            pos += prev;
+        }
+    }
+
+    const char16_t* s_;
+    qsizetype n_;
+    char16_t* out_;
+    std::unordered_map<char32_t, bool> cache_;
+};
+
+} // namespace
+
+std::optional<QString> ReverseText(QStringView text) {
+    if (holdsEveryCandidate(text))
+        return std::nullopt;
+    QString out(text.size(), Qt::Uninitialized);
+    const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
+    auto* d = reinterpret_cast<char16_t*>(out.data());
+    if (!Mirror(text, d).run())
+        mirrorWhole(s, text.size(), d);
+    return out;
+}
+
+} // namespace trindle::engine

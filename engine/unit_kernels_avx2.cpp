@@ -1,0 +1,304 @@
+// The AVX2 form of the unit kernels: sixteen units a step. Only functions marked with the target
+// attribute use AVX2 instructions, so this file builds with the project's ordinary flags and runs
+// only where the processor reports AVX2.
+#include "engine/unit_kernels.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRINDLE_HAVE_AVX2_KERNELS 1
+#include <immintrin.h>
+
+#include <array>
+#include <cstring>
+#endif
+
+namespace trindle::engine::detail {
+
+#if defined(TRINDLE_HAVE_AVX2_KERNELS)
+namespace {
+
+#define TRINDLE_AVX2 __attribute__((target("avx2,popcnt,bmi,bmi2")))
+
+// For each 8-bit "keep" mask of eight units: the byte shuffle that packs the kept units to the front.
+struct CompactTable {
+    alignas(16) std::array<std::array<unsigned char, 16>, 256> shuffle{};
+    CompactTable() {
+        for (int mask = 0; mask < 256; ++mask) {
+            int w = 0;
+            for (int unit = 0; unit < 8; ++unit) {
+                if (mask & (1 << unit)) {
+                    shuffle[mask][w++] = static_cast<unsigned char>(2 * unit);
+                    shuffle[mask][w++] = static_cast<unsigned char>(2 * unit + 1);
+                }
+            }
+            while (w < 16)
+                shuffle[mask][w++] = 0x80;
+        }
+    }
+};
+const CompactTable compactTable;
+
+TRINDLE_AVX2 inline __m256i load(const char16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+TRINDLE_AVX2 inline void store(char16_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+TRINDLE_AVX2 inline __m256i splat(char16_t u) { return _mm256_set1_epi16(static_cast<short>(u)); }
+
+// One bit a unit: bit k set when unit k of the 16-bit lanes is all ones.
+TRINDLE_AVX2 inline unsigned unitMask(__m256i v) {
+    const __m256i packed = _mm256_packs_epi16(v, _mm256_setzero_si256());
+    // packs works within 128-bit lanes: bytes 0-7 hold units 0-7, bytes 16-23 units 8-15.
+    const unsigned bytes = static_cast<unsigned>(_mm256_movemask_epi8(packed));
+    return (bytes & 0xFFu) | ((bytes >> 8) & 0xFF00u);
+}
+
+// Writes the units of v whose bit is set in keep (16 bits), packed, at dst; returns how many.
+TRINDLE_AVX2 inline qsizetype compactStore(__m256i v, unsigned keep, char16_t* dst) {
+    const unsigned lowKeep = keep & 0xFFu;
+    const unsigned highKeep = keep >> 8;
+    const __m128i lo = _mm256_castsi256_si128(v);
+    const __m128i hi = _mm256_extracti128_si256(v, 1);
+    const __m128i loPacked = _mm_shuffle_epi8(
+        lo, _mm_load_si128(reinterpret_cast<const __m128i*>(compactTable.shuffle[lowKeep].data())));
+    const __m128i hiPacked = _mm_shuffle_epi8(
+        hi, _mm_load_si128(reinterpret_cast<const __m128i*>(compactTable.shuffle[highKeep].data())));
+    const qsizetype loCount = __builtin_popcount(lowKeep);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), loPacked);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + loCount), hiPacked);
+    return loCount + __builtin_popcount(highKeep);
+}
+
+TRINDLE_AVX2 qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst) {
+    const __m256i va = splat(a);
+    const __m256i vb = splat(b);
+    qsizetype i = 0;
+    qsizetype w = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = load(src + i);
+        const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi16(v, va), _mm256_cmpeq_epi16(v, vb));
+        if (_mm256_testz_si256(hit, hit)) {
+            store(dst + w, v);
+            w += 16;
+        } else {
+            w += compactStore(v, ~unitMask(hit) & 0xFFFFu, dst + w);
+        }
+    }
+    for (; i < n; ++i) {
+        const char16_t u = src[i];
+        dst[w] = u;
+        w += (u != a && u != b);
+    }
+    return w;
+}
+
+TRINDLE_AVX2 qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst) {
+    const __m256i va = splat(a);
+    const __m256i vb = splat(b);
+    qsizetype i = 0;
+    qsizetype w = 0;
+    unsigned carry = 0; // the first unit of this block is the second half of a pair
+    for (; i + 17 <= n; i += 16) {
+        const __m256i v = load(src + i);
+        const __m256i next = load(src + i + 1);
+        const __m256i starts = _mm256_and_si256(_mm256_cmpeq_epi16(v, va), _mm256_cmpeq_epi16(next, vb));
+        const unsigned m = unitMask(starts);
+        const unsigned drop = (m | (m << 1) | carry) & 0xFFFFu;
+        carry = (m >> 15) & 1u;
+        if (drop == 0) {
+            store(dst + w, v);
+            w += 16;
+        } else {
+            w += compactStore(v, ~drop & 0xFFFFu, dst + w);
+        }
+    }
+    if (carry)
+        ++i;
+    while (i < n) {
+        if (src[i] == a && i + 1 < n && src[i + 1] == b) {
+            i += 2;
+            continue;
+        }
+        dst[w++] = src[i++];
+    }
+    return w;
+}
+
+TRINDLE_AVX2 qsizetype countPairs(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+    const __m256i va = splat(a);
+    const __m256i vb = splat(b);
+    qsizetype i = 0;
+    qsizetype bits = 0;
+    for (; i + 17 <= n; i += 16) {
+        const __m256i hit =
+            _mm256_and_si256(_mm256_cmpeq_epi16(load(s + i), va), _mm256_cmpeq_epi16(load(s + i + 1), vb));
+        bits += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(hit)));
+    }
+    qsizetype count = bits / 2;
+    for (; i + 1 < n; ++i)
+        count += (s[i] == a && s[i + 1] == b);
+    return count;
+}
+
+TRINDLE_AVX2 qsizetype findUnit(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+    const __m256i va = splat(a);
+    const __m256i vb = splat(b);
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = load(s + i);
+        const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi16(v, va), _mm256_cmpeq_epi16(v, vb));
+        const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (m)
+            return i + __builtin_ctz(m) / 2;
+    }
+    for (; i < n; ++i)
+        if (s[i] == a || s[i] == b)
+            return i;
+    return n;
+}
+
+TRINDLE_AVX2 qsizetype findPair(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+    const __m256i va = splat(a);
+    const __m256i vb = splat(b);
+    qsizetype i = 0;
+    for (; i + 17 <= n; i += 16) {
+        const __m256i hit =
+            _mm256_and_si256(_mm256_cmpeq_epi16(load(s + i), va), _mm256_cmpeq_epi16(load(s + i + 1), vb));
+        const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (m)
+            return i + __builtin_ctz(m) / 2;
+    }
+    for (; i + 1 < n; ++i)
+        if (s[i] == a && s[i + 1] == b)
+            return i;
+    return n;
+}
+
+TRINDLE_AVX2 inline __m256i inSet1(__m256i v, __m256i s0) { return _mm256_cmpeq_epi16(v, s0); }
+
+TRINDLE_AVX2 inline __m256i inSet4(__m256i v, __m256i s0, __m256i s1, __m256i s2, __m256i s3) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(v, s0), _mm256_cmpeq_epi16(v, s1)),
+                           _mm256_or_si256(_mm256_cmpeq_epi16(v, s2), _mm256_cmpeq_epi16(v, s3)));
+}
+
+bool inSet(char16_t u, const char16_t* set) {
+    return u == set[0] || u == set[1] || u == set[2] || u == set[3];
+}
+
+TRINDLE_AVX2 qsizetype findCandidate(const char16_t* s, qsizetype from, qsizetype to, const char16_t* first,
+                                     const char16_t* last, qsizetype gap) {
+    qsizetype p = from;
+    const bool single = first[1] == first[0] && first[2] == first[0] && first[3] == first[0] &&
+                        last[1] == last[0] && last[2] == last[0] && last[3] == last[0];
+    const __m256i f0 = splat(first[0]), l0 = splat(last[0]);
+    if (single) {
+        for (; p + 16 <= to; p += 16) {
+            const __m256i hit = _mm256_and_si256(inSet1(load(s + p), f0), inSet1(load(s + p + gap), l0));
+            const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+            if (m)
+                return p + __builtin_ctz(m) / 2;
+        }
+    } else {
+        const __m256i f1 = splat(first[1]), f2 = splat(first[2]), f3 = splat(first[3]);
+        const __m256i l1 = splat(last[1]), l2 = splat(last[2]), l3 = splat(last[3]);
+        for (; p + 16 <= to; p += 16) {
+            const __m256i hit = _mm256_and_si256(inSet4(load(s + p), f0, f1, f2, f3),
+                                                 inSet4(load(s + p + gap), l0, l1, l2, l3));
+            const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+            if (m)
+                return p + __builtin_ctz(m) / 2;
+        }
+    }
+    for (; p < to; ++p)
+        if (inSet(s[p], first) && inSet(s[p + gap], last))
+            return p;
+    return to;
+}
+
+// Lanes of v that lie in [lo, lo + len), as all-ones units (unsigned comparison via saturation).
+TRINDLE_AVX2 inline __m256i inRange(__m256i v, char16_t lo, char16_t len) {
+    const __m256i shifted = _mm256_sub_epi16(v, splat(lo));
+    const __m256i over = _mm256_subs_epu16(shifted, splat(static_cast<char16_t>(len - 1)));
+    return _mm256_cmpeq_epi16(over, _mm256_setzero_si256());
+}
+
+TRINDLE_AVX2 inline __m256i plainUnits(__m256i v) {
+    __m256i plain = _mm256_or_si256(inRange(v, 0x0000, 0x00AD), inRange(v, 0x00AE, 0x0300 - 0x00AE));
+    plain = _mm256_or_si256(plain, inRange(v, 0x3000, 0x302A - 0x3000));
+    plain = _mm256_or_si256(plain, inRange(v, 0x3040, 0x3099 - 0x3040));
+    plain = _mm256_or_si256(plain, inRange(v, 0x309B, 0xA000 - 0x309B));
+    plain = _mm256_or_si256(plain, inRange(v, 0xFF01, 0xFF9E - 0xFF01));
+    return plain;
+}
+
+// The combining voiced and semi-voiced sound marks, U+3099 and U+309A, which decomposed kana carry.
+TRINDLE_AVX2 inline __m256i kanaMarks(__m256i v) { return inRange(v, 0x3099, 2); }
+
+// Plain units that take a following mark: all but the controls.
+TRINDLE_AVX2 inline __m256i markBases(__m256i v) {
+    const __m256i controls = _mm256_or_si256(inRange(v, 0x0000, 0x0020), inRange(v, 0x007F, 0x0021));
+    return _mm256_andnot_si256(controls, plainUnits(v));
+}
+
+TRINDLE_AVX2 qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, char16_t* out) {
+    const __m256i cr = splat(u'\r');
+    const __m256i lf = splat(u'\n');
+    // Reverses the eight units of each 128-bit lane; the lanes are swapped separately.
+    const __m256i reverseUnits = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14,
+                                                  15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    // Lane 0 may not be a mark (its base would lie in the block before), lane 15 of `next` must be plain.
+    const __m256i firstLane = _mm256_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i lastLane = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    // A block s[i, i + 16) is written when each unit is plain, or a kana mark right after a base and
+    // before a plain unit (the two are one character, kept in order like a CR LF pair), and s[i + 16]
+    // is plain. This is the scalar form's rule with decomposed kana added.
+    for (; i + 17 <= n; i += 16) {
+        const __m256i v = load(s + i);
+        const __m256i next = load(s + i + 1);
+        const __m256i prev = load(s + i - 1);
+        const __m256i plain = plainUnits(v);
+        const __m256i nextPlain = plainUnits(next);
+        __m256i marks = _mm256_setzero_si256();
+        __m256i nextMarks = _mm256_setzero_si256();
+        if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(plain, nextPlain))) != 0xFFFFFFFFu) {
+            marks = kanaMarks(v);
+            nextMarks = kanaMarks(next);
+            const __m256i markOk = _mm256_andnot_si256(_mm256_or_si256(nextMarks, firstLane),
+                                                       _mm256_and_si256(marks, markBases(prev)));
+            const __m256i ok = _mm256_or_si256(plain, markOk);
+            const __m256i lastOk =
+                _mm256_or_si256(nextPlain, _mm256_andnot_si256(lastLane, _mm256_set1_epi16(-1)));
+            if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(ok, lastOk))) != 0xFFFFFFFFu)
+                break;
+        }
+        const __m256i pairStart = _mm256_and_si256(_mm256_cmpeq_epi16(v, cr), _mm256_cmpeq_epi16(next, lf));
+        const __m256i pairEnd = _mm256_and_si256(_mm256_cmpeq_epi16(v, lf), _mm256_cmpeq_epi16(prev, cr));
+        __m256i swapped = _mm256_blendv_epi8(v, lf, pairStart);
+        swapped = _mm256_blendv_epi8(swapped, cr, pairEnd);
+        // Base and mark trade places, so that the reversal puts them back in reading order.
+        swapped = _mm256_blendv_epi8(swapped, next, nextMarks);
+        swapped = _mm256_blendv_epi8(swapped, prev, marks);
+        const __m256i reversed = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(swapped, reverseUnits), 0x4E);
+        store(out + n - 16 - i, reversed);
+    }
+    return ScalarKernels().mirrorPlain(s, n, i, out);
+}
+
+} // namespace
+
+const UnitKernels* Avx2Kernels() {
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi2") ||
+        !__builtin_cpu_supports("popcnt"))
+        return nullptr;
+    static const UnitKernels kernels{dropUnits, dropPairs,     countPairs, findUnit,
+                                     findPair,  findCandidate, mirrorPlain};
+    return &kernels;
+}
+
+#else
+
+const UnitKernels* Avx2Kernels() { return nullptr; }
+
+#endif
+
+} // namespace trindle::engine::detail

@@ -1,0 +1,85 @@
+// The portable form of the unit kernels: plain loops that any compiler and processor run.
+#include "engine/unit_kernels.h"
+
+namespace trindle::engine::detail {
+namespace {
+
+qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst) {
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = src[i];
+        dst[w] = u;
+        w += (u != a && u != b);
+    }
+    return w;
+}
+
+qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst) {
+    qsizetype w = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (src[i] == a && i + 1 < n && src[i + 1] == b) {
+            i += 2;
+            continue;
+        }
+        dst[w++] = src[i++];
+    }
+    return w;
+}
+
+qsizetype countPairs(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        count += (s[i] == a && s[i + 1] == b);
+    return count;
+}
+
+qsizetype findUnit(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] == a || s[i] == b)
+            return i;
+    return n;
+}
+
+qsizetype findPair(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        if (s[i] == a && s[i + 1] == b)
+            return i;
+    return n;
+}
+
+bool inSet(char16_t u, const char16_t* set) {
+    return u == set[0] || u == set[1] || u == set[2] || u == set[3];
+}
+
+qsizetype findCandidate(const char16_t* s, qsizetype from, qsizetype to, const char16_t* first,
+                        const char16_t* last, qsizetype gap) {
+    for (qsizetype p = from; p < to; ++p)
+        if (inSet(s[p], first) && inSet(s[p + gap], last))
+            return p;
+    return to;
+}
+
+qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, char16_t* out) {
+    // A unit is written alone only when its right neighbour is plain too, so that a following
+    // combining mark still finds its base unit unwritten by this loop's rules.
+    for (; i + 1 < n && IsPlainUnit(s[i]) && IsPlainUnit(s[i + 1]); ++i) {
+        char16_t u = s[i];
+        if (u == u'\r' && s[i + 1] == u'\n')
+            u = u'\n';
+        else if (u == u'\n' && s[i - 1] == u'\r')
+            u = u'\r';
+        out[n - 1 - i] = u;
+    }
+    return i;
+}
+
+} // namespace
+
+const UnitKernels& ScalarKernels() {
+    static const UnitKernels kernels{dropUnits, dropPairs,     countPairs, findUnit,
+                                     findPair,  findCandidate, mirrorPlain};
+    return kernels;
+}
+
+} // namespace trindle::engine::detail

@@ -1,0 +1,147 @@
+// Reverse: the mirror by user-perceived character, and the refusal.
+#include "engine/grapheme_solo.h"
+#include "engine/text_engine.h"
+#include "engine/unit_kernels.h"
+#include "reference.h"
+
+#include <QTest>
+
+using namespace trindle::engine;
+
+namespace {
+
+QString units(std::initializer_list<char16_t> list) {
+    return QString(reinterpret_cast<const QChar*>(std::data(list)), qsizetype(list.size()));
+}
+
+const QString allSix = reference::placeholderCandidates().join(u"|"_qs);
+
+} // namespace
+
+class TestReverse : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { detail::UseScalarKernels(QByteArray(QTest::currentDataTag()).endsWith("(scalar)")); }
+    void cleanup() { detail::UseScalarKernels(false); }
+
+    void reverse_data();
+    void reverse();
+    void refusal_data();
+    void refusal();
+    void plainUnitsStandAlone();
+};
+
+void TestReverse::reverse_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString ga = u"\u304B\u3099"_qs;        // か + combining voiced mark
+    const QString family = u"👨\u200D👩\u200D👧"_qs; // three emoji joined by ZWJ
+    const QString japan = u"🇯🇵"_qs;               // two regional indicators
+    struct Row {
+        const char* name;
+        QString text;
+        QString expected;
+    } rows[] = {
+        {"empty", u""_qs, u""_qs},
+        {"CR LF in the middle", u"ab\r\ncd"_qs, u"dc\r\nba"_qs},
+        {"ending CR LF comes first", u"ab\r\n"_qs, u"\r\nba"_qs},
+        {"lone LF", u"a\nb"_qs, u"b\na"_qs},
+        {"CR before a pair", units({'\r', '\r', '\n'}), units({'\r', '\n', '\r'})},
+        {"LF CR becomes CR LF", u"a\n\rb"_qs, u"b\r\na"_qs},
+        {"backspace and line breaks", u"a\b\r\nb"_qs, u"b\r\n\ba"_qs},
+        {"surrogate pair stays whole", u"a😀b"_qs, u"b😀a"_qs},
+        {"combining mark stays on its base", u"x"_qs + ga + u"y"_qs, u"y"_qs + ga + u"x"_qs},
+        {"ZWJ emoji sequence", u"a"_qs + family + u"b"_qs, u"b"_qs + family + u"a"_qs},
+        {"regional indicator pair", japan + u"!"_qs, u"!"_qs + japan},
+        {"CR LF then a combining mark", u"a\r\n\u0301b"_qs, u"b\u0301\r\na"_qs},
+        {"combining mark after CR", u"a\r\u0301\n"_qs, u"\n\u0301\ra"_qs},
+        {"lone surrogates stay", units({'a', 0xD800, 'b', 0xDC00}), units({0xDC00, 'b', 0xD800, 'a'})},
+        {"NUL units", units({0, 'a', 0}), units({0, 'a', 0})},
+        {"Hangul jamo join", u"\u1100\u1161\u11A8x"_qs, u"x\u1100\u1161\u11A8"_qs},
+        {"long plain text with CR LF", QString(u"日本語 text\r\n"_qs).repeated(20) + u"end"_qs,
+         u"dne"_qs + QString(u"\r\ntxet 語本日"_qs).repeated(20)},
+        {"pair across a vector block", QString(15, u'a') + u"\r\n"_qs + QString(17, u'b'),
+         QString(17, u'b') + u"\r\n"_qs + QString(15, u'a')},
+        {"mark after a vector block", QString(32, u'a') + u"\u0301"_qs + QString(5, u'b'),
+         QString(5, u'b') + u"a\u0301"_qs + QString(31, u'a')},
+        {"long run of combining marks", u"a"_qs + QString(10000, u'\u0301') + u"b"_qs,
+         u"ba"_qs + QString(10000, u'\u0301')},
+        {"decomposed kana, two marks in a row",
+         QString(u"abcdefghか\u3099\u309Aijklmnopqrstuvwxyz"_qs).repeated(3),
+         QString(u"zyxwvutsrqponmlkjiか\u3099\u309Ahgfedcba"_qs).repeated(3)},
+        {"kana mark after a control", QString(20, u'x') + u"\t\u3099"_qs + QString(20, u'y'),
+         QString(20, u'y') + u"\u3099\t"_qs + QString(20, u'x')},
+        {"kana mark at each place in a block", QString(u"0123456789abcdeか\u3099"_qs).repeated(17),
+         QString(u"か\u3099edcba9876543210"_qs).repeated(17)},
+        {"decomposed kana in a long text", QString(u"か\u3099き\u3099。\r\n"_qs).repeated(40),
+         QString(u"\r\n。き\u3099か\u3099"_qs).repeated(40)},
+        {"marks on a letter, then an emoji", u"e\u0301\u0308😀"_qs, u"😀e\u0301\u0308"_qs},
+        {"marks on a letter, then ZWJ", u"e\u0301\u200D😀"_qs, u"😀e\u0301\u200D"_qs},
+        {"Devanagari syllables", u"a\u0915\u094D\u0937b"_qs, u"b\u0915\u094D\u0937a"_qs},
+        {"emoji and CR LF after Devanagari stay whole", u"\u0915😀\r\n"_qs, u"\r\n😀\u0915"_qs},
+        {"mark on a symbol, Devanagari later", u"a\u2A00\u0900b\u0915"_qs, u"\u0915b\u2A00\u0900a"_qs},
+        {"Thai", u"\u0E01\u0E33x"_qs, u"x\u0E01\u0E33"_qs},
+        {"long stretch for the boundary finder", (QChar(0xD800) + u"a\u0301\u1100\u1161"_qs).repeated(3000),
+         (u"\u1100\u1161a\u0301"_qs + QChar(0xD800)).repeated(3000)},
+        {"five candidates only", reference::placeholderCandidates().mid(0, 5).join(u""_qs),
+         reference::reverseText(reference::placeholderCandidates().mid(0, 5).join(u""_qs))},
+        {"candidate 4 without its apostrophe", u"\b\t =&;>%#(+@_~"_qs, u"~_@+(#%>;&= \t\b"_qs},
+    };
+    for (const Row& row : rows)
+        for (const char* suffix : {"", " (scalar)"})
+            QTest::newRow((QByteArray(row.name) + suffix).constData()) << row.text << row.expected;
+}
+
+void TestReverse::reverse() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const std::optional<QString> result = ReverseText(text);
+    QVERIFY(result.has_value());
+    QCOMPARE(*result, expected);
+    QCOMPARE(*result, reference::reverseText(text));
+}
+
+void TestReverse::refusal_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("all six candidates") << allSix << true;
+    QTest::newRow("all six, inside a long text")
+        << QString(5000, u'x') + allSix + QString(5000, u'y') << true;
+    QTest::newRow("sixth candidate split")
+        << reference::placeholderCandidates().mid(0, 5).join(u""_qs) + u"\bd=4<@h+_*\tE*>2\\y=~};"_qs
+        << false;
+    QTest::newRow("empty text") << u""_qs << false;
+}
+
+void TestReverse::refusal() {
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    QCOMPARE(!ReverseText(text).has_value(), refused);
+}
+
+// The vector path's set of plain units must stand alone by Qt's own rules.
+void TestReverse::plainUnitsStandAlone() {
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (!detail::IsPlainUnit(char16_t(u)))
+            continue;
+        if (!detail::GraphemeSolo::unit(char16_t(u)))
+            QFAIL(qPrintable(u"U+%1 is in the plain set but joins a neighbour"_qs.arg(quint32(u), 4, 16)));
+        // The vector form lets every plain unit but the controls carry a kana voiced mark.
+        const bool control = u < 0x20 || (u >= 0x7F && u < 0xA0);
+        if (detail::GraphemeSolo::takesJoiners(char16_t(u)) == control)
+            QFAIL(qPrintable(u"U+%1: wrong base for combining marks"_qs.arg(quint32(u), 4, 16)));
+    }
+    QVERIFY(!detail::GraphemeSolo::unit(u'\u3099'));
+    QVERIFY(!detail::GraphemeSolo::unit(u'\u200D'));
+    QVERIFY(!detail::GraphemeSolo::unit(u'\uFF9E'));
+    QVERIFY(!detail::GraphemeSolo::unit(u'\uAC00'));
+    QVERIFY(detail::GraphemeSolo::unit(u'\r'));
+    QVERIFY(detail::GraphemeSolo::joiner(u'\u3099'));
+    QVERIFY(detail::GraphemeSolo::joiner(u'\u0301'));
+    QVERIFY(!detail::GraphemeSolo::joiner(u'\u200D'));
+    QVERIFY(detail::GraphemeSolo::takesJoiners(u'\u304B'));
+    QVERIFY(!detail::GraphemeSolo::takesJoiners(u'\r'));
+}
+
+QTEST_APPLESS_MAIN(TestReverse)
+#include "test_reverse.moc"
