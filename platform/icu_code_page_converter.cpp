@@ -16,6 +16,10 @@ namespace {
 // that saving never holds a second copy of a large text.
 constexpr qsizetype EncodeChunkBytes = qsizetype(1) << 20;
 
+// ICU refuses a call whose source or target spans more than 2^30 units or 2^31 bytes, so larger
+// texts and files go through it in stretches of this many units or bytes.
+constexpr qsizetype MaxStretch = qsizetype(1) << 28;
+
 struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
@@ -105,13 +109,17 @@ QString IcuCodePageConverter::ToText(QByteArrayView bytes, qsizetype maxUnits) c
     for (;;) {
         UChar* start = reinterpret_cast<UChar*>(text.data());
         UChar* target = start + written;
+        UChar* targetLimit = start + std::min(capacity, written + MaxStretch);
+        const char* sourceLimit = sourceEnd - source > MaxStretch ? source + MaxStretch : sourceEnd;
+        const bool last = sourceLimit == sourceEnd;
         status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter.get(), &target, start + capacity, &source, sourceEnd, nullptr, true,
-                       &status);
+        ucnv_toUnicode(converter.get(), &target, targetLimit, &source, sourceLimit, nullptr, last, &status);
         written = target - start;
         if (written > maxUnits)
             throw CodePageError("text too long");
         if (status == U_BUFFER_OVERFLOW_ERROR) {
+            if (written < capacity)
+                continue; // only this call's stretch of the buffer is full
             if (capacity == ceiling)
                 throw CodePageError("text too long");
             capacity = capacity > ceiling / 2 ? ceiling : capacity * 2;
@@ -120,7 +128,8 @@ QString IcuCodePageConverter::ToText(QByteArrayView bytes, qsizetype maxUnits) c
         }
         if (U_FAILURE(status))
             throw CodePageError("cannot decode");
-        break;
+        if (last)
+            break;
     }
     text.resize(written);
     text.squeeze();
@@ -143,8 +152,10 @@ void IcuCodePageConverter::FromText(QStringView text, const ByteSink& sink) cons
     for (;;) {
         char* start = buffer.data();
         char* target = start;
+        const UChar* sourceLimit = sourceEnd - source > MaxStretch ? source + MaxStretch : sourceEnd;
+        const bool last = sourceLimit == sourceEnd;
         status = U_ZERO_ERROR;
-        ucnv_fromUnicode(converter.get(), &target, start + buffer.size(), &source, sourceEnd, nullptr, true,
+        ucnv_fromUnicode(converter.get(), &target, start + buffer.size(), &source, sourceLimit, nullptr, last,
                          &status);
         if (target != start)
             sink(QByteArrayView(start, target - start));
@@ -152,7 +163,8 @@ void IcuCodePageConverter::FromText(QStringView text, const ByteSink& sink) cons
             continue;
         if (U_FAILURE(status))
             throw CodePageError("cannot encode");
-        break;
+        if (last)
+            break;
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QTest>
 
 #include <clocale>
+#include <cstring>
+#include <sys/mman.h>
 
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::CodePageError;
@@ -11,6 +13,25 @@ using trindle::platform::IcuCodePageConverter;
 namespace {
 
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+// A large stretch of zero bytes that costs memory only where it is written to: every page it is
+// not is the kernel's zero page.
+class ZeroPages {
+public:
+    explicit ZeroPages(qsizetype bytes)
+        : size_(bytes), data_(::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
+    ~ZeroPages() {
+        if (data_ != MAP_FAILED)
+            ::munmap(data_, std::size_t(size_));
+    }
+    bool valid() const { return data_ != MAP_FAILED; }
+    char* data() const { return static_cast<char*>(data_); }
+
+private:
+    qsizetype size_;
+    void* data_;
+};
 
 } // namespace
 
@@ -155,6 +176,48 @@ private slots:
             thrown = true;
         }
         QCOMPARE(thrown, !fits);
+    }
+
+    // Texts and files beyond what ICU converts in one call (2^30 units, 2^31 bytes) still convert
+    // whole, as long as the text stays within the 32-bit limit. They go through ICU in stretches of
+    // 2^28; a character across the border of two stretches comes through whole.
+    void convertsMoreThanOneIcuCallTakes() {
+        const qsizetype stretch = qsizetype(1) << 28;
+        const qsizetype units = (qsizetype(1) << 30) + 8;
+        const ZeroPages zeros(units * 2);
+        QVERIFY(zeros.valid());
+
+        // Decoding: 2^30 + 8 bytes of UTF-32 give a quarter as many NUL units.
+        QString text = IcuCodePageConverter("UTF-32LE").ToText(QByteArrayView(zeros.data(), units));
+        QCOMPARE(text.size(), units / 4);
+        QCOMPARE(text.count(QChar(0)), units / 4);
+        text.clear();
+        text.squeeze();
+
+        // A UTF-8 character whose three bytes lie in two stretches.
+        std::memcpy(zeros.data() + stretch - 1, "\xE3\x81\x82", 3);
+        text = IcuCodePageConverter("UTF-8").ToText(QByteArrayView(zeros.data(), stretch + 2));
+        QCOMPARE(text.size(), stretch);
+        QCOMPARE(text[stretch - 1], QChar(u'あ'));
+        QCOMPARE(text.count(QChar(0)), stretch - 1);
+        text.clear();
+        text.squeeze();
+        std::memset(zeros.data() + stretch - 1, 0, 3);
+
+        // Encoding: 2^30 + 8 units, NULs and a surrogate pair across two stretches.
+        auto* units16 = reinterpret_cast<char16_t*>(zeros.data());
+        units16[stretch - 1] = 0xD83D;
+        units16[stretch] = 0xDE00;
+        qsizetype written = 0;
+        QByteArray nonZero;
+        IcuCodePageConverter("UTF-8").FromText(QStringView(units16, units), [&](QByteArrayView bytes) {
+            written += bytes.size();
+            for (char byte : bytes)
+                if (byte != 0)
+                    nonZero.append(byte);
+        });
+        QCOMPARE(written, units + 2);
+        QCOMPARE(nonZero, Hex("f09f9880"));
     }
 
     void unknownCodePageIsRefused() {
