@@ -162,13 +162,18 @@ private:
 
     // Writes the clusters of s[a, b) mirrored, a and b being cluster boundaries. The finder runs on
     // pieces of bounded length (a boundary it reports before a piece's end is final, since it
-    // depends only on what comes before and on the next character); a piece that holds no whole
-    // cluster is tried again twice as long.
+    // depends only on what comes before and on the next character, which a piece never cuts in
+    // two); a piece that holds no whole cluster is tried again twice as long.
     void mirrorClusters(qsizetype a, qsizetype b) {
         qsizetype piece = 4096;
         qsizetype pos = a;
         while (pos < b) {
-            const qsizetype len = std::min(b - pos, piece);
+            qsizetype len = std::min(b - pos, piece);
+            // Half a surrogate pair at the end would read as a character of its own, with a
+            // boundary before it: an emoji would lose its skin tone modifier.
+            if (pos + len < b && QChar::isHighSurrogate(s_[pos + len - 1]) &&
+                QChar::isLowSurrogate(s_[pos + len]))
+                ++len;
             const bool last = pos + len == b;
             QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
                                        reinterpret_cast<const QChar*>(s_ + pos), len);

@@ -83,6 +83,8 @@ void TestReverse::reverse_data() {
         {"Thai", u"\u0E01\u0E33x"_qs, u"x\u0E01\u0E33"_qs},
         {"long stretch for the boundary finder", (QChar(0xD800) + u"a\u0301\u1100\u1161"_qs).repeated(3000),
          (u"\u1100\u1161a\u0301"_qs + QChar(0xD800)).repeated(3000)},
+        {"skin tone modifier where the boundary finder's piece ends",
+         u"x́́́́"_qs + QString(u"👍🏻"_qs).repeated(1500), QString(u"👍🏻"_qs).repeated(1500) + u"x́́́́"_qs},
         {"five candidates only", reference::placeholderCandidates().mid(0, 5).join(u""_qs),
          reference::reverseText(reference::placeholderCandidates().mid(0, 5).join(u""_qs))},
         {"candidate 4 without its apostrophe", u"\b\t =&;>%#(+@_~"_qs, u"~_@+(#%>;&= \t\b"_qs},
