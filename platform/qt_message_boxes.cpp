@@ -35,15 +35,29 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(MessageKind kind, const QStri
     return box;
 }
 
-void QtMessageBoxes::Warning(const QString& text) { Build(MessageKind::Warning, text, Parent())->exec(); }
+namespace {
+
+// Runs the box and returns its button. A box is a child of its parent window, and that window may be
+// destroyed while the box waits (a close request arriving meanwhile): the box then goes with it,
+// exec() returns, and the box must not be deleted a second time.
+int Exec(std::unique_ptr<QMessageBox> box) {
+    const QPointer<QMessageBox> alive(box.get());
+    const int button = box->exec();
+    if (!alive)
+        (void)box.release();
+    return button;
+}
+
+} // namespace
+
+void QtMessageBoxes::Warning(const QString& text) { Exec(Build(MessageKind::Warning, text, Parent())); }
 
 void QtMessageBoxes::Information(const QString& text) {
-    Build(MessageKind::Information, text, Parent())->exec();
+    Exec(Build(MessageKind::Information, text, Parent()));
 }
 
 Answer QtMessageBoxes::Question(const QString& text) {
-    auto box = Build(MessageKind::Question, text, Parent());
-    switch (box->exec()) {
+    switch (Exec(Build(MessageKind::Question, text, Parent()))) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
