@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 namespace trindle::platform {
 
 QtMessageBoxes::QtMessageBoxes(QWidget* parent) : parent_(parent) {}
@@ -16,6 +18,14 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(MessageKind kind, const QStri
     box->setText(text);
     // Plain text only: a message quoting the user's text must never be read as markup.
     box->setTextFormat(Qt::PlainText);
+    // A box never opens hidden under a window of ours that stays on top of the others (the search
+    // dialog): it would block every window unseen. While such a window is shown, the box stays on
+    // top as well, and being the newer one it comes above it.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+            return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        }))
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
     switch (kind) {
     case MessageKind::Warning:
         box->setIcon(QMessageBox::Warning);

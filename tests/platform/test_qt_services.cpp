@@ -29,6 +29,7 @@ private slots:
     void boxes_data();
     void boxes();
     void questionDefaultsToYesAndEscapeCancels();
+    void boxStaysOnTopWhileAWindowOfOursDoes();
     void boxGoesWithItsParent_data();
     void boxGoesWithItsParent();
     void clipboardKeepsEveryUnit();
@@ -74,6 +75,25 @@ void TestQtServices::questionDefaultsToYesAndEscapeCancels() {
     auto box = QtMessageBoxes::Build(MessageKind::Question, QStringLiteral("?"), nullptr);
     QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Yes));
     QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
+}
+
+// A box shown while the always-on-top search dialog is open would open under it, unseen, and block
+// every window: it stays on top then too, and only then.
+void TestQtServices::boxStaysOnTopWhileAWindowOfOursDoes() {
+    const auto onTop = [] {
+        return QtMessageBoxes::Build(MessageKind::Question, QStringLiteral("?"), nullptr)
+            ->windowFlags()
+            .testFlag(Qt::WindowStaysOnTopHint);
+    };
+    QWidget ordinary;
+    ordinary.show();
+    QVERIFY(!onTop());
+    QWidget dialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    QVERIFY(!onTop()); // built, not shown
+    dialog.show();
+    QVERIFY(onTop());
+    dialog.hide();
+    QVERIFY(!onTop());
 }
 
 void TestQtServices::boxGoesWithItsParent_data() {
