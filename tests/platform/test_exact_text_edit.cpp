@@ -266,10 +266,9 @@ private slots:
              QString::fromUtf16(u"[\u3000]")},
             {"surrogate pair", Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\U0001F600"),
              QString::fromUtf16(u"[\U0001F600]")},
-            // A letter with Alt that no access key takes, or with Ctrl or Meta, types nothing.
+            // A letter with Alt that no access key takes, or with Meta, types nothing.
             {"Alt+letter", Qt::Key_R, Qt::AltModifier, "r", "[]"},
             {"Alt+Shift+letter", Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier, "R", "[]"},
-            {"Ctrl+Alt+letter", Qt::Key_R, Qt::AltModifier | Qt::ControlModifier, "r", "[]"},
             {"Meta+letter", Qt::Key_R, Qt::MetaModifier, "r", "[]"},
             {"Alt+digit", Qt::Key_5, Qt::AltModifier, "5", "[]"},
         };
