@@ -104,6 +104,16 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
                (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
         // Scintilla types only text that starts with a printable unit, which a surrogate is not.
         ReplaceSelection(e->text());
+    } else if ((e->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != 0 &&
+               !(e->modifiers() & Qt::ControlModifier) && !e->text().isEmpty()) {
+        // With Alt or Meta held a key runs a command or does nothing: Scintilla would type an
+        // Alt+letter that no access key took as the letter. Its commands go by the key code alone.
+        // Ctrl+Alt is left alone, since some keyboards send it for AltGr.
+        QKeyEvent command(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                          e->nativeModifiers(), QString(), e->isAutoRepeat(), e->count(), e->device());
+        QsciScintilla::keyPressEvent(&command);
+        e->setAccepted(command.isAccepted());
+        return;
     } else {
         QsciScintilla::keyPressEvent(e);
         return;

@@ -266,6 +266,11 @@ private slots:
              QString::fromUtf16(u"[\u3000]")},
             {"surrogate pair", Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\U0001F600"),
              QString::fromUtf16(u"[\U0001F600]")},
+            // A letter with Alt that no access key takes, or with Meta, types nothing.
+            {"Alt+letter", Qt::Key_R, Qt::AltModifier, "r", "[]"},
+            {"Alt+Shift+letter", Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier, "R", "[]"},
+            {"Meta+letter", Qt::Key_R, Qt::MetaModifier, "r", "[]"},
+            {"Alt+digit", Qt::Key_5, Qt::AltModifier, "5", "[]"},
         };
         for (const Row& row : rows) {
             ExactTextEdit edit;
@@ -274,7 +279,7 @@ private slots:
             QSignalSpy changed(&edit, &ExactTextEdit::changed);
             SendKey(&edit, row.key, row.modifiers, row.text);
             QVERIFY2(edit.Text() == row.expected, row.name);
-            QVERIFY2(changed.count() == 1, row.name);
+            QVERIFY2(changed.count() == (row.expected == u"[]" ? 0 : 1), row.name);
             QVERIFY2(edit.SelStart() == row.expected.size() - 1, row.name);
         }
     }

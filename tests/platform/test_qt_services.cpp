@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <string_view>
 
@@ -28,6 +29,9 @@ private slots:
     void boxes_data();
     void boxes();
     void questionDefaultsToYesAndEscapeCancels();
+    void boxStaysOnTopWhileAWindowOfOursDoes();
+    void boxGoesWithItsParent_data();
+    void boxGoesWithItsParent();
     void clipboardKeepsEveryUnit();
     void clipboardWithoutTextReadsEmpty();
 };
@@ -71,6 +75,58 @@ void TestQtServices::questionDefaultsToYesAndEscapeCancels() {
     auto box = QtMessageBoxes::Build(MessageKind::Question, QStringLiteral("?"), nullptr);
     QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Yes));
     QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
+}
+
+// A box shown while the always-on-top search dialog is open would open under it, unseen, and block
+// every window: it stays on top then too, and only then.
+void TestQtServices::boxStaysOnTopWhileAWindowOfOursDoes() {
+    const auto onTop = [] {
+        return QtMessageBoxes::Build(MessageKind::Question, QStringLiteral("?"), nullptr)
+            ->windowFlags()
+            .testFlag(Qt::WindowStaysOnTopHint);
+    };
+    QWidget ordinary;
+    ordinary.show();
+    QVERIFY(!onTop());
+    QWidget dialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    QVERIFY(!onTop()); // built, not shown
+    dialog.show();
+    QVERIFY(onTop());
+    dialog.hide();
+    QVERIFY(!onTop());
+}
+
+void TestQtServices::boxGoesWithItsParent_data() {
+    QTest::addColumn<MessageKind>("kind");
+    QTest::newRow("warning") << MessageKind::Warning;
+    QTest::newRow("information") << MessageKind::Information;
+    QTest::newRow("question") << MessageKind::Question;
+}
+
+// The window a box belongs to is destroyed while the box waits: the box goes with it, and the call
+// returns (a question as Cancel) without touching the box again.
+void TestQtServices::boxGoesWithItsParent() {
+    QFETCH(MessageKind, kind);
+    auto* parent = new QWidget;
+    parent->show();
+    QtMessageBoxes boxes(parent);
+    bool shownWhenDestroyed = false;
+    QTimer::singleShot(0, parent, [parent, &shownWhenDestroyed] {
+        shownWhenDestroyed = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        delete parent;
+    });
+    switch (kind) {
+    case MessageKind::Warning:
+        boxes.Warning(QStringLiteral("w"));
+        break;
+    case MessageKind::Information:
+        boxes.Information(QStringLiteral("i"));
+        break;
+    case MessageKind::Question:
+        QCOMPARE(boxes.Question(QStringLiteral("q")), trindle::platform::Answer::Cancel);
+        break;
+    }
+    QVERIFY(shownWhenDestroyed);
 }
 
 void TestQtServices::clipboardKeepsEveryUnit() {
