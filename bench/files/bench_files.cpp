@@ -9,6 +9,7 @@
 #include "files/text_file_saver.h"
 #include "platform/exact_text_edit.h"
 #include "platform/icu_code_page_converter.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 
@@ -261,15 +262,4 @@ BENCHMARK_CAPTURE(Save, shift_jis, QByteArray("windows-31j"))->Unit(benchmark::k
 BENCHMARK_CAPTURE(CatCopy, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Save, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-    // The pane is a widget; no window is shown, so no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return trindle::bench::RunWidgetBenchmarks(argc, argv); }

@@ -8,6 +8,7 @@
 #include "platform/icu_code_page_converter.h"
 #include "platform/scripted_file_dialog_service.h"
 #include "ui/frmMain.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -90,18 +91,13 @@ void Register(const char* name, int button) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    QApplication app(argc, argv);
-    Register("RemoveSpaces", 1);
-    Register("RemoveCrLf", 2);
-    Register("RemoveCr", 13);
-    Register("RemoveLf", 14);
-    Register("RemoveBackspaces", 15);
-    Register("RemoveTabs", 16);
-    Register("Reverse", 12);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return trindle::bench::RunWidgetBenchmarks(argc, argv, [] {
+        Register("RemoveSpaces", 1);
+        Register("RemoveCrLf", 2);
+        Register("RemoveCr", 13);
+        Register("RemoveLf", 14);
+        Register("RemoveBackspaces", 15);
+        Register("RemoveTabs", 16);
+        Register("Reverse", 12);
+    });
 }

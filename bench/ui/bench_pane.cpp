@@ -6,6 +6,7 @@
 // - the first paint of a text that is one long line, against the same text in short lines, under
 //   the display settings that might make Scintilla lay it out faster.
 #include "platform/exact_text_edit.h"
+#include "widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -263,10 +264,4 @@ BENCHMARK(BM_FirstPaint)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return trindle::bench::RunWidgetBenchmarks(argc, argv); }

@@ -8,6 +8,7 @@
 #include "platform/scripted_file_dialog_service.h"
 #include "ui/frmMain.h"
 #include "ui/pane_edit_menu.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -80,12 +81,4 @@ BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return trindle::bench::RunWidgetBenchmarks(argc, argv); }

@@ -8,6 +8,7 @@
 #include "ui/replace_controller.h"
 #include "ui/replace_host.h"
 #include "ui/search_lock.h"
+#include "widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -196,12 +197,4 @@ BENCHMARK(BM_FindNextClick)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StoreLockedTextAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchLockRestore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return trindle::bench::RunWidgetBenchmarks(argc, argv); }
