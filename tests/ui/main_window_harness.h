@@ -25,8 +25,8 @@ inline QString Units(std::u16string_view units) {
     return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
 }
 
-// A pane whose reading or storing throws on demand; its length still reads, so refusal tests and
-// the enabling rules work as usual.
+// A pane whose reading or storing throws on demand; its length does not go through Text(), so
+// refusal tests and the enabling rules work as usual.
 class FailingPane : public platform::ExactTextEdit {
 public:
     using ExactTextEdit::ExactTextEdit;
@@ -39,7 +39,6 @@ public:
             throw platform::ServiceError("pane read failed");
         return ExactTextEdit::Text();
     }
-    qint32 TextLength() const override { return qint32(ExactTextEdit::Text().size()); }
     void StoreText(QStringView text) override {
         if (failStore)
             throw platform::ServiceError("pane store failed");
