@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 // The C library's wide characters are UCS-4 code points, its converters' own internal form: a
 // conversion between a code set and WCHAR_T is one step, with no intermediate buffer.
@@ -42,6 +45,17 @@ private:
 
 constexpr bool Failed(std::size_t result) { return result == std::size_t(-1); }
 
+// Multi-byte code sets whose converters turn every character into its bytes on its own, with no
+// shift state and no character held back to join the next one (as BIG5-HKSCS does). Their
+// converters search a table for every character (EUC-JP's takes some 50 ns), so a text in them
+// is encoded by asking the converter once for each character the text holds.
+bool EncodesCharacterByCharacter(const QByteArray& codeSet) {
+    static const char* const names[] = {"SHIFT_JIS", "SJIS", "EUC-JP",  "EUC-KR", "EUC-TW",
+                                        "GB2312",    "GBK",  "GB18030", "BIG5"};
+    const QByteArray name = codeSet.toUpper();
+    return std::any_of(std::begin(names), std::end(names), [&](const char* known) { return name == known; });
+}
+
 } // namespace
 
 IconvCodePageConverter::IconvCodePageConverter(QByteArray codeSet) : codeSet_(std::move(codeSet)) {
@@ -75,6 +89,19 @@ QString IconvCodePageConverter::ToText(QByteArrayView bytes, qsizetype maxUnits)
             text.resize(capacity);
         }
         char16_t* units = reinterpret_cast<char16_t*>(text.data());
+        if (most <= maxUnits) {
+            // The usual case: the whole step fits, whatever it holds.
+            for (; from != to; ++from) {
+                const char32_t code = char32_t(*from);
+                if (code < 0x10000) {
+                    units[written++] = char16_t(code);
+                } else {
+                    units[written++] = QChar::highSurrogate(code);
+                    units[written++] = QChar::lowSurrogate(code);
+                }
+            }
+            return;
+        }
         for (; from != to; ++from) {
             const char32_t code = char32_t(*from);
             const qsizetype size = code >= 0x10000 ? 2 : 1;
@@ -172,26 +199,62 @@ void IconvCodePageConverter::FromText(QStringView text, const ByteSink& sink) co
         }
     };
 
-    std::array<wchar_t, WideChunk> wide;
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    std::size_t filled = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    const auto codeAt = [&](qsizetype& i) {
         const char16_t unit = units[i];
-        char32_t code = unit;
-        if (QChar::isSurrogate(unit)) {
-            if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
-                code = QChar::surrogateToUcs4(unit, units[++i]);
-            else
-                code = u'?'; // an unpaired surrogate is no character at all
+        if (!QChar::isSurrogate(unit))
+            return char32_t(unit);
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+            return QChar::surrogateToUcs4(unit, units[++i]);
+        return char32_t(u'?'); // an unpaired surrogate is no character at all
+    };
+
+    // (A short text is not worth the table.)
+    if (size >= 4096 && EncodesCharacterByCharacter(codeSet_)) {
+        // The bytes of each character of the Basic Multilingual Plane, asked of the converter the
+        // first time the character comes; the rest go to the converter every time.
+        struct Bytes {
+            quint8 size = 0; // 0: not asked yet
+            char bytes[7];
+        };
+        std::vector<Bytes> known(0x10000);
+        for (qsizetype i = 0; i < size; ++i) {
+            wchar_t code = wchar_t(codeAt(i));
+            if (code >= 0x10000) {
+                encode(&code, 1);
+                continue;
+            }
+            Bytes& entry = known[std::size_t(code)];
+            if (entry.size == 0) {
+                if (targetLeft < 16)
+                    flush();
+                char* start = target;
+                encode(&code, 1);
+                entry.size = quint8(std::min<std::ptrdiff_t>(target - start, sizeof entry.bytes));
+                std::memcpy(entry.bytes, start, entry.size);
+                if (entry.size == 0 || target - start > std::ptrdiff_t(sizeof entry.bytes))
+                    entry.size = 0; // nothing to keep (or too long): ask again next time
+                continue;
+            }
+            if (targetLeft < entry.size)
+                flush();
+            std::memcpy(target, entry.bytes, entry.size);
+            target += entry.size;
+            targetLeft -= entry.size;
         }
-        wide[filled++] = wchar_t(code);
-        if (filled == wide.size()) {
-            encode(wide.data(), filled);
-            filled = 0;
+    } else {
+        std::array<wchar_t, WideChunk> wide;
+        std::size_t filled = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            wide[filled++] = wchar_t(codeAt(i));
+            if (filled == wide.size()) {
+                encode(wide.data(), filled);
+                filled = 0;
+            }
         }
+        encode(wide.data(), filled);
     }
-    encode(wide.data(), filled);
     // The closing shift sequence, where the code set has one.
     while (Failed(::iconv(encoder.get(), nullptr, nullptr, &target, &targetLeft))) {
         if (errno != E2BIG)

@@ -130,8 +130,9 @@ void CompareEncoding(const CodePageConverter& converter, const QByteArray& codeS
         joinedBytes += system;
     }
     QVERIFY2(differences.None(), differences.Report().constData());
+    // Twice over, so that every character comes again after its first time.
     if (whole)
-        QVERIFY(converter.FromText(joinedText) == joinedBytes);
+        QVERIFY(converter.FromText(joinedText + joinedText) == joinedBytes + joinedBytes);
 }
 
 } // namespace
@@ -328,8 +329,8 @@ private slots:
                 differences.Add(QString::fromLatin1(code.toHex()) + u" → "_s + Shown(ours));
         }
         QVERIFY2(differences.None(), differences.Report().constData());
-        // Character by character only: some code sets join a letter and a following accent.
-        CompareEncoding(converter, codeSet, false);
+        // All at once too, except where a letter and a following accent may become one code.
+        CompareEncoding(converter, codeSet, codeSet != "BIG5-HKSCS");
     }
 };
 
