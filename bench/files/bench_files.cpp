@@ -86,9 +86,9 @@ QString JapaneseText(const CodePageConverter& codePage, qsizetype bytes) {
 
 // A converter named "icu:NAME" (ICU's table of that name) or "iconv:NAME" (the C library's, which
 // is what the system code page uses for every code set but UTF-8).
-std::unique_ptr<CodePageConverter> MakeConverter(const QByteArray& spec) {
-    const QByteArray name = spec.mid(spec.indexOf(':') + 1);
-    if (spec.startsWith("iconv:"))
+std::unique_ptr<CodePageConverter> MakeConverter(const QByteArray& which) {
+    const QByteArray name = which.mid(which.indexOf(':') + 1);
+    if (which.startsWith("iconv:"))
         return std::make_unique<IconvCodePageConverter>(name);
     return std::make_unique<IcuCodePageConverter>(name);
 }
@@ -281,17 +281,17 @@ void SaveInPlace(benchmark::State& state, const QByteArray& codePage) {
 
 // Anchors first: each run measures them before what is compared with them. "icu:windows-31j" is
 // ICU's Windows table; the system code page of a Shift_JIS or EUC-JP locale goes through iconv.
-#define TRINDLE_OPEN_BENCHMARKS(label, spec)                                                                 \
-    BENCHMARK_CAPTURE(Cat, label, QByteArray(spec))->Unit(benchmark::kMillisecond)->Iterations(5);           \
-    BENCHMARK_CAPTURE(ReadAllAndDecode, label, QByteArray(spec))                                             \
+#define TRINDLE_OPEN_BENCHMARKS(label, which)                                                                \
+    BENCHMARK_CAPTURE(Cat, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(5);          \
+    BENCHMARK_CAPTURE(ReadAllAndDecode, label, QByteArray(which))                                            \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(3);                                                                                     \
-    BENCHMARK_CAPTURE(Load, label, QByteArray(spec))->Unit(benchmark::kMillisecond)->Iterations(3);          \
-    BENCHMARK_CAPTURE(LoadIntoPane, label, QByteArray(spec))->Unit(benchmark::kMillisecond)->Iterations(2)
-#define TRINDLE_SAVE_BENCHMARKS(label, spec)                                                                 \
-    BENCHMARK_CAPTURE(CatCopy, label, QByteArray(spec))->Unit(benchmark::kMillisecond)->Iterations(3);       \
-    BENCHMARK_CAPTURE(Save, label, QByteArray(spec))->Unit(benchmark::kMillisecond)->Iterations(3);          \
-    BENCHMARK_CAPTURE(SaveInPlace, label, QByteArray(spec))->Unit(benchmark::kMillisecond)->Iterations(3)
+    BENCHMARK_CAPTURE(Load, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);         \
+    BENCHMARK_CAPTURE(LoadIntoPane, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(2)
+#define TRINDLE_SAVE_BENCHMARKS(label, which)                                                                \
+    BENCHMARK_CAPTURE(CatCopy, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);      \
+    BENCHMARK_CAPTURE(Save, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);         \
+    BENCHMARK_CAPTURE(SaveInPlace, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3)
 
 TRINDLE_OPEN_BENCHMARKS(shift_jis_icu, "icu:windows-31j");
 TRINDLE_OPEN_BENCHMARKS(shift_jis_iconv, "iconv:SHIFT_JIS");

@@ -39,11 +39,16 @@ bool Save(const QString& path, const QString& text) {
     }
 }
 
-// The save, run by the group member: no other group, no privilege.
+// This binary run by the group member: no other group, no privilege.
+int RunAsMember(const QStringList& arguments) {
+    return QProcess::execute(u"setpriv"_s,
+                             QStringList{u"--reuid=%1"_s.arg(Member), u"--regid=%1"_s.arg(SharedGroup),
+                                         u"--clear-groups"_s, QCoreApplication::applicationFilePath()} +
+                                 arguments);
+}
+
 bool SaveAsMember(const QString& path, const QString& text) {
-    return QProcess::execute(u"setpriv"_s, {u"--reuid=%1"_s.arg(Member), u"--regid=%1"_s.arg(SharedGroup),
-                                            u"--clear-groups"_s, QCoreApplication::applicationFilePath(),
-                                            u"--save"_s, path, text}) == 0;
+    return RunAsMember({u"--save"_s, path, text}) == 0;
 }
 
 QByteArray ReadBytes(const QString& path) {
@@ -63,6 +68,8 @@ private slots:
             QSKIP("needs root, to give files to other users");
         if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
             QSKIP("needs setpriv");
+        if (RunAsMember({u"--probe"_s}) != 0)
+            QSKIP("the second user cannot run this binary where it was built");
         QVERIFY(dir_.isValid());
         QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
     }
@@ -121,6 +128,8 @@ private slots:
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--probe") == 0)
+        return 0;
     if (argc == 4 && std::strcmp(argv[1], "--save") == 0)
         return Save(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     TestFileIdentity test;
