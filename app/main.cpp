@@ -1,12 +1,12 @@
 // Trindle's entry point: the application, its Japanese standard buttons, and the main window.
 #include "app/app_state.h"
 #include "platform/cached_clipboard.h"
-#include "platform/icu_code_page_converter.h"
 #include "platform/japanese_translation.h"
 #include "platform/program_name.h"
 #include "platform/qt_clipboard.h"
 #include "platform/qt_file_dialog_service.h"
 #include "platform/qt_message_boxes.h"
+#include "platform/system_code_page.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     trindle::platform::QtMessageBoxes messages;
     trindle::platform::QtFileDialogService fileDialogs(nullptr);
     // The code page comes from the locale, which QApplication has set up by now.
-    const auto codePage = trindle::platform::IcuCodePageConverter::ForSystem();
+    const auto codePage = trindle::platform::SystemCodePageConverter();
     trindle::ui::frmMain window(state, {messages, clipboard, fileDialogs, *codePage});
     window.show();
     return QApplication::exec();

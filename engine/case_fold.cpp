@@ -3,8 +3,10 @@
 #include "engine/case_fold.h"
 
 #include <QChar>
+#include <QString>
 
 #include <atomic>
+#include <clocale>
 #include <memory>
 
 namespace trindle::engine::detail {
@@ -21,11 +23,21 @@ CaseRules CaseRulesFor(const QLocale& locale) {
                                                                             : CaseRules::Default;
 }
 
+CaseRules CaseRulesForLocaleName(const char* localeName) {
+    if (!localeName || !*localeName)
+        return CaseRules::Default;
+    // QLocale reads language_TERRITORY.codeset@modifier; the code set and modifier do not matter.
+    return CaseRulesFor(QLocale(QString::fromLatin1(localeName)));
+}
+
 CaseRules CurrentCaseRules() {
     const int o = overridden.load(std::memory_order_relaxed);
     if (o != 0)
         return static_cast<CaseRules>(o - 1);
-    return CaseRulesFor(QLocale::system());
+    // Case is a matter of the character type, as the code page is: with LANG=en_US.UTF-8 and
+    // LC_CTYPE=tr_TR.UTF-8 the text is Turkish, whatever language the messages are in.
+    // (QLocale::system() would follow LC_ALL, LC_MESSAGES and LANG instead.)
+    return CaseRulesForLocaleName(std::setlocale(LC_CTYPE, nullptr));
 }
 
 void OverrideCaseRules(std::optional<CaseRules> rules) {

@@ -14,7 +14,12 @@ enum class CaseRules { Default, Turkic };
 
 CaseRules CaseRulesFor(const QLocale& locale);
 
-// The rules of the system's locale, unless a test has put others in place.
+// The rules of a locale named as setlocale names it ("tr_TR.UTF-8", "az_AZ", "C").
+CaseRules CaseRulesForLocaleName(const char* localeName);
+
+// The rules of the process's character-type locale (LC_CTYPE, as the program set it up from the
+// environment), the category that also decides the code page of text files; unless a test has
+// put others in place.
 CaseRules CurrentCaseRules();
 void OverrideCaseRules(std::optional<CaseRules> rules);
 

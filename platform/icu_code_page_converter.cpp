@@ -4,9 +4,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include <algorithm>
-#include <clocale>
-#include <cstring>
-#include <langinfo.h>
+#include <memory>
 
 namespace trindle::platform {
 
@@ -61,28 +59,6 @@ void WriteQuestionMark(const void*, UConverterFromUnicodeArgs* args, const UChar
 
 IcuCodePageConverter::IcuCodePageConverter(QByteArray codePage) : codePage_(std::move(codePage)) {
     OpenConverter(codePage_);
-}
-
-std::unique_ptr<IcuCodePageConverter> IcuCodePageConverter::ForSystem() {
-    try {
-        return std::make_unique<IcuCodePageConverter>(SystemCodePageName());
-    } catch (const CodePageError&) {
-        return std::make_unique<IcuCodePageConverter>(QByteArrayLiteral("UTF-8"));
-    }
-}
-
-QByteArray IcuCodePageConverter::SystemCodePageName() {
-    return CodePageNameFor(std::setlocale(LC_CTYPE, nullptr), nl_langinfo(CODESET));
-}
-
-QByteArray IcuCodePageConverter::CodePageNameFor(const char* localeName, const char* codeSet) {
-    // The C locale reports ASCII, but text files on this system are UTF-8 by convention; reading
-    // them as ASCII would turn every non-ASCII byte into U+FFFD.
-    if (!localeName || std::strcmp(localeName, "C") == 0 || std::strcmp(localeName, "POSIX") == 0)
-        return QByteArrayLiteral("UTF-8");
-    if (!codeSet || !*codeSet)
-        return QByteArrayLiteral("UTF-8");
-    return QByteArray(codeSet);
 }
 
 QByteArray IcuCodePageConverter::Name() const { return codePage_; }

@@ -8,6 +8,7 @@
 #include "files/text_file_loader.h"
 #include "files/text_file_saver.h"
 #include "platform/exact_text_edit.h"
+#include "platform/iconv_code_page_converter.h"
 #include "platform/icu_code_page_converter.h"
 #include "widget_bench_main.h"
 
@@ -27,9 +28,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 using trindle::files::TextFileLoader;
 using trindle::files::TextFileSaver;
+using trindle::platform::CodePageConverter;
+using trindle::platform::IconvCodePageConverter;
 using trindle::platform::IcuCodePageConverter;
 
 namespace {
@@ -57,7 +61,7 @@ qint64 PeakSince(qint64 start) { return StatusBytes("VmHWM") - start; }
 
 // A mostly Japanese text of about `bytes` bytes in the code page: lines of kanji and kana, with a
 // little ASCII, ended by CR LF. Seeded, so every run measures the same file.
-QString JapaneseText(const IcuCodePageConverter& codePage, qsizetype bytes) {
+QString JapaneseText(const CodePageConverter& codePage, qsizetype bytes) {
     std::mt19937 random(20261222);
     // Common kanji and kana, all in JIS X 0208.
     const QString pool =
@@ -80,6 +84,15 @@ QString JapaneseText(const IcuCodePageConverter& codePage, qsizetype bytes) {
     return text;
 }
 
+// A converter named "icu:NAME" (ICU's table of that name) or "iconv:NAME" (the C library's, which
+// is what the system code page uses for every code set but UTF-8).
+std::unique_ptr<CodePageConverter> MakeConverter(const QByteArray& which) {
+    const QByteArray name = which.mid(which.indexOf(':') + 1);
+    if (which.startsWith("iconv:"))
+        return std::make_unique<IconvCodePageConverter>(name);
+    return std::make_unique<IcuCodePageConverter>(name);
+}
+
 struct Sample {
     QString path;
     QString text;
@@ -97,11 +110,11 @@ public:
         auto it = samples_.find(codePage);
         if (it != samples_.end())
             return it->second;
-        const IcuCodePageConverter converter(codePage);
+        const auto converter = MakeConverter(codePage);
         Sample sample;
-        sample.text = JapaneseText(converter, FileBytes);
-        sample.path = dir_.filePath(QString::fromLatin1(codePage) + ".txt");
-        const QByteArray bytes = converter.FromText(sample.text);
+        sample.text = JapaneseText(*converter, FileBytes);
+        sample.path = dir_.filePath(QString::fromLatin1(codePage).replace(u':', u'-') + ".txt");
+        const QByteArray bytes = converter->FromText(sample.text);
         QFile file(sample.path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             std::abort();
@@ -158,12 +171,12 @@ void Cat(benchmark::State& state, const QByteArray& codePage) {
 
 void ReadAllAndDecode(benchmark::State& state, const QByteArray& codePage) {
     const Sample& sample = Samples::Get().For(codePage);
-    const IcuCodePageConverter converter(codePage);
+    const auto converter = MakeConverter(codePage);
     auto [seconds, peak] = Measure(state, [&] {
         QFile file(sample.path);
         if (!file.open(QIODevice::ReadOnly))
             state.SkipWithError("cannot open");
-        QString text = converter.ToText(file.readAll());
+        QString text = converter->ToText(file.readAll());
         benchmark::DoNotOptimize(text.size());
     });
     Anchors()["readall " + codePage.toStdString()] = seconds / double(state.iterations());
@@ -172,8 +185,8 @@ void ReadAllAndDecode(benchmark::State& state, const QByteArray& codePage) {
 
 void Load(benchmark::State& state, const QByteArray& codePage) {
     const Sample& sample = Samples::Get().For(codePage);
-    const IcuCodePageConverter converter(codePage);
-    const TextFileLoader loader(converter, [] {});
+    const auto converter = MakeConverter(codePage);
+    const TextFileLoader loader(*converter, [] {});
     auto [seconds, peak] = Measure(state, [&] {
         std::optional<QString> text = loader.Load(sample.path);
         if (!text || text->size() != sample.text.size())
@@ -188,8 +201,8 @@ void Load(benchmark::State& state, const QByteArray& codePage) {
 // for each iteration, made before the measurement starts, stands for the idle program's.
 void LoadIntoPane(benchmark::State& state, const QByteArray& codePage) {
     const Sample& sample = Samples::Get().For(codePage);
-    const IcuCodePageConverter converter(codePage);
-    const TextFileLoader loader(converter, [] {});
+    const auto converter = MakeConverter(codePage);
+    const TextFileLoader loader(*converter, [] {});
     double seconds = 0;
     qint64 peak = 0;
     for (auto _ : state) {
@@ -228,10 +241,10 @@ void CatCopy(benchmark::State& state, const QByteArray& codePage) {
 
 void Save(benchmark::State& state, const QByteArray& codePage) {
     const Sample& sample = Samples::Get().For(codePage);
-    const IcuCodePageConverter converter(codePage);
+    const auto converter = MakeConverter(codePage);
     const QString target = Samples::Get().Scratch("saved.txt");
     auto [seconds, peak] = Measure(state, [&] {
-        TextFileSaver saver(converter);
+        TextFileSaver saver(*converter);
         saver.Open(target);
         saver.WriteAndCommit(sample.text);
     });
@@ -240,26 +253,53 @@ void Save(benchmark::State& state, const QByteArray& codePage) {
     Report(state, seconds, peak, sample.size, "cat copy " + codePage.toStdString(), "x_cat");
 }
 
+// Saving over a file that has a second name, which is rewritten in place: the text is encoded
+// once to measure it, the space reserved, and encoded again as it is written.
+void SaveInPlace(benchmark::State& state, const QByteArray& codePage) {
+    const Sample& sample = Samples::Get().For(codePage);
+    const auto converter = MakeConverter(codePage);
+    const QString target = Samples::Get().Scratch("linked.txt");
+    const QString other = Samples::Get().Scratch("linked-too.txt");
+    QFile::remove(target);
+    QFile::remove(other);
+    if (!QFile::copy(sample.path, target) ||
+        ::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()) != 0)
+        state.SkipWithError("cannot make the linked file");
+    auto [seconds, peak] = Measure(state, [&] {
+        TextFileSaver saver(*converter);
+        saver.Open(target);
+        if (saver.method() != trindle::files::SafeFileWriter::Method::InPlace)
+            state.SkipWithError("not saved in place");
+        saver.WriteAndCommit(sample.text);
+    });
+    if (QFile(other).size() != sample.size)
+        state.SkipWithError("saved size differs");
+    Report(state, seconds, peak, sample.size, "cat copy " + codePage.toStdString(), "x_cat");
+}
+
 } // namespace
 
-// Anchors first: each run measures them before what is compared with them.
-BENCHMARK_CAPTURE(Cat, shift_jis, QByteArray("windows-31j"))->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(ReadAllAndDecode, shift_jis, QByteArray("windows-31j"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(Load, shift_jis, QByteArray("windows-31j"))->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(LoadIntoPane, shift_jis, QByteArray("windows-31j"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK_CAPTURE(Cat, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(ReadAllAndDecode, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Load, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(LoadIntoPane, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(CatCopy, shift_jis, QByteArray("windows-31j"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(Save, shift_jis, QByteArray("windows-31j"))->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(CatCopy, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Save, utf_8, QByteArray("UTF-8"))->Unit(benchmark::kMillisecond)->Iterations(3);
+// Anchors first: each run measures them before what is compared with them. "icu:windows-31j" is
+// ICU's Windows table; the system code page of a Shift_JIS or EUC-JP locale goes through iconv.
+#define TRINDLE_OPEN_BENCHMARKS(label, which)                                                                \
+    BENCHMARK_CAPTURE(Cat, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(5);          \
+    BENCHMARK_CAPTURE(ReadAllAndDecode, label, QByteArray(which))                                            \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(3);                                                                                     \
+    BENCHMARK_CAPTURE(Load, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);         \
+    BENCHMARK_CAPTURE(LoadIntoPane, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(2)
+#define TRINDLE_SAVE_BENCHMARKS(label, which)                                                                \
+    BENCHMARK_CAPTURE(CatCopy, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);      \
+    BENCHMARK_CAPTURE(Save, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);         \
+    BENCHMARK_CAPTURE(SaveInPlace, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3)
+
+TRINDLE_OPEN_BENCHMARKS(shift_jis_icu, "icu:windows-31j");
+TRINDLE_OPEN_BENCHMARKS(shift_jis_iconv, "iconv:SHIFT_JIS");
+TRINDLE_OPEN_BENCHMARKS(euc_jp_iconv, "iconv:EUC-JP");
+TRINDLE_OPEN_BENCHMARKS(utf_8, "icu:UTF-8");
+TRINDLE_SAVE_BENCHMARKS(shift_jis_icu, "icu:windows-31j");
+TRINDLE_SAVE_BENCHMARKS(shift_jis_iconv, "iconv:SHIFT_JIS");
+TRINDLE_SAVE_BENCHMARKS(euc_jp_iconv, "iconv:EUC-JP");
+TRINDLE_SAVE_BENCHMARKS(utf_8, "icu:UTF-8");
 
 int main(int argc, char** argv) { return trindle::bench::RunWidgetBenchmarks(argc, argv); }

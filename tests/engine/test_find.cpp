@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <clocale>
+
 using namespace trindle::engine;
 using detail::CaseRules;
 
@@ -219,26 +221,41 @@ void TestFind::longFindText() {
 void TestFind::rulesForLocale_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("turkic");
-    QTest::newRow("Turkish") << u"tr_TR"_qs << true;
-    QTest::newRow("Azerbaijani") << u"az_AZ"_qs << true;
-    QTest::newRow("Japanese") << u"ja_JP"_qs << false;
-    QTest::newRow("English") << u"en_US"_qs << false;
+    QTest::newRow("Turkish") << u"tr_TR.UTF-8"_qs << true;
+    QTest::newRow("Turkish, Latin-5") << u"tr_TR.ISO-8859-9"_qs << true;
+    QTest::newRow("Turkish, no code set") << u"tr_TR"_qs << true;
+    QTest::newRow("Turkish of Cyprus") << u"tr_CY.UTF-8"_qs << true;
+    QTest::newRow("Azerbaijani") << u"az_AZ.UTF-8"_qs << true;
+    QTest::newRow("Japanese Shift_JIS") << u"ja_JP.SJIS"_qs << false;
+    QTest::newRow("English") << u"en_US.UTF-8"_qs << false;
     QTest::newRow("C") << u"C"_qs << false;
+    QTest::newRow("C.UTF-8") << u"C.UTF-8"_qs << false;
+    QTest::newRow("POSIX") << u"POSIX"_qs << false;
+    QTest::newRow("empty") << QString() << false;
 }
 
 void TestFind::rulesForLocale() {
     QFETCH(QString, locale);
     QFETCH(bool, turkic);
-    QCOMPARE(detail::CaseRulesFor(QLocale(locale)) == CaseRules::Turkic, turkic);
+    const QByteArray name = locale.toLatin1();
+    QCOMPARE(detail::CaseRulesForLocaleName(name.isNull() ? "" : name.constData()) == CaseRules::Turkic,
+             turkic);
 }
 
-// Run by CTest once with a Turkish locale and once without: the system's locale decides.
+// Run by CTest with Turkish character types under English messages and the other way round: the
+// locale's character-type category decides, as it decides the code page. The locales are built
+// for the run, and the program's own set-up from the environment is repeated here.
 void TestFind::systemLocaleRules() {
-    const bool turkish = QLocale::system().language() == QLocale::Turkish;
-    QCOMPARE(turkish, qgetenv("TRINDLE_EXPECT_TURKISH") == "1");
+    if (qEnvironmentVariableIsEmpty("TRINDLE_EXPECT_TURKISH"))
+        QSKIP("run by test_find_turkish_ctype and test_find_turkish_messages");
+    QVERIFY(std::setlocale(LC_ALL, "") != nullptr);
+    const bool turkish = qgetenv("TRINDLE_EXPECT_TURKISH") == "1";
     QCOMPARE(FindFrom(u"I"_qs, u"ı"_qs, 1, CompareMode::IgnoreCase), turkish ? 1 : 0);
     QCOMPARE(FindFrom(u"I"_qs, u"i"_qs, 1, CompareMode::IgnoreCase), turkish ? 0 : 1);
     QCOMPARE(FindFrom(u"İ"_qs, u"i"_qs, 1, CompareMode::IgnoreCase), turkish ? 1 : 0);
+    QCOMPARE(ReplaceEvery(u"Iıiİ"_qs, u"ı"_qs, u"-"_qs, CompareMode::IgnoreCase),
+             turkish ? u"--iİ"_qs : u"I-iİ"_qs);
+    std::setlocale(LC_ALL, "C");
 }
 
 QTEST_APPLESS_MAIN(TestFind)

@@ -2,7 +2,6 @@
 
 #include <QTest>
 
-#include <clocale>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -222,52 +221,6 @@ private slots:
 
     void unknownCodePageIsRefused() {
         QVERIFY_THROWS_EXCEPTION(CodePageError, IcuCodePageConverter("no-such-code-page"));
-    }
-
-    void systemCodePage_data() {
-        QTest::addColumn<QByteArray>("locale");
-        QTest::addColumn<QByteArray>("codeSet");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("C counts as UTF-8")
-            << QByteArray("C") << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8");
-        QTest::newRow("POSIX counts as UTF-8")
-            << QByteArray("POSIX") << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8");
-        QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8");
-        QTest::newRow("Japanese Shift_JIS")
-            << QByteArray("ja_JP.SJIS") << QByteArray("SHIFT_JIS") << QByteArray("SHIFT_JIS");
-        QTest::newRow("Japanese EUC-JP")
-            << QByteArray("ja_JP.eucJP") << QByteArray("EUC-JP") << QByteArray("EUC-JP");
-        QTest::newRow("no code set reported") << QByteArray("xx_XX") << QByteArray() << QByteArray("UTF-8");
-    }
-    void systemCodePage() {
-        QFETCH(QByteArray, locale);
-        QFETCH(QByteArray, codeSet);
-        QFETCH(QByteArray, expected);
-        QCOMPARE(IcuCodePageConverter::CodePageNameFor(locale.constData(), codeSet.constData()), expected);
-    }
-
-    // The locale's code set names the Windows Shift_JIS table in ICU: the user-defined area and
-    // the Windows forms of the wave dash both come through.
-    void localeShiftJisIsTheWindowsTable() {
-        const IcuCodePageConverter sjis("SHIFT_JIS");
-        QCOMPARE(sjis.ToText(Hex("f0408160")), u"\uE000\uFF5E"_s);
-    }
-
-    // The system converter follows the locale the program runs in: C.UTF-8 in the ordinary run,
-    // ja_JP.SJIS under test_code_page_converter_sjis_locale, where the locale's SHIFT_JIS must
-    // behave as the Windows table (user-defined area, wave dash) and "?" replace what it lacks.
-    void systemConverterFollowsTheLocale() {
-        const QByteArray locale = std::setlocale(LC_ALL, "");
-        const auto system = IcuCodePageConverter::ForSystem();
-        if (locale == "ja_JP.SJIS") {
-            QCOMPARE(system->Name(), QByteArray("SHIFT_JIS"));
-            QCOMPARE(system->ToText(Hex("82a0f0408160")), u"あ\uE000\uFF5E"_s);
-            QCOMPARE(system->FromText(u"あ\uE757\u00E9"_s), Hex("82a0f9fc3f"));
-        } else {
-            QCOMPARE(locale, QByteArray("C.UTF-8"));
-            QCOMPARE(system->Name(), QByteArray("UTF-8"));
-            QCOMPARE(system->FromText(u"あ"_s), Hex("e38182"));
-        }
     }
 };
 

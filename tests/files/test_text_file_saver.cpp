@@ -10,12 +10,16 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace Qt::Literals::StringLiterals;
 using trindle::files::FileError;
+using trindle::files::SafeFileWriter;
 using trindle::files::TextFileSaver;
 using trindle::platform::IcuCodePageConverter;
 using namespace trindle::testing;
+
+Q_DECLARE_METATYPE(SafeFileWriter::Reserve)
 
 namespace {
 
@@ -26,16 +30,25 @@ mode_t ModeOf(const QString& path) {
 
 void SetMode(const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
 
-void Save(const QString& path, const QString& text, const QByteArray& codePage = "UTF-8") {
-    const IcuCodePageConverter converter(codePage);
-    TextFileSaver saver(converter);
-    saver.Open(path);
-    saver.WriteAndCommit(text);
+ino_t InodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-bool SaveFails(const QString& path, const QString& text) {
+SafeFileWriter::Method Save(const QString& path, const QString& text, const QByteArray& codePage = "UTF-8",
+                            SafeFileWriter::Reserve reserve = SafeFileWriter::Reserve::Fallocate) {
+    const IcuCodePageConverter converter(codePage);
+    TextFileSaver saver(converter, reserve);
+    saver.Open(path);
+    const SafeFileWriter::Method method = saver.method();
+    saver.WriteAndCommit(text);
+    return method;
+}
+
+bool SaveFails(const QString& path, const QString& text,
+               SafeFileWriter::Reserve reserve = SafeFileWriter::Reserve::Fallocate) {
     try {
-        Save(path, text);
+        Save(path, text, "UTF-8", reserve);
     } catch (const FileError&) {
         return true;
     }
@@ -79,6 +92,7 @@ private slots:
         QTest::newRow("executable") << 0755;
         QTest::newRow("others write, owner does not read") << 0266;
         QTest::newRow("set-group-id") << 02664;
+        QTest::newRow("set-user-id, the owner saving") << 04755;
     }
     void keepsPermissionBits() {
         QFETCH(int, mode);
@@ -99,15 +113,76 @@ private slots:
         QCOMPARE(int(ModeOf(Path("fresh.txt")) & 07777), 0640);
     }
 
-    // Saving through a symbolic link writes the file it points to and leaves the link in place.
+    // Saving through a symbolic link writes the file it leads to and leaves the link in place:
+    // relative or absolute, through a chain of links, into another folder; a dangling link's file
+    // is created where it points.
+    void savesThroughASymbolicLink_data() {
+        QTest::addColumn<QString>("linkTarget"); // as written into the link
+        QTest::addColumn<QString>("file");       // the file the bytes must reach
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("absolute") << Path("target.txt") << Path("target.txt") << true;
+        QTest::newRow("relative, another folder") << u"sub/target.txt"_s << Path("sub/target.txt") << true;
+        QTest::newRow("chain of two links") << u"chain.txt"_s << Path("target.txt") << true;
+        QTest::newRow("dangling") << u"sub/created.txt"_s << Path("sub/created.txt") << false;
+    }
     void savesThroughASymbolicLink() {
-        const QString target = Path("target.txt");
+        QFETCH(QString, linkTarget);
+        QFETCH(QString, file);
+        QFETCH(bool, existing);
+        QVERIFY(QDir().mkpath(Path("sub")));
+        QFile::remove(file);
+        if (existing)
+            QVERIFY(WriteBytes(file, "old"));
+        QFile::remove(Path("chain.txt"));
+        QVERIFY(QFile::link(Path("target.txt"), Path("chain.txt")));
         const QString link = Path("link.txt");
-        QVERIFY(WriteBytes(target, "old"));
-        QVERIFY(QFile::link(target, link));
+        QFile::remove(link);
+        QVERIFY(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(link).constData()) ==
+                0);
         Save(link, u"new"_s);
         QVERIFY(S_ISLNK(ModeOf(link)));
-        QCOMPARE(ReadBytes(target), QByteArray("new"));
+        char written[512] = {};
+        QVERIFY(::readlink(QFile::encodeName(link).constData(), written, sizeof written - 1) > 0);
+        QCOMPARE(QFile::decodeName(written), linkTarget);
+        QCOMPARE(ReadBytes(file), QByteArray("new"));
+    }
+
+    // A file with two names is rewritten in place: both names keep showing the one file.
+    void hardLinksStayJoined() {
+        const QString first = Path("first.txt");
+        const QString second = Path("second.txt");
+        QVERIFY(WriteBytes(first, "old old old old"));
+        QVERIFY(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()) == 0);
+        const ino_t inode = InodeOf(first);
+        QCOMPARE(Save(second, u"new"_s), SafeFileWriter::Method::InPlace);
+        QCOMPARE(ReadBytes(first), QByteArray("new"));
+        QCOMPARE(InodeOf(first), inode);
+        QCOMPARE(InodeOf(second), inode);
+        // Growing in place as well.
+        Save(first, u"a newer and much longer text"_s);
+        QCOMPARE(ReadBytes(second), QByteArray("a newer and much longer text"));
+        QFile::remove(first);
+        QFile::remove(second);
+    }
+
+    // Extended attributes come along onto the replacing file (and nothing is added to them); a
+    // file on its own is still replaced through a temporary file.
+    void keepsExtendedAttributes() {
+        const QString path = Path("attributes.txt");
+        QVERIFY(WriteBytes(path, "old"));
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray value = QByteArrayLiteral("\x01 tagged by hand \x00 with a NUL");
+        if (::setxattr(name.constData(), "user.trindle.test", value.constData(), std::size_t(value.size()),
+                       0) != 0)
+            QSKIP("no user attributes on this filesystem");
+        QCOMPARE(Save(path, u"new"_s), SafeFileWriter::Method::RenameOver);
+        QCOMPARE(ReadBytes(path), QByteArray("new"));
+        char read[64] = {};
+        QCOMPARE(::getxattr(name.constData(), "user.trindle.test", read, sizeof read), ssize_t(value.size()));
+        QCOMPARE(QByteArray(read, value.size()), value);
+        char names[256] = {};
+        QCOMPARE(::listxattr(name.constData(), names, sizeof names), ssize_t(sizeof "user.trindle.test"));
+        QFile::remove(path);
     }
 
     // A folder the user may not write into: an existing writable file in it is still saved, by
@@ -157,7 +232,8 @@ private slots:
     }
 
     // Run by test_text_file_saver_full_disk, which mounts a filesystem of 256 KiB at
-    // TRINDLE_TINY_FS: a save that does not fit fails, and the old file is still whole.
+    // TRINDLE_TINY_FS. Replacing through a temporary file: a save that does not fit fails, and the
+    // old file is still whole.
     void fullDisk() {
         const QString tiny = qEnvironmentVariable("TRINDLE_TINY_FS");
         if (tiny.isEmpty())
@@ -165,17 +241,58 @@ private slots:
         const QByteArray old(100 * 1024, 'o');
         const QString path = tiny + "/old.txt";
         QVERIFY(WriteBytes(path, old));
-        const QString big(200 * 1024, u'n');
-
-        QVERIFY(SaveFails(path, big));
+        QVERIFY(SaveFails(path, QString(200 * 1024, u'n')));
         QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(tiny).entryList(QDir::Files | QDir::Hidden), QStringList{u"old.txt"_s});
+        QFile::remove(path);
+    }
 
-        // Where the file has to be written directly, the failure is still reported.
-        SetMode(tiny, 0555);
-        const bool directFails = SaveFails(path, QString(400 * 1024, u'n'));
+    // Written in place (a read-only folder, a hard-linked file), on the same tiny filesystem: a
+    // text that cannot fit fails before anything of the old file is touched, length included;
+    // one that fits only in the old file's own room is saved. With fallocate and, as on a
+    // filesystem without it, by growing the file first.
+    void fullDiskInPlace_data() {
+        QTest::addColumn<bool>("hardLink");
+        QTest::addColumn<SafeFileWriter::Reserve>("reserve");
+        QTest::newRow("read-only folder") << false << SafeFileWriter::Reserve::Fallocate;
+        QTest::newRow("read-only folder, grow first") << false << SafeFileWriter::Reserve::GrowFirst;
+        QTest::newRow("hard link") << true << SafeFileWriter::Reserve::Fallocate;
+        QTest::newRow("hard link, grow first") << true << SafeFileWriter::Reserve::GrowFirst;
+    }
+    void fullDiskInPlace() {
+        QFETCH(bool, hardLink);
+        QFETCH(SafeFileWriter::Reserve, reserve);
+        const QString tiny = qEnvironmentVariable("TRINDLE_TINY_FS");
+        if (tiny.isEmpty())
+            QSKIP("needs the tiny filesystem of test_text_file_saver_full_disk");
+        const QString path = tiny + "/old.txt";
+        const QString other = tiny + "/other.txt";
+        QByteArray old(100 * 1024 + 3, 'o');
+        old[0] = 'O';
+        QVERIFY(WriteBytes(path, old));
+        if (hardLink)
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        else
+            SetMode(tiny, 0555);
+        const bool tooLargeFails = SaveFails(path, QString(400 * 1024, u'n'), reserve);
+        const QByteArray afterFailure = ReadBytes(path);
+        bool fitted = false;
+        try {
+            fitted =
+                Save(path, QString(200 * 1024, u'm'), "UTF-8", reserve) == SafeFileWriter::Method::InPlace;
+        } catch (const FileError&) {
+        }
         SetMode(tiny, 0755);
-        QVERIFY(directFails);
+        const QByteArray afterSave = ReadBytes(path);
+        QFile::remove(path);
+        QFile::remove(other);
+
+        QVERIFY(tooLargeFails);
+        QCOMPARE(afterFailure.size(), old.size());
+        QVERIFY(afterFailure == old);
+        QVERIFY(fitted);
+        QVERIFY(afterSave == QByteArray(200 * 1024, 'm'));
+        QCOMPARE(QDir(tiny).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 };
 

@@ -1,0 +1,434 @@
+#include "files/safe_file_writer.h"
+
+#include "files/file_error.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <map>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace trindle::files {
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, int error = errno) {
+    throw FileError(std::string(what) + ": " + std::strerror(error));
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path a chain of symbolic links leads to; the last name need not exist (a dangling link's
+// file is created where the link points).
+std::string ResolveLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length <= 0 || std::size_t(length) >= link.size())
+            return path;
+        link.resize(std::size_t(length));
+        path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
+    }
+    return path; // a loop: opening it fails with ELOOP
+}
+
+// The extended attributes of a file, by name.
+using Attributes = std::map<std::string, std::string>;
+
+bool ReadAttributes(const std::function<ssize_t(char*, size_t)>& list,
+                    const std::function<ssize_t(const char*, void*, size_t)>& get, Attributes& out) {
+    out.clear();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ssize_t size = list(nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP; // a filesystem without attributes has none to lose
+        std::string names(std::size_t(size), '\0');
+        size = list(names.data(), names.size());
+        if (size < 0) {
+            if (errno == ERANGE)
+                continue; // the list grew meanwhile
+            return false;
+        }
+        names.resize(std::size_t(size));
+        bool changed = false;
+        for (std::size_t at = 0; at < names.size() && !changed;) {
+            const std::string name(names.c_str() + at);
+            at += name.size() + 1;
+            ssize_t valueSize = get(name.c_str(), nullptr, 0);
+            if (valueSize < 0)
+                return false;
+            std::string value(std::size_t(valueSize), '\0');
+            valueSize = get(name.c_str(), value.data(), value.size());
+            if (valueSize < 0) {
+                if (errno != ERANGE)
+                    return false;
+                changed = true;
+                break;
+            }
+            value.resize(std::size_t(valueSize));
+            out.emplace(name, std::move(value));
+        }
+        if (!changed)
+            return true;
+        out.clear();
+    }
+    return false;
+}
+
+bool PathAttributes(const std::string& path, Attributes& out) {
+    return ReadAttributes([&](char* list, size_t size) { return ::listxattr(path.c_str(), list, size); },
+                          [&](const char* name, void* value, size_t size) {
+                              return ::getxattr(path.c_str(), name, value, size);
+                          },
+                          out);
+}
+
+bool DescriptorAttributes(int fd, Attributes& out) {
+    return ReadAttributes(
+        [fd](char* list, size_t size) { return ::flistxattr(fd, list, size); },
+        [fd](const char* name, void* value, size_t size) { return ::fgetxattr(fd, name, value, size); }, out);
+}
+
+// Writes all of `bytes` at `offset`, through short writes and interruptions.
+bool WriteAt(int fd, const char* bytes, qsizetype size, off_t offset) {
+    while (size > 0) {
+        const ssize_t done = ::pwrite(fd, bytes, std::size_t(size), offset);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += done;
+        size -= done;
+        offset += done;
+    }
+    return true;
+}
+
+// Runs the content through `sink` and writes the bytes that fall in [from, to) of it at their own
+// offsets. Returns the content's whole size, or -1 with errno set when a write failed.
+off_t WriteRange(int fd, const ContentSource& content, off_t from, off_t to) {
+    off_t offset = 0;
+    bool failed = false;
+    int error = 0;
+    content([&](QByteArrayView piece) {
+        const off_t start = offset;
+        offset += off_t(piece.size());
+        if (failed)
+            return;
+        const off_t begin = std::max(start, from);
+        const off_t end = std::min(offset, to);
+        if (begin < end && !WriteAt(fd, piece.data() + (begin - start), qsizetype(end - begin), begin)) {
+            failed = true;
+            error = errno;
+        }
+    });
+    if (failed) {
+        errno = error;
+        return -1;
+    }
+    return offset;
+}
+
+off_t MeasureContent(const ContentSource& content) {
+    off_t size = 0;
+    content([&size](QByteArrayView piece) { size += off_t(piece.size()); });
+    return size;
+}
+
+bool SyncFile(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        // Some filesystems (pipes aside, which are refused earlier) cannot sync; nothing is lost.
+        return errno == EINVAL || errno == EROFS;
+    }
+    return true;
+}
+
+} // namespace
+
+SafeFileWriter::~SafeFileWriter() { Cancel(); }
+
+void SafeFileWriter::Open(const QString& path) {
+    Cancel();
+    target_ = ResolveLinks(QFile::encodeName(path).toStdString());
+    if (target_.empty())
+        throw FileError("empty path");
+
+    // Opening the old file for writing (without emptying it) is the test that it may be written,
+    // and the way in for a save in place. O_NONBLOCK keeps a FIFO from blocking the open.
+    targetFd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    bool existing = true;
+    if (targetFd_ < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            existing = false;
+        } else if (error == ETXTBSY) {
+            // A running program: it cannot be written in place, but it can be replaced.
+            if (::stat(target_.c_str(), &old_) != 0)
+                Fail("cannot measure the file");
+        } else {
+            Fail("cannot open the file for writing", error);
+        }
+    } else if (::fstat(targetFd_, &old_) != 0) {
+        const int error = errno;
+        CloseAll();
+        Fail("cannot measure the file", error);
+    }
+    if (existing && !S_ISREG(old_.st_mode)) {
+        CloseAll();
+        throw FileError("not an ordinary file");
+    }
+
+    if (!existing) {
+        if (!PrepareTemporary(false))
+            Fail("cannot create the file");
+        method_ = Method::NewFile;
+        return;
+    }
+    // A file with more than one name can only be rewritten in place: a rename would give this
+    // name a new file and leave the old text under the others.
+    if (old_.st_nlink == 1 && PrepareTemporary(true)) {
+        method_ = Method::RenameOver;
+        return;
+    }
+    if (targetFd_ < 0) {
+        CloseAll();
+        throw FileError("the file can be neither replaced nor written in place");
+    }
+    method_ = Method::InPlace;
+}
+
+// Makes the temporary file beside the target. For an existing file it must take on the file's
+// identity; where it cannot, it is removed again and the save goes in place.
+bool SafeFileWriter::PrepareTemporary(bool existing) {
+    const std::string directory = DirectoryOf(target_);
+    // Hidden, and short enough to stay a valid name however long the file's name is.
+    const std::string stem = directory + "/." + BaseNameOf(target_).substr(0, 200) + ".";
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", unsigned(QRandomGenerator::system()->generate()));
+        const std::string name = stem + suffix + ".tmp";
+        // A new file gets the mode the umask (or the folder's default ACL) gives a new file; the
+        // stand-in for an existing one starts private and takes on the old file's mode.
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, existing ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        temporary_ = name;
+        temporaryFd_ = fd;
+        break;
+    }
+    if (temporaryFd_ < 0)
+        return false;
+    if (existing && !MatchIdentity()) {
+        DiscardTemporary();
+        return false;
+    }
+    return true;
+}
+
+// Gives the temporary file the old file's owner, group, extended attributes and mode, and checks
+// that it has them all. Run again after the content is written, since a write clears the
+// set-user-ID bit and file capabilities of a file.
+bool SafeFileWriter::MatchIdentity() {
+    struct stat info {};
+    if (::fstat(temporaryFd_, &info) != 0)
+        return false;
+    // Only the superuser can give a file to another owner; a member of a group can give it to
+    // that group. Ownership first: a change of owner clears the set-ID bits and capabilities.
+    if ((info.st_uid != old_.st_uid || info.st_gid != old_.st_gid) &&
+        ::fchown(temporaryFd_, old_.st_uid, old_.st_gid) != 0)
+        return false;
+
+    Attributes wanted;
+    Attributes present;
+    if (!PathAttributes(target_, wanted) || !DescriptorAttributes(temporaryFd_, present))
+        return false;
+    for (const auto& [name, value] : present)
+        if (!wanted.count(name) && ::fremovexattr(temporaryFd_, name.c_str()) != 0)
+            return false;
+    for (const auto& [name, value] : wanted) {
+        const auto it = present.find(name);
+        if ((it == present.end() || it->second != value) &&
+            ::fsetxattr(temporaryFd_, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+
+    if (::fstat(temporaryFd_, &info) != 0 || info.st_uid != old_.st_uid || info.st_gid != old_.st_gid)
+        return false;
+    // The owner and group are the old file's, so its set-user-ID and set-group-ID bits may come
+    // along: the file stays what it was. (They never go onto a file of another owner.)
+    if (::fchmod(temporaryFd_, old_.st_mode & 07777) != 0)
+        return false;
+    Attributes result;
+    return ::fstat(temporaryFd_, &info) == 0 && (info.st_mode & 07777) == (old_.st_mode & 07777) &&
+           info.st_uid == old_.st_uid && info.st_gid == old_.st_gid &&
+           DescriptorAttributes(temporaryFd_, result) && result == wanted;
+}
+
+void SafeFileWriter::WriteAndCommit(QByteArrayView bytes) {
+    WriteAndCommit([bytes](const ByteSink& sink) {
+        if (!bytes.isEmpty())
+            sink(bytes);
+    });
+}
+
+void SafeFileWriter::WriteAndCommit(const ContentSource& content) {
+    try {
+        switch (method_) {
+        case Method::None:
+            throw FileError("no file open");
+        case Method::NewFile:
+        case Method::RenameOver:
+            CommitByRename(content);
+            break;
+        case Method::InPlace:
+            CommitInPlace(content);
+            break;
+        }
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    Cancel();
+}
+
+void SafeFileWriter::CommitByRename(const ContentSource& content) {
+    // Every write goes straight to the file, so a full disk shows in its result.
+    if (WriteRange(temporaryFd_, content, 0, std::numeric_limits<off_t>::max()) < 0)
+        Fail("cannot write the file");
+    if (!SyncFile(temporaryFd_))
+        Fail("cannot write the file");
+    if (method_ == Method::RenameOver && !MatchIdentity()) {
+        // The written file could not keep the old one's identity after all.
+        DiscardTemporary();
+        if (targetFd_ < 0)
+            throw FileError("the file can be neither replaced nor written in place");
+        method_ = Method::InPlace;
+        CommitInPlace(content);
+        return;
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        DiscardTemporary();
+        // A sticky folder, or a security module, may refuse replacing a file it lets us write.
+        if (method_ == Method::RenameOver && targetFd_ >= 0 && (error == EPERM || error == EACCES)) {
+            method_ = Method::InPlace;
+            CommitInPlace(content);
+            return;
+        }
+        Fail("cannot replace the file", error);
+    }
+    temporary_.clear();
+}
+
+// Rewrites the old file itself. Nothing in it changes until the space for the whole new content
+// is held: reserved with fallocate, or, where the filesystem has no reservation, by writing the
+// part that lies beyond the old end first. On a failure before that point the old file is given
+// back its size and stays as it was.
+void SafeFileWriter::CommitInPlace(const ContentSource& content) {
+    struct stat info {};
+    if (::fstat(targetFd_, &info) != 0)
+        Fail("cannot measure the file");
+    const off_t oldSize = info.st_size;
+    const off_t newSize = MeasureContent(content);
+
+    const auto giveBack = [&](const char* what, int error) {
+        struct stat now {};
+        if (::fstat(targetFd_, &now) == 0 && (now.st_size != oldSize || now.st_blocks != info.st_blocks)) {
+            // Give back the length and any blocks taken beyond it, and the old modification time
+            // (which only the owner may set; for others it stays the time of the failed save).
+            if (::ftruncate(targetFd_, oldSize) == 0) {
+                const struct timespec times[2] = {info.st_atim, info.st_mtim};
+                ::futimens(targetFd_, times);
+            }
+        }
+        Fail(what, error);
+    };
+
+    bool reserved = false;
+    if (reserve_ == Reserve::Fallocate && newSize > 0) {
+        int result;
+        do
+            result = ::fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, newSize);
+        while (result != 0 && errno == EINTR);
+        if (result == 0)
+            reserved = true;
+        else if (errno != EOPNOTSUPP && errno != ENOSYS)
+            giveBack("no room for the file", errno);
+    }
+    if (!reserved && newSize > oldSize) {
+        if (WriteRange(targetFd_, content, oldSize, newSize) < 0)
+            giveBack("no room for the file", errno);
+        if (!SyncFile(targetFd_))
+            giveBack("no room for the file", errno);
+    }
+    // From here on the old content is overwritten: the space is held, so only an input/output
+    // error can still fail.
+    const off_t written = WriteRange(targetFd_, content, 0, reserved ? newSize : std::min(oldSize, newSize));
+    if (written < 0)
+        Fail("cannot write the file");
+    if (written != newSize)
+        throw FileError("the content changed while it was written");
+    if (::ftruncate(targetFd_, newSize) != 0)
+        Fail("cannot complete the file");
+    if (!SyncFile(targetFd_))
+        Fail("cannot write the file");
+}
+
+void SafeFileWriter::DiscardTemporary() {
+    if (temporaryFd_ >= 0)
+        ::close(temporaryFd_);
+    temporaryFd_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+void SafeFileWriter::CloseAll() {
+    DiscardTemporary();
+    if (targetFd_ >= 0)
+        ::close(targetFd_);
+    targetFd_ = -1;
+}
+
+void SafeFileWriter::Cancel() {
+    CloseAll();
+    method_ = Method::None;
+}
+
+void ReplaceFileContent(const QString& path, QByteArrayView bytes) {
+    SafeFileWriter writer;
+    writer.Open(path);
+    writer.WriteAndCommit(bytes);
+}
+
+} // namespace trindle::files

@@ -1,0 +1,82 @@
+// Replaces a file's whole content without ever leaving less than the old file or the new one
+// where that can be avoided, and without changing what the file is: its owner, group, mode,
+// extended attributes and every name it has.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+namespace trindle::files {
+
+// Receives the new content piece by piece; a piece is valid only during the call.
+using ByteSink = std::function<void(QByteArrayView bytes)>;
+// Produces the new content into the sink. A save may run it more than once (to measure the content
+// before writing into the file itself); every run must produce the same bytes.
+using ContentSource = std::function<void(const ByteSink& sink)>;
+
+class SafeFileWriter {
+public:
+    // How the open save replaces the file.
+    enum class Method {
+        None,       // nothing open
+        NewFile,    // no file there yet: a temporary file beside it is renamed into place
+        RenameOver, // a temporary file, given the old file's owner, group, mode and attributes,
+                    // is renamed over it once complete; the old file stays whole until then
+        InPlace,    // the file itself is rewritten, its space reserved before anything is changed
+    };
+
+    // Where the filesystem offers no reservation (fallocate), an in-place save grows the file by
+    // the new content's tail first; tests can ask for that path on any filesystem.
+    enum class Reserve { Fallocate, GrowFirst };
+
+    explicit SafeFileWriter(Reserve reserve = Reserve::Fallocate) : reserve_(reserve) {}
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+    // A save not committed is abandoned: its temporary file is removed, the old file stays.
+    ~SafeFileWriter();
+
+    // Opens `path` for replacing. A symbolic link stays in place and the file it leads to is
+    // replaced. A temporary file is renamed over the old one when the result keeps the old file's
+    // owner, group, mode (set-user-ID and set-group-ID bits included, the owner being the same),
+    // extended attributes and single name; otherwise (another user's file, a hard-linked file, a
+    // folder the user may not write into or that forbids the rename) the file is rewritten in
+    // place. Throws FileError when the path is not an ordinary file, cannot be written, or is new
+    // in a folder that takes no new file.
+    void Open(const QString& path);
+
+    // Writes the whole content and makes it the file's. Throws FileError on any failure: the old
+    // file is then as it was (a full disk included), except when writing in place fails after the
+    // space was reserved (an input/output error).
+    void WriteAndCommit(const ContentSource& content);
+    void WriteAndCommit(QByteArrayView bytes);
+
+    // Abandons an open save.
+    void Cancel();
+
+    Method method() const { return method_; }
+
+private:
+    bool PrepareTemporary(bool existing);
+    bool MatchIdentity();
+    void CommitByRename(const ContentSource& content);
+    void CommitInPlace(const ContentSource& content);
+    void DiscardTemporary();
+    void CloseAll();
+
+    Reserve reserve_;
+    Method method_ = Method::None;
+    std::string target_;    // the file's own path, symbolic links resolved
+    std::string temporary_; // the temporary file's path, while it exists
+    int targetFd_ = -1;     // the old file opened for writing, when that was possible
+    int temporaryFd_ = -1;
+    struct stat old_ {};
+};
+
+// One whole save of `bytes` to `path` through SafeFileWriter. Throws FileError.
+void ReplaceFileContent(const QString& path, QByteArrayView bytes);
+
+} // namespace trindle::files

@@ -1,0 +1,139 @@
+// Saving over another user's file keeps it that user's file. Needs root, to hand out the files and
+// to run the save as a second user through setpriv; skipped otherwise. The same binary, called
+// with --save PATH TEXT, is the saving user's process.
+#include "files/file_error.h"
+#include "files/text_file_saver.h"
+#include "platform/icu_code_page_converter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// nobody, a group of its own for the test, and a second user in that group.
+constexpr uid_t Owner = 65534;
+constexpr gid_t OwnersGroup = 65534;
+constexpr gid_t SharedGroup = 60001;
+constexpr uid_t Member = 60002;
+
+bool Save(const QString& path, const QString& text) {
+    try {
+        const trindle::platform::IcuCodePageConverter utf8("UTF-8");
+        trindle::files::TextFileSaver saver(utf8);
+        saver.Open(path);
+        saver.WriteAndCommit(text);
+        return true;
+    } catch (const trindle::files::FileError&) {
+        return false;
+    }
+}
+
+// This binary run by the group member: no other group, no privilege.
+int RunAsMember(const QStringList& arguments) {
+    return QProcess::execute(u"setpriv"_s,
+                             QStringList{u"--reuid=%1"_s.arg(Member), u"--regid=%1"_s.arg(SharedGroup),
+                                         u"--clear-groups"_s, QCoreApplication::applicationFilePath()} +
+                                 arguments);
+}
+
+bool SaveAsMember(const QString& path, const QString& text) {
+    return RunAsMember({u"--save"_s, path, text}) == 0;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestFileIdentity : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to give files to other users");
+        if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
+            QSKIP("needs setpriv");
+        if (RunAsMember({u"--probe"_s}) != 0)
+            QSKIP("the second user cannot run this binary where it was built");
+        QVERIFY(dir_.isValid());
+        QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
+    }
+
+    void keepsOwnerGroupAndMode_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<bool>("asRoot");
+        QTest::addColumn<int>("expectedMode"); // -1: whatever the kernel leaves after a write
+        QTest::newRow("group member saves another's file")
+            << 0777 << int(SharedGroup) << 0664 << false << 0664;
+        QTest::newRow("group member saves another's set-ID file")
+            << 0777 << int(SharedGroup) << 06775 << false << -1;
+        QTest::newRow("writable file of another in a sticky folder")
+            << 01777 << int(OwnersGroup) << 0666 << false << 0666;
+        QTest::newRow("root saves another's set-user-ID file")
+            << 0755 << int(OwnersGroup) << 04755 << true << 04755;
+        QTest::newRow("root saves another's private file")
+            << 0755 << int(OwnersGroup) << 0600 << true << 0600;
+    }
+    void keepsOwnerGroupAndMode() {
+        QFETCH(int, folderMode);
+        QFETCH(int, group);
+        QFETCH(int, fileMode);
+        QFETCH(bool, asRoot);
+        QFETCH(int, expectedMode);
+        const QString folder =
+            dir_.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray folderName = QFile::encodeName(folder);
+        QVERIFY(::chmod(folderName.constData(), mode_t(folderMode)) == 0);
+        const QString path = folder + u"/shared.txt"_s;
+        const QByteArray name = QFile::encodeName(path);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("the owner's old text") > 0);
+        }
+        QVERIFY(::chown(name.constData(), Owner, gid_t(group)) == 0);
+        QVERIFY(::chmod(name.constData(), mode_t(fileMode)) == 0);
+
+        const QString text = u"新しい text"_s;
+        QVERIFY(asRoot ? Save(path, text) : SaveAsMember(path, text));
+
+        QCOMPARE(ReadBytes(path), text.toUtf8());
+        struct stat info {};
+        QVERIFY(::stat(name.constData(), &info) == 0);
+        QCOMPARE(info.st_uid, Owner);
+        QCOMPARE(info.st_gid, gid_t(group));
+        if (expectedMode >= 0)
+            QCOMPARE(int(info.st_mode & 07777), expectedMode);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"shared.txt"_s});
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--probe") == 0)
+        return 0;
+    if (argc == 4 && std::strcmp(argv[1], "--save") == 0)
+        return Save(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    TestFileIdentity test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_file_identity.moc"
