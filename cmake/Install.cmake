@@ -19,9 +19,12 @@ set(TRINDLE_SCREENSHOT_BASE_URL "https://trindle.org/screenshots" CACHE STRING
 set(trindle_resources ${CMAKE_SOURCE_DIR}/resources)
 set(trindle_icon ${trindle_resources}/org.trindle.Trindle.svg)
 set(trindle_screenshots main-window.png search.png)
+# The announcement's picture exists once scripts/screenshots has found the announcement; adding a
+# picture changes the folder, which configures the build again.
 if(EXISTS ${trindle_resources}/screenshots/announcement.png)
     list(APPEND trindle_screenshots announcement.png)
 endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${trindle_resources}/screenshots)
 
 # --- In the build tree -----------------------------------------------------------------------
 
