@@ -20,6 +20,8 @@ string(REPLACE "%" "%%" exec "${exec}")
 
 # A plain replacement: a regular expression's replacement would take the backslashes away again.
 file(READ "${TEMPLATE}" entry)
+# The template's opening comment is for the sources, not for the installed entry.
+string(REGEX REPLACE "^(#[^\n]*\n)+" "" entry "${entry}")
 string(FIND "${entry}" "\nExec=trindle\n" at)
 if(at LESS 0)
     message(FATAL_ERROR "${TEMPLATE} has no line \"Exec=trindle\" to fill in")
