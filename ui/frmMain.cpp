@@ -37,7 +37,7 @@ QRect PlaceOf(const ControlRow& row) {
 
 } // namespace
 
-frmMain::frmMain(app::AppState& state, Services services, PaneFactory makePane, QWidget* parent)
+frmMain::frmMain(app::AppState& state, platform::Services services, PaneFactory makePane, QWidget* parent)
     : QMainWindow(parent), state_(state), messages_(services.messages), clipboard_(services.clipboard),
       fileDialogs_(services.fileDialogs), codePage_(services.codePage) {
     BuildWindow();

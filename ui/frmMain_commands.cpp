@@ -150,7 +150,13 @@ void frmMain::Command10Click() {
     text2_->StoreText(QStringView());
 }
 
-// Quit: neither Busy nor SearchMode stops it. Closing the main window ends the program.
-void frmMain::Command11Click() { close(); }
+// Quit: neither Busy nor SearchMode stops it. The close request runs the closing sequence; when it
+// goes through, the program ends and this handler does not go on.
+void frmMain::Command11Click() {
+    if (life_)
+        life_->AskToClose(CloseCause::Program);
+    else
+        close();
+}
 
 } // namespace trindle::ui

@@ -33,10 +33,6 @@ bool frmMain::MainWindowIsNormal() const {
     return !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
-    // The dialog runs its own closing handlers before the main window goes.
-    replace_->CloseDialog();
-    QMainWindow::closeEvent(event);
-}
+void frmMain::CloseSearchDialog() { replace_->CloseDialog(); }
 
 } // namespace trindle::ui

@@ -42,15 +42,15 @@ protected:
 
 private:
     void BuildControls();
-    void Form_Load();
-    void Form_QueryUnload();
-    void Form_Unload();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Check1_Click();
-    void Text1_Change();
-    void Text2_Change();
+    void FormLoad();
+    void FormQueryUnload();
+    void FormUnload();
+    void Command1Click();
+    void Command2Click();
+    void Command3Click();
+    void Check1Click();
+    void Text1Change();
+    void Text2Change();
 
     // The main button's work inside its error trap; true: the dialog closes afterwards.
     bool RunMainButton();
@@ -62,12 +62,12 @@ private:
     bool unloaded_ = false;
 
     // The controls the handlers use; the labels are reached by name from the layout tables.
-    platform::ExactTextEdit* Text1 = nullptr;
-    platform::ExactTextEdit* Text2 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
+    platform::ExactTextEdit* text1_ = nullptr;
+    platform::ExactTextEdit* text2_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QPushButton* command3_ = nullptr;
 };
 
 } // namespace trindle::ui

@@ -1,0 +1,12 @@
+#include "app/real_services.h"
+
+#include "platform/icu_code_page_converter.h"
+
+namespace trindle::app {
+
+// The code page comes from the locale, which the application object has set up by now.
+RealServices::RealServices() : codePage_(platform::IcuCodePageConverter::ForSystem()) {}
+
+platform::Services RealServices::Bundle() { return {messages_, clipboard_, fileDialogs_, *codePage_}; }
+
+} // namespace trindle::app
