@@ -7,6 +7,19 @@ namespace trindle::app {
 // The code page comes from the locale, which the application object has set up by now.
 RealServices::RealServices() : codePage_(platform::IcuCodePageConverter::ForSystem()) {}
 
-platform::Services RealServices::Bundle() { return {messages_, clipboard_, fileDialogs_, *codePage_}; }
+platform::Services RealServices::Bundle() {
+    return {guardedMessages_,
+            guardedClipboard_,
+            guardedFileDialogs_,
+            *codePage_,
+            instanceLock_,
+            executableDirectory_,
+            beeper_,
+            urls_,
+            handCursor_,
+            termination_,
+            sessionEnd_,
+            processEnd_};
+}
 
 } // namespace trindle::app
