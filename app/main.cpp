@@ -14,6 +14,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(trindle::platform::ProgramName());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.trindle.Trindle"));
     trindle::platform::InstallJapaneseTranslation(app);
+    // The program's life ends the process itself; Qt must not end it while the main window is
+    // hidden behind the announcement, or while a start-up message is the only window.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     trindle::app::AppState state;
     trindle::app::RealServices services;

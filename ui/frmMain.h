@@ -146,6 +146,7 @@ private:
     platform::Clipboard& clipboard_;
     platform::FileDialogService& fileDialogs_;
     const platform::CodePageConverter& codePage_;
+    const platform::ProcessEnd& processEnd_;
 
     platform::ExactTextEdit* text1_ = nullptr;
     platform::ExactTextEdit* text2_ = nullptr;

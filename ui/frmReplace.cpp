@@ -3,6 +3,7 @@
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
 #include "platform/japanese_font.h"
+#include "platform/program_closing.h"
 #include "platform/twips.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
@@ -111,12 +112,17 @@ void frmReplace::BuildControls() {
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
 
-    connect(command1_, &QPushButton::clicked, this, &frmReplace::Command1Click);
-    connect(command2_, &QPushButton::clicked, this, &frmReplace::Command2Click);
-    connect(command3_, &QPushButton::clicked, this, &frmReplace::Command3Click);
-    connect(check1_, &QCheckBox::clicked, this, &frmReplace::Check1Click);
-    connect(text1_, &platform::ExactTextEdit::changed, this, &frmReplace::Text1Change);
-    connect(text2_, &platform::ExactTextEdit::changed, this, &frmReplace::Text2Change);
+    // Each handler ends at its own boundary: nothing escapes into Qt, and a close of the program
+    // that ended one of its waits ends the handler.
+    const auto handle = [this](void (frmReplace::*handler)()) {
+        return [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }); };
+    };
+    connect(command1_, &QPushButton::clicked, this, handle(&frmReplace::Command1Click));
+    connect(command2_, &QPushButton::clicked, this, handle(&frmReplace::Command2Click));
+    connect(command3_, &QPushButton::clicked, this, handle(&frmReplace::Command3Click));
+    connect(check1_, &QCheckBox::clicked, this, handle(&frmReplace::Check1Click));
+    connect(text1_, &platform::ExactTextEdit::changed, this, handle(&frmReplace::Text1Change));
+    connect(text2_, &platform::ExactTextEdit::changed, this, handle(&frmReplace::Text2Change));
 }
 
 // Always on top comes with the window flags; the rest of the load handler is state.
@@ -184,9 +190,13 @@ void frmReplace::Command1Click() {
     bool closeDialog = false;
     try {
         closeDialog = RunMainButton();
+    } catch (const platform::ProgramClosing&) {
+        throw;
     } catch (...) {
         try {
             host_.Messages().Warning(kErrorMessage);
+        } catch (const platform::ProgramClosing&) {
+            throw;
         } catch (...) {
         }
         closeDialog = true;
