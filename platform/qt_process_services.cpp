@@ -53,7 +53,13 @@ void QtBeeper::Beep() { QApplication::beep(); }
 
 bool QtUrlOpener::Open(const QString& url) {
     const QUrl address(url);
-    return address.isValid() && !address.isEmpty() && QDesktopServices::openUrl(address);
+    if (!address.isValid() || address.isEmpty())
+        return false;
+    // The opener runs detached, so Qt only knows whether it could be started. A local page that is
+    // not there is a failure we can see ourselves, instead of a browser error page or nothing.
+    if (address.isLocalFile() && !QFileInfo(address.toLocalFile()).isFile())
+        return false;
+    return QDesktopServices::openUrl(address);
 }
 
 std::optional<QCursor> QtHandCursorSource::HandCursor() { return QCursor(Qt::PointingHandCursor); }

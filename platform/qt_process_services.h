@@ -35,7 +35,7 @@ public:
     void Beep() override;
 };
 
-// Through QDesktopServices (xdg-open on Linux).
+// Through QDesktopServices (xdg-open on Linux). A local file URL whose file is missing fails.
 class QtUrlOpener : public UrlOpener {
 public:
     bool Open(const QString& url) override;

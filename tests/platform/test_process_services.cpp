@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <functional>
@@ -33,6 +34,7 @@ private slots:
     void instanceLock();
     void secondLockOfOneRunIsRefused();
     void sigtermArrivesFromTheEventLoop();
+    void urlOpenerRefusesAMissingLocalPage();
     void endingStopsEveryWait_data();
     void endingStopsEveryWait();
 };
@@ -114,6 +116,14 @@ void TestProcessServices::sigtermArrivesFromTheEventLoop() {
     QCOMPARE(received.count(), 0); // not from inside the signal handler
     QVERIFY(received.wait(2000));
     QCOMPARE(received.count(), 1);
+}
+
+void TestProcessServices::urlOpenerRefusesAMissingLocalPage() {
+    trindle::platform::QtUrlOpener opener;
+    QTemporaryDir dir;
+    QVERIFY(!opener.Open(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.html"))).toString()));
+    QVERIFY(!opener.Open(QUrl::fromLocalFile(dir.path()).toString())); // a folder is no page
+    QVERIFY(!opener.Open(QString()));
 }
 
 // Each kind of nested wait, waiting in its own event loop when the process end comes: the wait ends
