@@ -139,7 +139,6 @@ private:
     void FocusUpperPane() override;
     void SetFileMenuEnabled(bool enabled) override;
     bool MainWindowIsNormal() const override;
-    platform::MessageBoxes& Messages() override { return messages_; }
 
     app::AppState& state_;
     platform::MessageBoxes& messages_;

@@ -45,10 +45,11 @@ void SetCaption(QWidget* widget, const QString& caption) {
 
 } // namespace
 
-frmReplace::frmReplace(app::AppState& state, ReplaceHost& host, QWidget* parent)
+frmReplace::frmReplace(app::AppState& state, platform::MessageBoxes& messages, ReplaceHost& host,
+                       QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      state_(state), host_(host) {
+      state_(state), messages_(messages), host_(host) {
     // Closing destroys the dialog; the next opening builds a new one from the layout.
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("検索・置き換え"));
@@ -194,7 +195,7 @@ void frmReplace::Command1Click() {
         throw;
     } catch (...) {
         try {
-            host_.Messages().Warning(kErrorMessage);
+            messages_.Warning(kErrorMessage);
         } catch (const platform::ProgramClosing&) {
             throw;
         } catch (...) {
@@ -223,7 +224,7 @@ bool frmReplace::RunMainButton() {
         const QString& upper = state_.LockedText;
         const qint32 position = engine::FindFrom(upper, find, start, mode());
         if (position == 0) {
-            host_.Messages().Information(kNotFoundMessage);
+            messages_.Information(kNotFoundMessage);
             return true;
         }
         SelectMatch(position, findLength);
@@ -232,7 +233,7 @@ bool frmReplace::RunMainButton() {
 
     const QString upper = host_.UpperPane().Text();
     if (engine::FindFrom(upper, find, 1, mode()) == 0) {
-        host_.Messages().Information(kNothingToReplaceMessage);
+        messages_.Information(kNothingToReplaceMessage);
         return true;
     }
     host_.LowerPane().StoreText(engine::ReplaceEvery(upper, find, text2_->Text(), mode()));
@@ -277,7 +278,7 @@ void frmReplace::Check1Click() { state_.MatchCase = !check1_->isChecked(); }
 void frmReplace::Text1Change() {
     if (text1_->TextLength() > kMaxBoxLength) {
         const QPointer<frmReplace> self(this);
-        host_.Messages().Information(kFindTooLongMessage);
+        messages_.Information(kFindTooLongMessage);
         if (self) // the main window may have closed the dialog while the box waited
             text1_->StoreText(QStringView());
         return;
@@ -290,7 +291,7 @@ void frmReplace::Text1Change() {
 void frmReplace::Text2Change() {
     if (text2_->TextLength() > kMaxBoxLength) {
         const QPointer<frmReplace> self(this);
-        host_.Messages().Information(kReplacementTooLongMessage);
+        messages_.Information(kReplacementTooLongMessage);
         if (self)
             text2_->StoreText(QStringView());
     }

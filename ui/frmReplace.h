@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "platform/message_boxes.h"
 
 #include <QWidget>
 
@@ -21,7 +22,9 @@ class frmReplace : public QWidget {
     Q_OBJECT
 public:
     // Builds the dialog from its layout and runs its load handler; the caller shows it.
-    frmReplace(app::AppState& state, ReplaceHost& host, QWidget* parent = nullptr);
+    // `messages`: the information and warning boxes, each waiting for the user before it returns.
+    frmReplace(app::AppState& state, platform::MessageBoxes& messages, ReplaceHost& host,
+               QWidget* parent = nullptr);
 
     // The steps of the main window's replace and search commands that act on the open dialog.
     void EnableReplacementBox();
@@ -58,6 +61,7 @@ private:
     bool ApplyRoomRule(qint64 textLength, qint32 findLength);
 
     app::AppState& state_;
+    platform::MessageBoxes& messages_;
     ReplaceHost& host_;
     bool unloaded_ = false;
 
