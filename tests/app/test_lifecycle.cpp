@@ -62,6 +62,7 @@ private slots:
     void closingSequence();
     void dontShowAgainStoresFour();
     void failedWriteWarnsAndTheCloseGoesOn();
+    void fullDiskKeepsTheOldCounter();
     void searchDialogClosesOnlyWhenTheCloseGoesThrough();
     void lookLaterShowsTheAnnouncementAtExit();
     void waitsStopTheirCallers_data();
@@ -264,6 +265,42 @@ void TestLifecycle::failedWriteWarnsAndTheCloseGoesOn() {
     h.Click(11);
     QCOMPARE(h.Shown(), QStringList{kWriteError});
     QVERIFY(h.Ended());
+}
+
+// On a full disk the write fails where it is made: the old counter stays whole rather than leaving
+// an empty file, and no temporary file is left behind.
+void TestLifecycle::fullDiskKeepsTheOldCounter() {
+    const QString tiny = qEnvironmentVariable("TRINDLE_TINY_FS");
+    if (tiny.isEmpty())
+        QSKIP("needs the tiny filesystem of test_lifecycle_full_disk");
+    trindle::app::AppState state;
+    trindle::platform::FakeMessageBoxes messages;
+    trindle::platform::FakeExecutableDirectory directory;
+    directory.path = tiny;
+    RecordingCloser closer;
+    mdlMain module(state, messages, directory, closer);
+    module.CheckAppDir();
+    {
+        QFile old(module.DataFilePath());
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("3\r\n") == 3);
+    }
+    {
+        // Fill what is left of the filesystem.
+        QFile filler(tiny + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    state.VisitCount = 4;
+    module.SaveCounterFile();
+    QCOMPARE(messages.Shown().size(), std::size_t(1));
+    QCOMPARE(messages.Shown().front().text, QStringLiteral("データ書き込みできませんでした。"));
+    QFile kept(module.DataFilePath());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("3\r\n"));
+    QCOMPARE(QDir(tiny).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("Trindletemp.txt")}));
 }
 
 // The search dialog goes with the main window only when the close goes through, not at a first close
