@@ -73,6 +73,7 @@ void FileCommands::SaveTextFile(quint8 saveTarget) {
         saver.WriteAndCommit(text);
         Call(window_.enableTextCommands);
     } catch (const platform::ProgramClosing&) {
+        saver.Cancel();
         throw; // the program is closing: nothing of the command goes on
     } catch (...) {
         saver.Cancel();
