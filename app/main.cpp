@@ -1,12 +1,10 @@
-// Trindle's entry point: the application, its Japanese standard buttons, and the main window.
+// Trindle's entry point: the application and its Japanese standard buttons, the services, the main
+// window and the program's life, which decides whether the event loop runs at all.
 #include "app/app_state.h"
-#include "platform/cached_clipboard.h"
+#include "app/lifecycle.h"
+#include "app/real_services.h"
 #include "platform/japanese_translation.h"
 #include "platform/program_name.h"
-#include "platform/qt_clipboard.h"
-#include "platform/qt_file_dialog_service.h"
-#include "platform/qt_message_boxes.h"
-#include "platform/system_code_page.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -16,15 +14,15 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(trindle::platform::ProgramName());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.trindle.Trindle"));
     trindle::platform::InstallJapaneseTranslation(app);
+    // The program's life ends the process itself; Qt must not end it while the main window is
+    // hidden behind the announcement, or while a start-up message is the only window.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     trindle::app::AppState state;
-    trindle::platform::QtClipboard systemClipboard;
-    trindle::platform::CachedClipboard clipboard(systemClipboard);
-    trindle::platform::QtMessageBoxes messages;
-    trindle::platform::QtFileDialogService fileDialogs(nullptr);
-    // The code page comes from the locale, which QApplication has set up by now.
-    const auto codePage = trindle::platform::SystemCodePageConverter();
-    trindle::ui::frmMain window(state, {messages, clipboard, fileDialogs, *codePage});
-    window.show();
+    trindle::app::RealServices services;
+    trindle::ui::frmMain window(state, services.Bundle());
+    trindle::app::Lifecycle life(state, services.Bundle(), window);
+    if (!life.Start())
+        return 0;
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "files/text_file_loader.h"
 #include "files/text_file_saver.h"
+#include "platform/program_closing.h"
 
 #include <optional>
 
@@ -47,6 +48,8 @@ void FileCommands::OpenTextFile() {
         window_.storeUpperText(*text);
         text.reset();
         Call(window_.enableTextCommands);
+    } catch (const platform::ProgramClosing&) {
+        throw; // the program is closing: nothing of the command goes on
     } catch (...) {
         // Loading failed: nothing was stored, and the loader closed the file on its way out.
         if (!path)
@@ -69,6 +72,9 @@ void FileCommands::SaveTextFile(quint8 saveTarget) {
         Call(window_.processEvents);
         saver.WriteAndCommit(text);
         Call(window_.enableTextCommands);
+    } catch (const platform::ProgramClosing&) {
+        saver.Cancel();
+        throw; // the program is closing: nothing of the command goes on
     } catch (...) {
         saver.Cancel();
         if (!path)

@@ -3,6 +3,7 @@
 #include "ui/frmMain.h"
 
 #include "files/file_commands.h"
+#include "platform/closing_guards.h"
 #include "platform/japanese_font.h"
 #include "platform/program_name.h"
 #include "platform/twips.h"
@@ -37,9 +38,9 @@ QRect PlaceOf(const ControlRow& row) {
 
 } // namespace
 
-frmMain::frmMain(app::AppState& state, Services services, PaneFactory makePane, QWidget* parent)
+frmMain::frmMain(app::AppState& state, platform::Services services, PaneFactory makePane, QWidget* parent)
     : QMainWindow(parent), state_(state), messages_(services.messages), clipboard_(services.clipboard),
-      fileDialogs_(services.fileDialogs), codePage_(services.codePage) {
+      fileDialogs_(services.fileDialogs), codePage_(services.codePage), processEnd_(services.processEnd) {
     BuildWindow();
     BuildPanes(makePane);
     BuildButtons();
@@ -47,6 +48,7 @@ frmMain::frmMain(app::AppState& state, Services services, PaneFactory makePane, 
     BuildFileCommands();
     BuildReplace();
     editMenu_ = new PaneEditMenu(state_, messages_, clipboard_, *text1_, *text2_, *mnuMenu_, this);
+    editMenu_->SetAfterWait([this] { platform::StopIfClosing(processEnd_); });
     BuildTabOrder();
     CenterOnScreen();
 }

@@ -4,12 +4,10 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "platform/clipboard.h"
-#include "platform/code_page_converter.h"
 #include "platform/exact_text_edit.h"
-#include "platform/file_dialog_service.h"
-#include "platform/message_boxes.h"
+#include "platform/services.h"
 #include "ui/command_table.h"
+#include "ui/main_window_life.h"
 #include "ui/replace_host.h"
 
 #include <QMainWindow>
@@ -44,16 +42,19 @@ public:
 
     enum class SearchReplaceMode { Replace, Search };
 
-    // What the window reaches the desktop through.
-    struct Services {
-        platform::MessageBoxes& messages;
-        platform::Clipboard& clipboard;
-        platform::FileDialogService& fileDialogs;
-        const platform::CodePageConverter& codePage;
-    };
-
-    frmMain(app::AppState& state, Services services, PaneFactory makePane = {}, QWidget* parent = nullptr);
+    frmMain(app::AppState& state, platform::Services services, PaneFactory makePane = {},
+            QWidget* parent = nullptr);
     ~frmMain() override;
+
+    // The program's life behind the load, query-unload and unload handlers (frmMain_lifecycle.cpp).
+    // Without one, as in the widget tests, the window loads with nothing to do and always closes.
+    void SetLife(MainWindowLife* life) { life_ = life; }
+    // Runs the load handler; the program does this once, before the window is first shown.
+    void RunLoadHandler() { FormLoad(); }
+    // Closes the window for `cause`: the query-unload handler runs and may cancel the close.
+    void CloseFor(CloseCause cause);
+    // Closes the search and replace dialog if it is open (its own handlers run).
+    void CloseSearchDialog();
 
     platform::ExactTextEdit* Text1() const { return text1_; }
     platform::ExactTextEdit* Text2() const { return text2_; }
@@ -90,6 +91,9 @@ private:
     void CenterOnScreen();
 
     // Event handlers.
+    void FormLoad();
+    bool FormQueryUnload(CloseCause cause);
+    void FormUnload();
     void Command1Click();
     void Command2Click();
     void Command3Click();
@@ -135,13 +139,13 @@ private:
     void FocusUpperPane() override;
     void SetFileMenuEnabled(bool enabled) override;
     bool MainWindowIsNormal() const override;
-    platform::MessageBoxes& Messages() override { return messages_; }
 
     app::AppState& state_;
     platform::MessageBoxes& messages_;
     platform::Clipboard& clipboard_;
     platform::FileDialogService& fileDialogs_;
     const platform::CodePageConverter& codePage_;
+    const platform::ProcessEnd& processEnd_;
 
     platform::ExactTextEdit* text1_ = nullptr;
     platform::ExactTextEdit* text2_ = nullptr;
@@ -153,6 +157,9 @@ private:
     ReplaceController* replace_ = nullptr;
     std::unique_ptr<files::FileCommands> fileCommands_;
     bool shownOnce_ = false;
+    MainWindowLife* life_ = nullptr;
+    CloseCause closeCause_ = CloseCause::User; // the cause of the close request being made
+    bool unloaded_ = false;
 };
 
 } // namespace trindle::ui

@@ -2,6 +2,7 @@
 #include "ui/frmMain.h"
 
 #include "engine/text_engine.h"
+#include "platform/program_closing.h"
 #include "ui/busy_scope.h"
 
 namespace trindle::ui {
@@ -52,6 +53,8 @@ void frmMain::RunCleanup(int button, engine::CleanupCommand command) {
             });
         if (result)
             text2_->StoreText(*result);
+    } catch (const platform::ProgramClosing&) {
+        throw;
     } catch (...) {
         messages_.Warning(row.errorMessage.toString());
     }
@@ -95,6 +98,8 @@ void frmMain::Command17Click() {
     try {
         const qint32 n = text1_->LineCount();
         messages_.Information(QString::number(n) + kLineCountAfter.toString());
+    } catch (const platform::ProgramClosing&) {
+        throw;
     } catch (...) {
         messages_.Warning(row.errorMessage.toString());
     }
@@ -130,6 +135,8 @@ void frmMain::CopyPane(int button, platform::ExactTextEdit* pane) {
     try {
         clipboard_.Clear();
         clipboard_.SetText(pane->Text());
+    } catch (const platform::ProgramClosing&) {
+        throw;
     } catch (...) {
         messages_.Warning(row.errorMessage.toString());
     }
@@ -150,7 +157,13 @@ void frmMain::Command10Click() {
     text2_->StoreText(QStringView());
 }
 
-// Quit: neither Busy nor SearchMode stops it. Closing the main window ends the program.
-void frmMain::Command11Click() { close(); }
+// Quit: neither Busy nor SearchMode stops it. The close request runs the closing sequence; when it
+// goes through, the program ends and this handler does not go on.
+void frmMain::Command11Click() {
+    if (life_)
+        life_->AskToClose(CloseCause::Program);
+    else
+        close();
+}
 
 } // namespace trindle::ui

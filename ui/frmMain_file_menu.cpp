@@ -3,6 +3,7 @@
 #include "ui/frmMain.h"
 
 #include "files/file_commands.h"
+#include "platform/closing_guards.h"
 #include "ui/busy_scope.h"
 
 #include <QAction>
@@ -19,14 +20,24 @@ void frmMain::BuildFileCommands() {
         .storeUpperText = [this](const QString& text) { text1_->StoreText(text); },
         .enableTextCommands = [this] { EnableTextCommands(); },
         .disableTextCommands = [this] { DisableTextCommands(); },
-        .processEvents = [] { QCoreApplication::processEvents(); },
+        // Pending events may hold the close of the program: the command stops there.
+        .processEvents =
+            [this] {
+                QCoreApplication::processEvents();
+                platform::StopIfClosing(processEnd_);
+            },
         .showWarning = [this](const QString& message) { messages_.Warning(message); },
         .showInformation = [this](const QString& message) { messages_.Information(message); },
     };
     fileCommands_ = std::make_unique<files::FileCommands>(fileDialogs_, codePage_, std::move(window));
-    connect(MenuItem(u"mnuOpen"), &QAction::triggered, this, &frmMain::mnuOpenClick);
-    connect(MenuItem(u"mnu1Name"), &QAction::triggered, this, &frmMain::mnu1NameClick);
-    connect(MenuItem(u"mnu2Name"), &QAction::triggered, this, &frmMain::mnu2NameClick);
+    // Each handler ends at its own boundary: a close of the program that ended one of its waits
+    // ends the handler there.
+    const auto handle = [this](void (frmMain::*handler)()) {
+        return [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }); };
+    };
+    connect(MenuItem(u"mnuOpen"), &QAction::triggered, this, handle(&frmMain::mnuOpenClick));
+    connect(MenuItem(u"mnu1Name"), &QAction::triggered, this, handle(&frmMain::mnu1NameClick));
+    connect(MenuItem(u"mnu2Name"), &QAction::triggered, this, handle(&frmMain::mnu2NameClick));
 }
 
 void frmMain::mnuOpenClick() {

@@ -12,7 +12,7 @@ namespace trindle::ui {
 
 void frmMain::BuildReplace() {
     searchLock_ = std::make_unique<SearchLock>(state_, *text1_);
-    replace_ = new ReplaceController(state_, *this, this, this);
+    replace_ = new ReplaceController(state_, messages_, *this, this, this);
     // The commands emit this after their refusals and the overwrite question, with Busy still set.
     connect(this, &frmMain::searchReplaceRequested, this, [this](SearchReplaceMode mode) {
         if (mode == SearchReplaceMode::Replace)
@@ -33,10 +33,6 @@ bool frmMain::MainWindowIsNormal() const {
     return !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
-    // The dialog runs its own closing handlers before the main window goes.
-    replace_->CloseDialog();
-    QMainWindow::closeEvent(event);
-}
+void frmMain::CloseSearchDialog() { replace_->CloseDialog(); }
 
 } // namespace trindle::ui

@@ -3,6 +3,7 @@
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
 #include "platform/japanese_font.h"
+#include "platform/program_closing.h"
 #include "platform/twips.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
@@ -44,10 +45,11 @@ void SetCaption(QWidget* widget, const QString& caption) {
 
 } // namespace
 
-frmReplace::frmReplace(app::AppState& state, ReplaceHost& host, QWidget* parent)
+frmReplace::frmReplace(app::AppState& state, platform::MessageBoxes& messages, ReplaceHost& host,
+                       QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      state_(state), host_(host) {
+      state_(state), messages_(messages), host_(host) {
     // Closing destroys the dialog; the next opening builds a new one from the layout.
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("検索・置き換え"));
@@ -57,14 +59,14 @@ frmReplace::frmReplace(app::AppState& state, ReplaceHost& host, QWidget* parent)
     BuildControls();
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    Text1->setFocus(Qt::OtherFocusReason);
-    Form_Load();
+    text1_->setFocus(Qt::OtherFocusReason);
+    FormLoad();
 }
 
 void frmReplace::BuildControls() {
     std::vector<std::pair<int, QWidget*>> tabOrder;
-    for (const ReplaceControl& control : ReplaceControls()) {
-        const QString caption = QString::fromUtf8(control.caption);
+    for (const ReplaceControl& control : kReplaceControls) {
+        const QString caption = control.caption.toString();
         QWidget* widget = nullptr;
         switch (control.kind) {
         case ReplaceControlKind::Label: {
@@ -79,13 +81,13 @@ void frmReplace::BuildControls() {
             box->setFont(platform::InstalledFamily(platform::PGothicFont(9)));
             box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            (control.kind == ReplaceControlKind::FindBox ? Text1 : Text2) = box;
+            (control.kind == ReplaceControlKind::FindBox ? text1_ : text2_) = box;
             widget = box;
             break;
         }
         case ReplaceControlKind::CaseBox:
-            Check1 = new QCheckBox(caption, this);
-            widget = Check1;
+            check1_ = new QCheckBox(caption, this);
+            widget = check1_;
             break;
         case ReplaceControlKind::Button: {
             auto* button = new QPushButton(caption, this);
@@ -96,38 +98,43 @@ void frmReplace::BuildControls() {
             break;
         }
         }
-        widget->setObjectName(QString::fromLatin1(control.name));
+        widget->setObjectName(control.name.toString());
         widget->setGeometry(PixelRect(control));
         widget->setEnabled(control.enabled);
         if (widget->focusPolicy() != Qt::NoFocus)
             tabOrder.emplace_back(control.tabIndex, widget);
     }
-    Command1 = findChild<QPushButton*>(QStringLiteral("Command1"));
-    Command2 = findChild<QPushButton*>(QStringLiteral("Command2"));
-    Command3 = findChild<QPushButton*>(QStringLiteral("Command3"));
+    command1_ = findChild<QPushButton*>(QStringLiteral("Command1"));
+    command2_ = findChild<QPushButton*>(QStringLiteral("Command2"));
+    command3_ = findChild<QPushButton*>(QStringLiteral("Command3"));
 
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
 
-    connect(Command1, &QPushButton::clicked, this, &frmReplace::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmReplace::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmReplace::Command3_Click);
-    connect(Check1, &QCheckBox::clicked, this, &frmReplace::Check1_Click);
-    connect(Text1, &platform::ExactTextEdit::changed, this, &frmReplace::Text1_Change);
-    connect(Text2, &platform::ExactTextEdit::changed, this, &frmReplace::Text2_Change);
+    // Each handler ends at its own boundary: nothing escapes into Qt, and a close of the program
+    // that ended one of its waits ends the handler.
+    const auto handle = [this](void (frmReplace::*handler)()) {
+        return [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }); };
+    };
+    connect(command1_, &QPushButton::clicked, this, handle(&frmReplace::Command1Click));
+    connect(command2_, &QPushButton::clicked, this, handle(&frmReplace::Command2Click));
+    connect(command3_, &QPushButton::clicked, this, handle(&frmReplace::Command3Click));
+    connect(check1_, &QCheckBox::clicked, this, handle(&frmReplace::Check1Click));
+    connect(text1_, &platform::ExactTextEdit::changed, this, handle(&frmReplace::Text1Change));
+    connect(text2_, &platform::ExactTextEdit::changed, this, handle(&frmReplace::Text2Change));
 }
 
 // Always on top comes with the window flags; the rest of the load handler is state.
-void frmReplace::Form_Load() {
+void frmReplace::FormLoad() {
     state_.MatchCase = true;
     host_.SetFileMenuEnabled(false);
 }
 
-void frmReplace::Form_QueryUnload() { host_.SetFileMenuEnabled(true); }
+void frmReplace::FormQueryUnload() { host_.SetFileMenuEnabled(true); }
 
-void frmReplace::Form_Unload() {
+void frmReplace::FormUnload() {
     state_.SearchMode = false;
     state_.FoundPos = 0;
     state_.FindNextArmed = false;
@@ -138,22 +145,22 @@ void frmReplace::closeEvent(QCloseEvent* event) {
     // Every way of closing comes here once: cancel, the close box, the main button, the main window.
     if (!unloaded_) {
         unloaded_ = true;
-        Form_QueryUnload();
-        Form_Unload();
+        FormQueryUnload();
+        FormUnload();
         emit unloaded();
     }
     event->accept();
 }
 
-void frmReplace::EnableReplacementBox() { Text2->setEnabled(true); }
+void frmReplace::EnableReplacementBox() { text2_->setEnabled(true); }
 
 void frmReplace::ApplySearchShape() {
     using What = SearchShapeStep::What;
-    for (const SearchShapeStep& step : SearchShape()) {
-        QWidget* widget = step.control ? findChild<QWidget*>(QString::fromLatin1(step.control)) : this;
+    for (const SearchShapeStep& step : kSearchShape) {
+        QWidget* widget = step.control.isEmpty() ? this : findChild<QWidget*>(step.control.toString());
         switch (step.what) {
         case What::Caption:
-            SetCaption(widget, QString::fromUtf8(step.caption));
+            SetCaption(widget, step.caption.toString());
             break;
         case What::Top:
             widget->move(widget->x(), platform::TwipsToPixels(step.twips));
@@ -172,11 +179,11 @@ void frmReplace::ApplySearchShape() {
 void frmReplace::PreFillFromUpperSelection() {
     platform::ExactTextEdit& upper = host_.UpperPane();
     if (upper.SelLength() != 0)
-        Text1->StoreText(upper.SelText()); // runs the find box's change rule
+        text1_->StoreText(upper.SelText()); // runs the find box's change rule
 }
 
-void frmReplace::Command1_Click() {
-    if (Text1->IsEmpty())
+void frmReplace::Command1Click() {
+    if (text1_->IsEmpty())
         return;
     // A message box waits in a nested event loop; should the main window close the dialog meanwhile,
     // nothing of it may be touched afterwards.
@@ -184,9 +191,13 @@ void frmReplace::Command1_Click() {
     bool closeDialog = false;
     try {
         closeDialog = RunMainButton();
+    } catch (const platform::ProgramClosing&) {
+        throw;
     } catch (...) {
         try {
-            host_.Messages().Warning(kErrorMessage);
+            messages_.Warning(kErrorMessage);
+        } catch (const platform::ProgramClosing&) {
+            throw;
         } catch (...) {
         }
         closeDialog = true;
@@ -198,7 +209,7 @@ void frmReplace::Command1_Click() {
 bool frmReplace::RunMainButton() {
     using engine::CompareMode;
     const auto mode = [this] { return state_.MatchCase ? CompareMode::Exact : CompareMode::IgnoreCase; };
-    const QString find = Text1->Text();
+    const QString find = text1_->Text();
     const qint32 findLength = qint32(find.size());
 
     if (state_.FindNextArmed || state_.SearchMode) {
@@ -213,7 +224,7 @@ bool frmReplace::RunMainButton() {
         const QString& upper = state_.LockedText;
         const qint32 position = engine::FindFrom(upper, find, start, mode());
         if (position == 0) {
-            host_.Messages().Information(kNotFoundMessage);
+            messages_.Information(kNotFoundMessage);
             return true;
         }
         SelectMatch(position, findLength);
@@ -222,10 +233,10 @@ bool frmReplace::RunMainButton() {
 
     const QString upper = host_.UpperPane().Text();
     if (engine::FindFrom(upper, find, 1, mode()) == 0) {
-        host_.Messages().Information(kNothingToReplaceMessage);
+        messages_.Information(kNothingToReplaceMessage);
         return true;
     }
-    host_.LowerPane().StoreText(engine::ReplaceEvery(upper, find, Text2->Text(), mode()));
+    host_.LowerPane().StoreText(engine::ReplaceEvery(upper, find, text2_->Text(), mode()));
     return true;
 }
 
@@ -239,50 +250,50 @@ void frmReplace::SelectMatch(qint32 position, qint32 findLength) {
 // search stays armed then. An occurrence that ends exactly at the end of the text is never offered.
 bool frmReplace::ApplyRoomRule(qint64 textLength, qint32 findLength) {
     if (textLength - state_.FoundPos - findLength >= findLength) {
-        Command1->setText(kFindNextCaption);
+        command1_->setText(kFindNextCaption);
         state_.FindNextArmed = true;
         return true;
     }
     return false;
 }
 
-void frmReplace::Command2_Click() {
+void frmReplace::Command2Click() {
     if (state_.SearchMode) {
-        Command1->setText(kSearchAfterResetCaption);
+        command1_->setText(kSearchAfterResetCaption);
         state_.FoundPos = 0;
         state_.FindNextArmed = false;
-        Text1->setEnabled(true);
-        Check1->setEnabled(true);
+        text1_->setEnabled(true);
+        check1_->setEnabled(true);
     }
-    Text1->StoreText(QStringView());
-    Text2->StoreText(QStringView());
+    text1_->StoreText(QStringView());
+    text2_->StoreText(QStringView());
 }
 
-void frmReplace::Command3_Click() { close(); }
+void frmReplace::Command3Click() { close(); }
 
-void frmReplace::Check1_Click() { state_.MatchCase = !Check1->isChecked(); }
+void frmReplace::Check1Click() { state_.MatchCase = !check1_->isChecked(); }
 
 // Too long a text is emptied, never cut short; the store runs this rule again, which then finds the
 // box empty and disables both buttons.
-void frmReplace::Text1_Change() {
-    if (Text1->TextLength() > kMaxBoxLength) {
+void frmReplace::Text1Change() {
+    if (text1_->TextLength() > kMaxBoxLength) {
         const QPointer<frmReplace> self(this);
-        host_.Messages().Information(kFindTooLongMessage);
+        messages_.Information(kFindTooLongMessage);
         if (self) // the main window may have closed the dialog while the box waited
-            Text1->StoreText(QStringView());
+            text1_->StoreText(QStringView());
         return;
     }
-    const bool hasText = !Text1->IsEmpty();
-    Command1->setEnabled(hasText);
-    Command2->setEnabled(hasText);
+    const bool hasText = !text1_->IsEmpty();
+    command1_->setEnabled(hasText);
+    command2_->setEnabled(hasText);
 }
 
-void frmReplace::Text2_Change() {
-    if (Text2->TextLength() > kMaxBoxLength) {
+void frmReplace::Text2Change() {
+    if (text2_->TextLength() > kMaxBoxLength) {
         const QPointer<frmReplace> self(this);
-        host_.Messages().Information(kReplacementTooLongMessage);
+        messages_.Information(kReplacementTooLongMessage);
         if (self)
-            Text2->StoreText(QStringView());
+            text2_->StoreText(QStringView());
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "platform/message_boxes.h"
 
 #include <QWidget>
 
@@ -21,7 +22,9 @@ class frmReplace : public QWidget {
     Q_OBJECT
 public:
     // Builds the dialog from its layout and runs its load handler; the caller shows it.
-    frmReplace(app::AppState& state, ReplaceHost& host, QWidget* parent = nullptr);
+    // `messages`: the information and warning boxes, each waiting for the user before it returns.
+    frmReplace(app::AppState& state, platform::MessageBoxes& messages, ReplaceHost& host,
+               QWidget* parent = nullptr);
 
     // The steps of the main window's replace and search commands that act on the open dialog.
     void EnableReplacementBox();
@@ -42,15 +45,15 @@ protected:
 
 private:
     void BuildControls();
-    void Form_Load();
-    void Form_QueryUnload();
-    void Form_Unload();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Check1_Click();
-    void Text1_Change();
-    void Text2_Change();
+    void FormLoad();
+    void FormQueryUnload();
+    void FormUnload();
+    void Command1Click();
+    void Command2Click();
+    void Command3Click();
+    void Check1Click();
+    void Text1Change();
+    void Text2Change();
 
     // The main button's work inside its error trap; true: the dialog closes afterwards.
     bool RunMainButton();
@@ -58,16 +61,17 @@ private:
     bool ApplyRoomRule(qint64 textLength, qint32 findLength);
 
     app::AppState& state_;
+    platform::MessageBoxes& messages_;
     ReplaceHost& host_;
     bool unloaded_ = false;
 
     // The controls the handlers use; the labels are reached by name from the layout tables.
-    platform::ExactTextEdit* Text1 = nullptr;
-    platform::ExactTextEdit* Text2 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
+    platform::ExactTextEdit* text1_ = nullptr;
+    platform::ExactTextEdit* text2_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QPushButton* command3_ = nullptr;
 };
 
 } // namespace trindle::ui

@@ -1,5 +1,6 @@
 #include "ui/pane_edit_menu.h"
 
+#include "platform/program_closing.h"
 #include "ui/busy_scope.h"
 
 #include <QAction>
@@ -95,6 +96,13 @@ PaneEditMenu::PaneEditMenu(app::AppState& state, platform::MessageBoxes& message
 
 void PaneEditMenu::SetMenuShower(MenuShower shower) { shower_ = std::move(shower); }
 
+void PaneEditMenu::SetAfterWait(std::function<void()> check) { afterWait_ = std::move(check); }
+
+void PaneEditMenu::AfterWait() const {
+    if (afterWait_)
+        afterWait_();
+}
+
 QAction* PaneEditMenu::Item(EditCommand command) const {
     for (std::size_t i = 0; i < std::size(kEditCommands); ++i) {
         if (kEditCommands[i].command == command)
@@ -112,6 +120,8 @@ QString PaneEditMenu::ReadClipboardOrNothing() {
     // and Ctrl+V is swallowed, since the pane's own paste could not read it either.
     try {
         return clipboard_.Text();
+    } catch (const platform::ProgramClosing&) {
+        throw;
     } catch (...) {
         return {};
     }
@@ -127,6 +137,7 @@ void PaneEditMenu::MouseUp(quint8 pane, Qt::MouseButton button, QPoint globalPos
         return;
     EnableItems(PaneOf(pane));
     shower_(menu_, globalPos);
+    AfterWait();
 }
 
 void PaneEditMenu::EnableItems(const platform::ExactTextEdit& pane) {
@@ -147,6 +158,7 @@ void PaneEditMenu::KeyDown(int& key, Qt::KeyboardModifiers modifiers) {
     if ((modifiers & kShiftState) != Qt::ControlModifier)
         return;
     QCoreApplication::processEvents();
+    AfterWait();
     if (key != kPasteKey)
         return;
     state_.ClipText = ReadClipboardOrNothing();
@@ -180,6 +192,8 @@ void PaneEditMenu::Run(EditCommand command) {
             SelectAll(pane);
             break;
         }
+    } catch (const platform::ProgramClosing&) {
+        throw;
     } catch (...) {
         messages_.Warning(EditCommandFor(command).errorMessage.toString());
     }

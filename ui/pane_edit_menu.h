@@ -38,6 +38,9 @@ public:
                  QObject* parent = nullptr);
 
     void SetMenuShower(MenuShower shower);
+    // Runs after each of the menu's own waits (the context menu, the pending events of the Ctrl+V
+    // guard); it throws platform::ProgramClosing once the program is closing, so the handler stops.
+    void SetAfterWait(std::function<void()> check);
     QAction* Item(EditCommand command) const;
 
     // The handlers, public so that tests can reach them without a real mouse or keyboard.
@@ -50,6 +53,7 @@ private:
     QString ReadClipboardOrNothing();
     void EnableItems(const platform::ExactTextEdit& pane);
     void PlaceCaret(platform::ExactTextEdit& pane, qint64 position);
+    void AfterWait() const;
 
     void Cut(platform::ExactTextEdit& pane);
     void Copy(platform::ExactTextEdit& pane);
@@ -65,6 +69,7 @@ private:
     QMenu& menu_;
     std::array<QAction*, std::size(kEditCommands)> items_{};
     MenuShower shower_;
+    std::function<void()> afterWait_;
 };
 
 } // namespace trindle::ui

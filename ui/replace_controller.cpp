@@ -6,15 +6,15 @@
 
 namespace trindle::ui {
 
-ReplaceController::ReplaceController(app::AppState& state, ReplaceHost& host, QWidget* dialogParent,
-                                     QObject* parent)
-    : QObject(parent), state_(state), host_(host), dialogParent_(dialogParent) {}
+ReplaceController::ReplaceController(app::AppState& state, platform::MessageBoxes& messages,
+                                     ReplaceHost& host, QWidget* dialogParent, QObject* parent)
+    : QObject(parent), state_(state), messages_(messages), host_(host), dialogParent_(dialogParent) {}
 
 frmReplace* ReplaceController::Dialog() const { return dialog_.data(); }
 
 frmReplace& ReplaceController::Show() {
     if (!dialog_) {
-        auto* dialog = new frmReplace(state_, host_, dialogParent_.data());
+        auto* dialog = new frmReplace(state_, messages_, host_, dialogParent_.data());
         // A closed dialog only waits for its deletion: the next opening builds a new one.
         connect(dialog, &frmReplace::unloaded, this, [this] { dialog_.clear(); });
         dialog_ = dialog;

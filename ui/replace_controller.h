@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "platform/message_boxes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,8 +20,8 @@ class ReplaceController : public QObject {
     Q_OBJECT
 public:
     // `dialogParent` (the main window) keeps the dialog above it; the dialog stays a window of its own.
-    ReplaceController(app::AppState& state, ReplaceHost& host, QWidget* dialogParent = nullptr,
-                      QObject* parent = nullptr);
+    ReplaceController(app::AppState& state, platform::MessageBoxes& messages, ReplaceHost& host,
+                      QWidget* dialogParent = nullptr, QObject* parent = nullptr);
 
     // Show the dialog (built, with its load handler, when it is closed), enable the replacement box,
     // pre-fill the find box from the upper pane's selection.
@@ -37,6 +38,7 @@ private:
     frmReplace& Show();
 
     app::AppState& state_;
+    platform::MessageBoxes& messages_;
     ReplaceHost& host_;
     QPointer<QWidget> dialogParent_;
     QPointer<frmReplace> dialog_;

@@ -2,8 +2,6 @@
 // implements it, and the dialog's tests implement it with two bare panes and recorded calls.
 #pragma once
 
-#include "platform/message_boxes.h"
-
 namespace trindle::platform {
 class ExactTextEdit;
 }
@@ -24,8 +22,6 @@ public:
     virtual void SetFileMenuEnabled(bool enabled) = 0;
     // The main window is neither minimized nor maximized.
     virtual bool MainWindowIsNormal() const = 0;
-    // The information and warning boxes; each waits for the user before it returns.
-    virtual platform::MessageBoxes& Messages() = 0;
 };
 
 } // namespace trindle::ui

@@ -3,10 +3,7 @@
 // the same iteration, is storing that same result into the emptied lower pane alone; "ratio" is the
 // command's time over the anchor's.
 #include "app/app_state.h"
-#include "platform/fakes/fake_clipboard.h"
-#include "platform/fakes/fake_message_boxes.h"
-#include "platform/icu_code_page_converter.h"
-#include "platform/scripted_file_dialog_service.h"
+#include "platform/fakes/fake_services.h"
 #include "ui/frmMain.h"
 #include "widget_bench_main.h"
 
@@ -36,11 +33,8 @@ QString UpperText() {
 
 struct Window {
     trindle::app::AppState state;
-    trindle::platform::FakeMessageBoxes messages;
-    trindle::platform::FakeClipboard clipboard;
-    trindle::platform::ScriptedFileDialogService fileDialogs;
-    trindle::platform::IcuCodePageConverter codePage{"UTF-8"};
-    trindle::ui::frmMain window{state, {messages, clipboard, fileDialogs, codePage}};
+    trindle::platform::FakeServices services;
+    trindle::ui::frmMain window{state, services.Bundle()};
 
     Window() { window.Text1()->StoreText(UpperText()); }
 };
@@ -58,8 +52,8 @@ void Command(benchmark::State& state, int button) {
     double anchorTotal = 0;
     for (auto _ : state) {
         w.window.Text2()->StoreText(QStringView());
-        w.messages.Reset();
-        w.messages.Script({trindle::platform::Answer::Yes}); // remove CR and LF ask about CR LF
+        w.services.messages.Reset();
+        w.services.messages.Script({trindle::platform::Answer::Yes}); // remove CR and LF ask about CR LF
 
         const auto t0 = std::chrono::steady_clock::now();
         w.window.Command(button)->click();
@@ -71,7 +65,7 @@ void Command(benchmark::State& state, int button) {
         w.window.Text2()->StoreText(result);
         const auto t3 = std::chrono::steady_clock::now();
 
-        if (result.isEmpty() || w.messages.UnscriptedQuestions() > 0)
+        if (result.isEmpty() || w.services.messages.UnscriptedQuestions() > 0)
             state.SkipWithError("the command stored nothing");
         state.SetIterationTime(Seconds(t1 - t0));
         commandTotal += Seconds(t1 - t0);

@@ -2,10 +2,7 @@
 // of the same text into the same pane: a command reads the whole text, builds the new one and stores
 // it, so about one store plus the string work is what it should cost.
 #include "app/app_state.h"
-#include "platform/fakes/fake_clipboard.h"
-#include "platform/fakes/fake_message_boxes.h"
-#include "platform/icu_code_page_converter.h"
-#include "platform/scripted_file_dialog_service.h"
+#include "platform/fakes/fake_services.h"
 #include "ui/frmMain.h"
 #include "ui/pane_edit_menu.h"
 #include "widget_bench_main.h"
@@ -37,11 +34,8 @@ QString FiftyMegabytes() {
 
 struct Window {
     trindle::app::AppState state;
-    trindle::platform::FakeMessageBoxes messages;
-    trindle::platform::FakeClipboard clipboard;
-    trindle::platform::ScriptedFileDialogService fileDialogs;
-    trindle::platform::IcuCodePageConverter codePage{"UTF-8"};
-    trindle::ui::frmMain window{state, {messages, clipboard, fileDialogs, codePage}};
+    trindle::platform::FakeServices services;
+    trindle::ui::frmMain window{state, services.Bundle()};
 };
 
 const QString& Text() {
@@ -59,7 +53,7 @@ void BM_StoreAnchor(benchmark::State& state) {
 void RunOnFreshPane(benchmark::State& state, trindle::ui::EditCommand command, qint32 selLength) {
     Window w;
     w.state.ActivePane = 1;
-    w.clipboard.content = QString(1000, u'X');
+    w.services.clipboard.content = QString(1000, u'X');
     for (auto _ : state) {
         state.PauseTiming();
         w.window.Text1()->StoreText(Text());
@@ -67,7 +61,7 @@ void RunOnFreshPane(benchmark::State& state, trindle::ui::EditCommand command, q
         state.ResumeTiming();
         w.window.EditMenu().Run(command);
     }
-    if (!w.messages.Shown().empty())
+    if (!w.services.messages.Shown().empty())
         state.SkipWithError("the command failed");
     state.SetBytesProcessed(state.iterations() * kUnits);
 }

@@ -54,7 +54,7 @@ public:
     platform::ExactTextEdit lower;
     NullMessages messages;
     ui::SearchLock lock{state, upper};
-    ui::ReplaceController controller{state, *this};
+    ui::ReplaceController controller{state, messages, *this};
 
     BenchHost() {
         QObject::connect(&upper, &platform::ExactTextEdit::changed, [this] { lock.Apply(); });
@@ -68,7 +68,6 @@ public:
     void FocusUpperPane() override { upper.setFocus(); }
     void SetFileMenuEnabled(bool) override {}
     bool MainWindowIsNormal() const override { return true; }
-    platform::MessageBoxes& Messages() override { return messages; }
 
     void Click() { controller.Dialog()->findChild<QPushButton*>(QStringLiteral("Command1"))->click(); }
     platform::ExactTextEdit& Box(const char* name) {

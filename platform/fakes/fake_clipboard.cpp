@@ -22,6 +22,8 @@ void FakeClipboard::SetText(const QString& text) {
 
 QString FakeClipboard::Text() {
     Enter(Op::Text);
+    if (whileReading)
+        whileReading();
     return content;
 }
 

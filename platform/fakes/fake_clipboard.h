@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -21,8 +22,9 @@ public:
     // Every later call of `op` throws ServiceError (until told otherwise), changing nothing.
     void FailOn(Op op, bool fail = true);
 
-    QString content;       // the plain text the clipboard holds
-    std::vector<Op> calls; // every call, failed ones included, in order
+    QString content;                    // the plain text the clipboard holds
+    std::function<void()> whileReading; // runs inside every Text(), as if the owner took its time
+    std::vector<Op> calls;              // every call, failed ones included, in order
 
 private:
     void Enter(Op op);

@@ -3,10 +3,7 @@
 
 #include "app/app_state.h"
 #include "platform/exact_text_edit.h"
-#include "platform/fakes/fake_clipboard.h"
-#include "platform/fakes/fake_message_boxes.h"
-#include "platform/icu_code_page_converter.h"
-#include "platform/scripted_file_dialog_service.h"
+#include "platform/fakes/fake_services.h"
 #include "platform/service_error.h"
 #include "ui/frmMain.h"
 
@@ -48,10 +45,10 @@ public:
 
 struct MainWindowHarness {
     app::AppState state;
-    platform::FakeMessageBoxes messages;
-    platform::FakeClipboard clipboard;
-    platform::ScriptedFileDialogService fileDialogs;
-    platform::IcuCodePageConverter codePage{"UTF-8"};
+    platform::FakeServices services;
+    platform::FakeMessageBoxes& messages = services.messages;
+    platform::FakeClipboard& clipboard = services.clipboard;
+    platform::ScriptedFileDialogService& fileDialogs = services.fileDialogs;
     FailingPane* upper = nullptr;
     FailingPane* lower = nullptr;
     std::vector<bool> busyWhileShown; // Busy at the moment each box appeared
@@ -59,13 +56,11 @@ struct MainWindowHarness {
 
     MainWindowHarness() {
         messages.onShow = [this](const platform::ShownMessage&) { busyWhileShown.push_back(state.Busy); };
-        window = std::make_unique<ui::frmMain>(
-            state, ui::frmMain::Services{messages, clipboard, fileDialogs, codePage},
-            [this](QWidget* parent) {
-                auto* pane = new FailingPane(parent);
-                (upper ? lower : upper) = pane;
-                return pane;
-            });
+        window = std::make_unique<ui::frmMain>(state, services.Bundle(), [this](QWidget* parent) {
+            auto* pane = new FailingPane(parent);
+            (upper ? lower : upper) = pane;
+            return pane;
+        });
     }
 
     // Runs CommandN's click handler whatever its enabled state, so that the handler's own refusals

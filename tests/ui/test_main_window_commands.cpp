@@ -2,6 +2,9 @@
 // guard and its reset after a trapped failure.
 #include "main_window_harness.h"
 
+#include "ui/frmReplace.h"
+#include "ui/replace_controller.h"
+
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +35,9 @@ private slots:
     void refusalsAreSilent_data();
     void refusalsAreSilent();
     void quitIgnoresBusyAndSearchMode();
+    void closingTheWindowClosesTheSearchDialog();
+    void firstSearchWaitsForTheNormalState_data();
+    void firstSearchWaitsForTheNormalState();
     void cleanupCommands_data();
     void cleanupCommands();
     void smallCommands_data();
@@ -528,6 +534,46 @@ void TestMainWindowCommands::trappedFailures() {
     h.messages.Reset();
     h.Click(5);
     QCOMPARE(h.Shown(), QStringList{"I:文字数は10です"});
+}
+
+void TestMainWindowCommands::closingTheWindowClosesTheSearchDialog() {
+    MainWindowHarness h;
+    h.window->show();
+    h.upper->StoreText(u"abc");
+    h.Click(3);
+    QVERIFY(h.window->Replace().Dialog());
+    QVERIFY(h.window->Replace().Dialog()->isVisible());
+    h.window->close();
+    QVERIFY(!h.window->Replace().Dialog());
+    QVERIFY(h.window->mnuFile()->menuAction()->isEnabled()); // the dialog's closing handlers ran
+}
+
+// The search dialog's first search asks the real window for its state: only the normal state
+// searches; minimized and maximized do nothing at all.
+void TestMainWindowCommands::firstSearchWaitsForTheNormalState_data() {
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::addColumn<bool>("searches");
+    QTest::newRow("normal") << Qt::WindowNoState << true;
+    QTest::newRow("minimized") << Qt::WindowMinimized << false;
+    QTest::newRow("maximized") << Qt::WindowMaximized << false;
+}
+
+void TestMainWindowCommands::firstSearchWaitsForTheNormalState() {
+    QFETCH(Qt::WindowState, state);
+    QFETCH(bool, searches);
+    MainWindowHarness h;
+    h.window->show();
+    h.upper->StoreText(u"xxabxxxxxx"); // room for another match: the dialog stays open
+    h.Click(4);
+    trindle::ui::frmReplace* dialog = h.window->Replace().Dialog();
+    QVERIFY(dialog);
+    dialog->findChild<trindle::platform::ExactTextEdit*>(QStringLiteral("Text1"))->StoreText(u"ab");
+    h.window->setWindowState(state);
+    dialog->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    QCOMPARE(h.state.FoundPos, searches ? 3 : 0);
+    QCOMPARE(h.upper->SelLength(), searches ? 2 : 0);
+    QVERIFY(h.Shown().isEmpty());
+    QCOMPARE(h.window->Replace().Dialog() != nullptr, true);
 }
 
 QTEST_MAIN(TestMainWindowCommands)

@@ -1,10 +1,7 @@
 // The panes' context menu, its five commands and the Ctrl+V guard, on the real main window with the
 // fake clipboard and message boxes.
 #include "app/app_state.h"
-#include "platform/fakes/fake_clipboard.h"
-#include "platform/fakes/fake_message_boxes.h"
-#include "platform/icu_code_page_converter.h"
-#include "platform/scripted_file_dialog_service.h"
+#include "platform/fakes/fake_services.h"
 #include "platform/service_error.h"
 #include "ui/frmMain.h"
 #include "ui/pane_edit_menu.h"
@@ -79,13 +76,12 @@ QString OpLetters(const std::vector<Op>& calls, std::size_t from = 0) {
 
 struct Fixture {
     AppState state;
-    FakeMessageBoxes messages;
-    FakeClipboard clipboard;
-    trindle::platform::ScriptedFileDialogService fileDialogs;
-    trindle::platform::IcuCodePageConverter codePage{"UTF-8"};
+    trindle::platform::FakeServices services;
+    FakeMessageBoxes& messages = services.messages;
+    FakeClipboard& clipboard = services.clipboard;
     FailingPane* panes[2] = {};
     int built = 0;
-    frmMain window{state, {messages, clipboard, fileDialogs, codePage}, [this](QWidget* parent) {
+    frmMain window{state, services.Bundle(), [this](QWidget* parent) {
                        auto* pane = new FailingPane(parent);
                        panes[built++] = pane;
                        return pane;

@@ -90,7 +90,7 @@ public:
     bool failFocus = false;
     FakeMessages messages;
     ui::SearchLock lock{state, upper};
-    ui::ReplaceController controller{state, *this};
+    ui::ReplaceController controller{state, messages, *this};
 
     FakeHost() {
         QObject::connect(&upper, &platform::ExactTextEdit::changed, [this] {
@@ -117,7 +117,6 @@ public:
         ++upperFocused;
     }
     bool MainWindowIsNormal() const override { return normal; }
-    platform::MessageBoxes& Messages() override { return messages; }
 
     // The main window's replace and search commands: refusals, Busy, then the dialog's opening steps.
     // The lower pane is left empty in these tests, so the overwrite question never comes up.

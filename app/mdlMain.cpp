@@ -1,0 +1,151 @@
+#include "app/mdlMain.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <cfenv>
+#include <cmath>
+
+namespace trindle::app {
+
+QByteArray FirstLine(const QByteArray& content) {
+    const qsizetype cr = content.indexOf('\r');
+    return cr < 0 ? content : content.first(cr);
+}
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Appends the run of ASCII digits at `at` to `out`; returns how many there were.
+qsizetype TakeDigits(const QString& text, qsizetype& at, QString& out) {
+    const qsizetype start = at;
+    while (at < text.size() && IsDigit(text[at]))
+        out += text[at++];
+    return at - start;
+}
+
+} // namespace
+
+std::optional<quint8> ParseCounterLine(QStringView line) {
+    QString text;
+    text.reserve(line.size());
+    for (QChar c : line) {
+        if (c != u' ' && c != u'\t' && c != u'\n')
+            text += c;
+    }
+
+    QString number;
+    qsizetype at = 0;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+        number += text[at++];
+    qsizetype digits = TakeDigits(text, at, number);
+    if (at < text.size() && text[at] == u'.') {
+        QString fraction;
+        qsizetype after = at + 1;
+        const qsizetype fractionDigits = TakeDigits(text, after, fraction);
+        if (fractionDigits > 0) {
+            number += u'.' + fraction;
+            digits += fractionDigits;
+            at = after;
+        } else if (digits > 0) {
+            at = after; // "5." is 5
+        }
+    }
+    if (digits == 0)
+        return 0; // no number at the start of the line
+    if (at < text.size() && (text[at] == u'E' || text[at] == u'e')) {
+        QString exponent = QStringLiteral("e");
+        qsizetype after = at + 1;
+        if (after < text.size() && (text[after] == u'+' || text[after] == u'-'))
+            exponent += text[after++];
+        if (TakeDigits(text, after, exponent) > 0)
+            number += exponent;
+    }
+
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    // A number too large for a double reads as out of range, like any other value past 255.
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    const int previous = std::fegetround();
+    std::fesetround(FE_TONEAREST); // halves go to the even neighbour
+    const double rounded = std::nearbyint(value);
+    std::fesetround(previous);
+    if (rounded < 0 || rounded > 255)
+        return std::nullopt;
+    return quint8(rounded);
+}
+
+mdlMain::mdlMain(AppState& state, platform::MessageBoxes& messages,
+                 const platform::ExecutableDirectory& directory, ui::MainWindowLife& closer)
+    : state_(state), messages_(messages), directory_(directory), closer_(closer) {}
+
+void mdlMain::CheckAppDir() {
+    QString dir = directory_.Path();
+    if (!dir.endsWith(directory_.Separator()))
+        dir += directory_.Separator(); // the root keeps its single separator
+    state_.AppDir = dir;
+    if (dir.size() > kMaxAppDirLength) {
+        messages_.Warning(kAppDirTooLongMessage.toString());
+        closer_.AskToClose(ui::CloseCause::Program);
+        return;
+    }
+    appDirAccepted_ = true;
+}
+
+void mdlMain::LoadCounterFile() {
+    const QString path = DataFilePath();
+    // A directory of that name, or anything else that is not an ordinary file, counts as no file.
+    if (!QFileInfo(path).isFile()) {
+        messages_.Warning(kDataFileMissingMessage.toString());
+        closer_.AskToClose(ui::CloseCause::Program);
+        return;
+    }
+    std::optional<quint8> counter;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            // Only the first line matters: read until its end, not the whole of a large file.
+            QByteArray content;
+            bool any = false;
+            while (!content.contains('\r')) {
+                const QByteArray piece = file.read(4096);
+                if (piece.isEmpty())
+                    break;
+                any = true;
+                content += piece;
+            }
+            if (any && file.error() == QFileDevice::NoError)
+                counter = ParseCounterLine(QString::fromLatin1(FirstLine(content)));
+        }
+    } // the file is closed before any message shows
+    if (!counter) {
+        messages_.Warning(kDataReadErrorMessage.toString());
+        return;
+    }
+    state_.VisitCount = *counter;
+}
+
+void mdlMain::SaveCounterFile() {
+    const QByteArray text = QByteArray::number(state_.VisitCount) + "\r\n";
+    bool saved = false;
+    {
+        // A temporary file renamed over the old one: a failed write keeps the old counter. Unbuffered,
+        // so that a full disk shows in write() itself and not as a silent short file.
+        QSaveFile file(DataFilePath());
+        file.setDirectWriteFallback(true);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            if (file.write(text) == text.size() && file.error() == QFileDevice::NoError)
+                saved = file.commit();
+            else
+                file.cancelWriting();
+        }
+    }
+    if (!saved)
+        messages_.Warning(kDataWriteErrorMessage.toString());
+}
+
+} // namespace trindle::app

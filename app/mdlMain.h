@@ -1,0 +1,70 @@
+// The module's three routines over AppState: CheckAppDir, LoadCounterFile and SaveCounterFile, with
+// every message about the application directory and the data file. The number parsing of the data
+// file's first line is a pure function of its own.
+#pragma once
+
+#include "app/app_state.h"
+#include "platform/message_boxes.h"
+#include "platform/process_services.h"
+#include "ui/main_window_life.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace trindle::app {
+
+inline constexpr QStringView kDataFileName = u"Trindletemp.txt";
+// AppDir, its trailing separator included, may be at most this long.
+inline constexpr qsizetype kMaxAppDirLength = 234;
+
+inline constexpr QStringView kAlreadyRunningMessage = u"Trindleはすでに起動されています";
+inline constexpr QStringView kAppDirTooLongMessage =
+    u"アプリケーションパスが長すぎます、もう少し浅い階層に本アプリケーションを置いて下さい。";
+inline constexpr QStringView kDataFileMissingMessage = u"データファイルを読み込めませんでした";
+inline constexpr QStringView kDataReadErrorMessage = u"データ読み込みの際にエラーしました。";
+inline constexpr QStringView kDataWriteErrorMessage = u"データ書き込みできませんでした。";
+
+// The data file's first line: its bytes up to the first CR (a CR LF or a lone CR ends it; a lone LF
+// does not), or the whole content when it holds no CR.
+QByteArray FirstLine(const QByteArray& content);
+
+// The counter that a first line holds: the number at its start (blanks, tabs and line feeds skipped
+// anywhere; an optional sign, digits, an optional "." and digits, an optional exponent), rounded to
+// the nearest integer with halves to the even one. A line that does not begin with a number gives 0.
+// Nothing when the result lies outside 0 to 255.
+std::optional<quint8> ParseCounterLine(QStringView line);
+
+class mdlMain {
+public:
+    // `closer` is the one way to ask for the main window to close; when that close goes through it
+    // does not return (it throws platform::ProgramClosing), so no routine here goes on after it.
+    mdlMain(AppState& state, platform::MessageBoxes& messages, const platform::ExecutableDirectory& directory,
+            ui::MainWindowLife& closer);
+
+    // AppDir := the executable's directory with a trailing separator; a longer one than
+    // kMaxAppDirLength shows its message and asks for the close.
+    void CheckAppDir();
+    // VisitCount := the data file's counter. A missing file shows its message and asks for the
+    // close; a file that cannot be read, is empty or holds a value outside 0 to 255 shows the read
+    // error and leaves VisitCount as it was.
+    void LoadCounterFile();
+    // Replaces the data file with VisitCount in decimal digits; a failure shows the write error,
+    // keeps the old file whole, and returns normally.
+    void SaveCounterFile();
+
+    // CheckAppDir accepted AppDir: the data file's place is known.
+    bool AppDirAccepted() const { return appDirAccepted_; }
+    QString DataFilePath() const { return state_.AppDir + kDataFileName.toString(); }
+
+private:
+    AppState& state_;
+    platform::MessageBoxes& messages_;
+    const platform::ExecutableDirectory& directory_;
+    ui::MainWindowLife& closer_;
+    bool appDirAccepted_ = false;
+};
+
+} // namespace trindle::app

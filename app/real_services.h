@@ -1,0 +1,47 @@
+// The real bundle of services: the Qt implementations behind every interface the windows and the
+// program's life use. Built once in main(), after the application object, and kept until main()
+// returns; it holds the single-instance lock for that long.
+#pragma once
+
+#include "platform/cached_clipboard.h"
+#include "platform/closing_guards.h"
+#include "platform/code_page_converter.h"
+#include "platform/qt_clipboard.h"
+#include "platform/qt_close_signals.h"
+#include "platform/qt_file_dialog_service.h"
+#include "platform/qt_message_boxes.h"
+#include "platform/qt_process_services.h"
+#include "platform/services.h"
+
+#include <memory>
+
+namespace trindle::app {
+
+class RealServices {
+public:
+    RealServices();
+    RealServices(const RealServices&) = delete;
+    RealServices& operator=(const RealServices&) = delete;
+
+    platform::Services Bundle();
+
+private:
+    platform::QtProcessEnd processEnd_;
+    platform::QtClipboard systemClipboard_;
+    platform::CachedClipboard clipboard_{systemClipboard_};
+    platform::QtMessageBoxes messages_;
+    platform::QtFileDialogService fileDialogs_{nullptr};
+    std::unique_ptr<platform::CodePageConverter> codePage_;
+    platform::QtInstanceLock instanceLock_;
+    platform::QtExecutableDirectory executableDirectory_;
+    platform::QtBeeper beeper_;
+    platform::QtUrlOpener urls_;
+    platform::QtHandCursorSource handCursor_;
+    platform::QtTerminationSignal termination_;
+    platform::QtSessionEnd sessionEnd_;
+    platform::GuardedMessageBoxes guardedMessages_{messages_, processEnd_};
+    platform::GuardedClipboard guardedClipboard_{clipboard_, processEnd_};
+    platform::GuardedFileDialogs guardedFileDialogs_{fileDialogs_, processEnd_};
+};
+
+} // namespace trindle::app

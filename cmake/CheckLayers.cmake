@@ -1,0 +1,58 @@
+# Refuses an #include that crosses the program's layers the wrong way. Run as a script
+# (cmake -DROOT=<source dir> -P CheckLayers.cmake) at configure time and at every build.
+#
+# From the bottom up: engine/ (pure string work), platform/ (the seams to the desktop), files/,
+# the shared record app/app_state.h, ui/ (the windows), and app/ (the program's life), which may use
+# everything. A layer includes only itself and the layers it names here.
+if(NOT ROOT)
+    message(FATAL_ERROR "CheckLayers.cmake needs -DROOT=<source dir>")
+endif()
+
+set(layers engine platform files ui app)
+set(allowed_engine "engine/")
+set(allowed_platform "platform/;engine/")
+set(allowed_files "files/;platform/;engine/")
+set(allowed_ui "ui/;platform/;files/;engine/;app/app_state.h")
+set(allowed_app "app/;ui/;platform/;files/;engine/")
+set(our_prefixes "engine/;platform/;files/;ui/;app/")
+
+set(faults "")
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
+    foreach(source IN LISTS sources)
+        # The shared record sits beneath ui/ and app/ and includes nothing of ours.
+        if(source STREQUAL "app/app_state.h")
+            set(allowed "")
+        else()
+            set(allowed ${allowed_${layer}})
+        endif()
+        file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+            set(ours FALSE)
+            foreach(prefix IN LISTS our_prefixes)
+                string(FIND "${header}" "${prefix}" at)
+                if(at EQUAL 0)
+                    set(ours TRUE)
+                endif()
+            endforeach()
+            if(NOT ours)
+                continue()
+            endif()
+            set(ok FALSE)
+            foreach(prefix IN LISTS allowed)
+                string(FIND "${header}" "${prefix}" at)
+                if(at EQUAL 0)
+                    set(ok TRUE)
+                endif()
+            endforeach()
+            if(NOT ok)
+                string(APPEND faults "\n  ${source} includes ${header}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults)
+    message(FATAL_ERROR "An include crosses the layers the wrong way:${faults}")
+endif()

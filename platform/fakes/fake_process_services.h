@@ -1,0 +1,94 @@
+// Scripted stand-ins for the process services and the outside close requests.
+#pragma once
+
+#include "platform/close_signals.h"
+#include "platform/process_services.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace trindle::platform {
+
+class FakeInstanceLock : public InstanceLock {
+public:
+    bool otherRunning = false;
+    int checks = 0;
+    bool AnotherInstanceRunning() override {
+        ++checks;
+        return otherRunning;
+    }
+};
+
+class FakeExecutableDirectory : public ExecutableDirectory {
+public:
+    QString path = QStringLiteral("/opt/trindle");
+    QChar separator = u'/';
+    int asked = 0;
+    QString Path() const override {
+        ++const_cast<FakeExecutableDirectory*>(this)->asked;
+        return path;
+    }
+    QChar Separator() const override { return separator; }
+};
+
+class FakeBeeper : public Beeper {
+public:
+    int beeps = 0;
+    std::function<void()> onBeep;
+    void Beep() override {
+        ++beeps;
+        if (onBeep)
+            onBeep();
+    }
+};
+
+class FakeUrlOpener : public UrlOpener {
+public:
+    bool succeed = true;
+    QStringList opened;
+    bool Open(const QString& url) override {
+        opened << url;
+        return succeed;
+    }
+};
+
+class FakeHandCursorSource : public HandCursorSource {
+public:
+    bool fail = false;
+    int made = 0;
+    std::optional<QCursor> HandCursor() override {
+        ++made;
+        if (fail)
+            return std::nullopt;
+        return QCursor(Qt::PointingHandCursor);
+    }
+};
+
+// Records the end instead of leaving any event loop; from then on Ending() is true, so the guarded
+// waits stop their callers as in the program.
+class FakeProcessEnd : public ProcessEnd {
+public:
+    int ends = 0;
+    std::function<void()> onEnd;
+    void End() override {
+        ++ends;
+        if (onEnd)
+            onEnd();
+    }
+    bool Ending() const override { return ends > 0; }
+};
+
+class FakeTerminationSignal : public TerminationSignal {
+    Q_OBJECT
+public:
+    void Raise() { emit received(); }
+};
+
+class FakeSessionEnd : public SessionEnd {
+    Q_OBJECT
+public:
+    void EndSession() { emit ending(); }
+};
+
+} // namespace trindle::platform

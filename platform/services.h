@@ -1,0 +1,31 @@
+// Everything the windows and the program's life reach the desktop through, as one bundle of
+// interfaces. The program hands out the real bundle (app/real_services.h); tests and benchmarks the
+// scripted one (platform/fakes/fake_services.h). In both, the waits of the message boxes, the file
+// dialogs and the clipboard are wrapped by closing_guards.h.
+#pragma once
+
+#include "platform/clipboard.h"
+#include "platform/close_signals.h"
+#include "platform/code_page_converter.h"
+#include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
+#include "platform/process_services.h"
+
+namespace trindle::platform {
+
+struct Services {
+    MessageBoxes& messages;
+    Clipboard& clipboard;
+    FileDialogService& fileDialogs;
+    const CodePageConverter& codePage;
+    InstanceLock& instanceLock;
+    const ExecutableDirectory& executableDirectory;
+    Beeper& beeper;
+    UrlOpener& urls;
+    HandCursorSource& handCursor;
+    TerminationSignal& termination;
+    SessionEnd& sessionEnd;
+    ProcessEnd& processEnd;
+};
+
+} // namespace trindle::platform
