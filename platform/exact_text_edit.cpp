@@ -2,6 +2,8 @@
 // selection in UTF-16 units and the change report.
 #include "platform/exact_text_edit.h"
 
+#include "platform/utf8_decode.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -56,7 +58,7 @@ void ExactTextEdit::NotifyIfChanged() {
 QString ExactTextEdit::Text() const {
     const long length = Sci(SCI_GETLENGTH);
     const auto* bytes = reinterpret_cast<const char*>(Sci(SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(bytes, length);
+    return DecodeUtf8(QByteArrayView(bytes, length));
 }
 
 qint32 ExactTextEdit::TextLength() const {
@@ -149,7 +151,7 @@ QString ExactTextEdit::SelText() const {
     const long size = Sci(SCI_GETSELECTIONEND) - from;
     const auto* bytes =
         reinterpret_cast<const char*>(Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(from), size));
-    return QString::fromUtf8(bytes, size);
+    return DecodeUtf8(QByteArrayView(bytes, size));
 }
 
 // A start beyond the end puts the caret at the end; a selection never splits a surrogate pair (its

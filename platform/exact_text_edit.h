@@ -83,6 +83,7 @@ protected:
     // Scintilla builds the data of a copy, a drag and the X selection from a NUL-terminated string;
     // this builds it from the exact selected text instead.
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
 
     // The data that a middle click pastes: the X selection where the platform has one, else none.
     virtual const QMimeData* SelectionMimeData() const;
