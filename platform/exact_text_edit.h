@@ -80,6 +80,7 @@ protected:
     void dropEvent(QDropEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
     // Scintilla builds the data of a copy, a drag and the X selection from a NUL-terminated string;
     // this builds it from the exact selected text instead.
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
@@ -94,6 +95,7 @@ private:
     void SetUpDisplay();
     void SetUpInput();
     void PaintMarks(const QRect& area);
+    void LeaveSelectionToMarks();
     void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8);
     void InsertFromMimeData(const QMimeData* source);
     void DropText(QDropEvent* e);
