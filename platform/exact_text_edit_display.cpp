@@ -26,6 +26,7 @@ constexpr qreal kPointSize = 9.0;
 // A control character's mnemonic is drawn this much smaller than the text, in this font.
 constexpr qreal kMnemonicScale = 0.75;
 constexpr char kMnemonicFamily[] = "DejaVu Sans Mono";
+constexpr char kEmojiFamily[] = "Noto Color Emoji";
 
 QColor Quiet() { return QColor(0xA8, 0xA8, 0xA8); }
 // A mark inside the selection: the same grey, darker, so that it stands out from the tint.
@@ -73,7 +74,13 @@ void PaintMnemonic(QPainter& painter, const QRect& cell, unsigned char c, const 
 } // namespace
 
 void ExactTextEdit::SetUpDisplay() {
-    setFont(JapaneseMonospaceFont(kPointSize));
+    const QFont text = JapaneseMonospaceFont(kPointSize);
+    // Emoji come from the colour emoji font (fonts-noto-color-emoji) before any other font that
+    // happens to hold a plain outline of them: a family's substitutes are its first fallbacks.
+    if (!QFont::substitutes(text.family()).contains(QString::fromLatin1(kEmojiFamily))) {
+        QFont::insertSubstitution(text.family(), QString::fromLatin1(kEmojiFamily));
+    }
+    setFont(text);
     setPaper(Qt::white);
     setColor(Qt::black);
     for (int margin = 0; margin < 3; ++margin) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QTest>
 
@@ -92,6 +93,24 @@ private slots:
                          qPrintable(QString::fromLatin1(kind.name) + " looks like " + otherName));
             }
             inks.emplace_back(kind.name, ink);
+        }
+    }
+
+    // Emoji come from the colour emoji font, not from a font with plain outlines of them (😀 is in
+    // DejaVu Sans, ❤ in the CJK fonts): the picture of each has strongly coloured pixels.
+    void emojiAreDrawnInColour() {
+        if (!QFontDatabase::families().contains(u"Noto Color Emoji"_s)) {
+            QSKIP("the colour emoji font is not installed");
+        }
+        for (const QString& emoji : {u"\U0001F600"_s, u"\u2764"_s, u"\U0001F44D"_s}) {
+            const Picture picture = PictureOf("a" + emoji, 1, 1 + emoji.toUtf8().size(), false);
+            int coloured = 0;
+            for (int y = picture.cell.top(); y <= picture.cell.bottom(); ++y) {
+                for (int x = picture.cell.left(); x <= picture.cell.right(); ++x) {
+                    coloured += picture.image.pixelColor(x, y).hsvSaturation() > 0x80 ? 1 : 0;
+                }
+            }
+            QVERIFY2(coloured >= 10, qPrintable(emoji));
         }
     }
 
