@@ -102,6 +102,11 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
     } else if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
         // A tab character over the selection, as in a plain text box (Scintilla would indent lines).
         ReplaceSelection(u"\t");
+    } else if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) &&
+               (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::ControlModifier) {
+        // Tab is text here, so Ctrl+Tab and Ctrl+Shift+Tab move the focus on, as in Qt's own
+        // multi-line editors (Scintilla would keep the focus for Tab either way).
+        QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
     } else if (!e->text().isEmpty() && e->text().front().isHighSurrogate() &&
                (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
         // Scintilla types only text that starts with a printable unit, which a surrogate is not.
