@@ -4,8 +4,8 @@
 // boxes, so the widget draws those marks itself, in the same grey, over what Scintilla painted:
 // CR LF as "↵", a lone CR as "←", a lone LF as "↓", the full-width space as a square outline and a
 // control character as its mnemonic in a rounded outline ("BS" for backspace, "NUL" for NUL), the
-// way code editors show them; the fonts carry these letters, where none carries the Control
-// Pictures block.
+// way code editors show them, and U+FEFF likewise as "FEFF"; the fonts carry these letters, where none
+// carries the Control Pictures block.
 //
 // The selection is drawn here too, as one translucent blue over the text and its marks, whether or
 // not the widget's window is active: Scintilla draws it in a pale grey whenever the widget does not
@@ -47,6 +47,10 @@ QString LineEndMark(const char* eol, long size) {
     return QString::fromUtf16(u"\u2193");
 }
 
+constexpr char kIdeographicSpace[] = "\xE3\x80\x80";
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char kByteOrderMarkMnemonic[] = "FEFF";
+
 bool IsMarkedControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\r' && c != '\n'; }
 
 // The C0 control characters' mnemonics, as Scintilla names them (it leaves their cells that wide).
@@ -56,8 +60,8 @@ constexpr const char* kControlMnemonics[0x20] = {
 };
 
 // A control character's mark: its mnemonic in small letters inside a rounded outline, all in `colour`.
-void PaintMnemonic(QPainter& painter, const QRect& cell, unsigned char c, const QColor& colour) {
-    const QString mnemonic = QString::fromLatin1(kControlMnemonics[c]);
+void PaintMnemonic(QPainter& painter, const QRect& cell, const char* mnemonicText, const QColor& colour) {
+    const QString mnemonic = QString::fromLatin1(mnemonicText);
     QFont small(QString::fromLatin1(kMnemonicFamily));
     small.setPointSizeF(kPointSize * kMnemonicScale);
     painter.save();
@@ -108,6 +112,11 @@ void ExactTextEdit::SetUpDisplay() {
     Sci(SCI_STYLESETFONT, STYLE_CONTROLCHAR, reinterpret_cast<std::intptr_t>(kMnemonicFamily));
     Sci(SCI_STYLESETSIZEFRACTIONAL, STYLE_CONTROLCHAR,
         static_cast<std::intptr_t>(kPointSize * int{SC_FONT_SIZE_MULTIPLIER}));
+    // U+FEFF has no glyph and no width, and Scintilla's measuring of a line that holds one gives its
+    // neighbour's width to it, so that the caret, the selection and clicks after it land one
+    // character off. As a representation it is measured apart, and so shown, as its code.
+    Sci(SCI_SETREPRESENTATION, reinterpret_cast<std::uintptr_t>(kByteOrderMark),
+        reinterpret_cast<std::intptr_t>(kByteOrderMarkMnemonic));
     LeaveSelectionToMarks();
 }
 
@@ -193,15 +202,18 @@ void ExactTextEdit::PaintMarks(const QRect& area) {
             Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(from), std::max<long>(scanEnd - from, 0)));
         for (long i = 0; i < scanEnd - from; ++i) {
             const auto c = static_cast<unsigned char>(bytes[i]);
-            const bool ideographicSpace = c == 0xE3 && i + 2 < scanEnd - from &&
-                                          static_cast<unsigned char>(bytes[i + 1]) == 0x80 &&
-                                          static_cast<unsigned char>(bytes[i + 2]) == 0x80;
-            if (!ideographicSpace && !IsMarkedControl(c)) {
+            const auto isSequence = [&](const char* sequence) {
+                return i + 2 < scanEnd - from && bytes[i] == sequence[0] && bytes[i + 1] == sequence[1] &&
+                       bytes[i + 2] == sequence[2];
+            };
+            const bool ideographicSpace = isSequence(kIdeographicSpace);
+            const bool byteOrderMark = !ideographicSpace && isSequence(kByteOrderMark);
+            if (!ideographicSpace && !byteOrderMark && !IsMarkedControl(c)) {
                 continue;
             }
             const long pos = from + i;
             const int x0 = xOf(pos);
-            const int x1 = xOf(pos + (ideographicSpace ? 3 : 1));
+            const int x1 = xOf(pos + (ideographicSpace || byteOrderMark ? 3 : 1));
             const QRect cell(x0, top, std::max(x1 - x0, 1), rowHeight);
             const QColor colour = selected(pos) ? QuietSelected() : Quiet();
             if (ideographicSpace) {
@@ -212,12 +224,14 @@ void ExactTextEdit::PaintMarks(const QRect& area) {
                 painter.drawRect(square);
                 i += 2;
             } else {
-                // Scintilla draws a control character as a black blob: paint it over.
+                // Scintilla draws a control character and U+FEFF as a black blob: paint it over.
                 painter.fillRect(cell, Qt::white);
                 if (selected(pos)) {
                     painter.fillRect(cell, SelectionTint());
                 }
-                PaintMnemonic(painter, cell, c, colour);
+                PaintMnemonic(painter, cell, byteOrderMark ? kByteOrderMarkMnemonic : kControlMnemonics[c],
+                              colour);
+                i += byteOrderMark ? 2 : 0;
             }
         }
         if (lineEndShown) {

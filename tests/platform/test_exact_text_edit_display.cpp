@@ -70,6 +70,7 @@ const Kind kKinds[] = {
     {"lone CR", u"\r"_s, true},
     {"lone LF", u"\n"_s, true},
     {"CR LF", u"\r\n"_s, true},
+    {"U+FEFF", u"\uFEFF"_s, false},
 };
 
 } // namespace
@@ -77,8 +78,9 @@ const Kind kKinds[] = {
 class TestExactTextEditDisplay : public QObject {
     Q_OBJECT
 private slots:
-    // Backspace, NUL, the full-width space, tab and the three line ends each draw a mark of their
-    // own, and none of them is the box that a character without a glyph gets.
+    // Backspace, NUL, the full-width space, tab, the three line ends and U+FEFF (which has no glyph)
+    // each draw a mark of their own, and none of them is the box that a character without a glyph
+    // gets.
     void marksAreDistinctFromTheMissingGlyph() {
         const QImage missing = InkOf(PictureOf("a" + kMissingGlyph, 1, 5, false));
         QVERIFY2(!missing.isNull(), "the missing glyph draws nothing to compare with");
@@ -94,6 +96,26 @@ private slots:
             }
             inks.emplace_back(kind.name, ink);
         }
+    }
+
+    // After a U+FEFF the characters keep their own widths, so that the caret, a selection and a
+    // click land where the characters are drawn (Scintilla measured such a line one character off).
+    void charactersAfterAByteOrderMarkKeepTheirPlaces() {
+        ExactTextEdit edit;
+        edit.resize(240, 60);
+        edit.StoreText(u"\uFEFFab\uFEFFcd"_s);
+        edit.show();
+        QApplication::processEvents();
+        const auto x = [&](long pos) {
+            return int(Sci(edit, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos));
+        };
+        const int letter = x(4) - x(3); // "a"
+        QVERIFY(letter > 0);
+        QCOMPARE(x(5) - x(4), letter);  // "b"
+        QCOMPARE(x(9) - x(8), letter);  // "c", after the second mark
+        QCOMPARE(x(10) - x(9), letter); // "d"
+        QVERIFY(x(3) > x(0));           // the marks take room of their own
+        QVERIFY(x(8) > x(5));
     }
 
     // Emoji come from the colour emoji font, not from a font with plain outlines of them (😀 is in
