@@ -14,6 +14,7 @@ ExactTextEdit::ExactTextEdit(QWidget* parent) : QsciScintilla(parent), positions
     SetUpDocument();
     SetUpDisplay();
     SetUpInput();
+    SetUpAccessibility();
 }
 
 long ExactTextEdit::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
@@ -165,6 +166,7 @@ void ExactTextEdit::SetSelection(qint32 start, qint32 length) {
     if (isVisible()) {
         Sci(SCI_SCROLLCARET);
     }
+    ReportCaretAndSelection();
 }
 
 // Scintilla ends a line at CR LF, at a lone CR and at a lone LF, and counts document lines, not

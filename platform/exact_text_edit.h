@@ -10,6 +10,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QString>
 #include <QStringView>
@@ -42,6 +43,11 @@ public:
 
     // Logical lines: CR LF, lone CR and lone LF each end one; an empty text has one line.
     qint32 LineCount() const;
+
+    // What the widget says it is to assistive technology (an editable text unless told otherwise);
+    // its name there is QWidget's accessibleName(), set with setAccessibleName().
+    void SetAccessibleRole(QAccessible::Role role) { accessibleRole_ = role; }
+    QAccessible::Role AccessibleRole() const { return accessibleRole_; }
 
     // Called before the widget handles a key press; setting `key` to 0 swallows the press.
     using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
@@ -90,10 +96,14 @@ protected:
     virtual const QMimeData* SelectionMimeData() const;
 
 private:
+    friend class ExactTextEditAccessible;
+
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void SetUpDocument();
     void SetUpDisplay();
     void SetUpInput();
+    void SetUpAccessibility();
+    void ReportCaretAndSelection();
     void PaintMarks(const QRect& area);
     void LeaveSelectionToMarks();
     void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8);
@@ -114,6 +124,10 @@ private:
     // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
     mutable qint64 length_ = 0;
     mutable std::uint64_t lengthAt_ = 0;
+    QAccessible::Role accessibleRole_ = QAccessible::EditableText;
+    // The caret and selection last reported to assistive technology, as byte positions.
+    long reportedCaret_ = -1;
+    long reportedAnchor_ = -1;
 };
 
 } // namespace trindle::platform

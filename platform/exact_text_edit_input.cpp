@@ -51,6 +51,7 @@ bool ExactTextEdit::event(QEvent* e) {
     const bool handled = QsciScintilla::event(e);
     --eventDepth_;
     NotifyIfChanged();
+    ReportCaretAndSelection();
     return handled;
 }
 
@@ -59,6 +60,7 @@ bool ExactTextEdit::viewportEvent(QEvent* e) {
     const bool handled = QsciScintilla::viewportEvent(e);
     --eventDepth_;
     NotifyIfChanged();
+    ReportCaretAndSelection();
     return handled;
 }
 
