@@ -44,6 +44,10 @@ public:
     // Logical lines: CR LF, lone CR and lone LF each end one; an empty text has one line.
     qint32 LineCount() const;
 
+    // The text's font; the marks keep a font of their own and emoji fall back to the colour emoji
+    // font. (Hides QsciScintilla::setFont, which is not virtual.)
+    void setFont(const QFont& font);
+
     // What the widget says it is to assistive technology (an editable text unless told otherwise);
     // its name there is QWidget's accessibleName(), set with setAccessibleName().
     void SetAccessibleRole(QAccessible::Role role) { accessibleRole_ = role; }
@@ -125,6 +129,7 @@ private:
     mutable qint64 length_ = 0;
     mutable std::uint64_t lengthAt_ = 0;
     QAccessible::Role accessibleRole_ = QAccessible::EditableText;
+    qreal mnemonicPointSize_ = 0;
     // The caret and selection last reported to assistive technology, as byte positions.
     long reportedCaret_ = -1;
     long reportedAnchor_ = -1;

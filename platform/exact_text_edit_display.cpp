@@ -60,10 +60,11 @@ constexpr const char* kControlMnemonics[0x20] = {
 };
 
 // A control character's mark: its mnemonic in small letters inside a rounded outline, all in `colour`.
-void PaintMnemonic(QPainter& painter, const QRect& cell, const char* mnemonicText, const QColor& colour) {
+void PaintMnemonic(QPainter& painter, const QRect& cell, const char* mnemonicText, qreal pointSize,
+                   const QColor& colour) {
     const QString mnemonic = QString::fromLatin1(mnemonicText);
     QFont small(QString::fromLatin1(kMnemonicFamily));
-    small.setPointSizeF(kPointSize * kMnemonicScale);
+    small.setPointSizeF(pointSize);
     painter.save();
     painter.setFont(small);
     painter.setPen(colour);
@@ -78,13 +79,7 @@ void PaintMnemonic(QPainter& painter, const QRect& cell, const char* mnemonicTex
 } // namespace
 
 void ExactTextEdit::SetUpDisplay() {
-    const QFont text = JapaneseMonospaceFont(kPointSize);
-    // Emoji come from the colour emoji font (fonts-noto-color-emoji) before any other font that
-    // happens to hold a plain outline of them: a family's substitutes are its first fallbacks.
-    if (!QFont::substitutes(text.family()).contains(QString::fromLatin1(kEmojiFamily))) {
-        QFont::insertSubstitution(text.family(), QString::fromLatin1(kEmojiFamily));
-    }
-    setFont(text);
+    setFont(JapaneseMonospaceFont(kPointSize));
     setPaper(Qt::white);
     setColor(Qt::black);
     for (int margin = 0; margin < 3; ++margin) {
@@ -105,19 +100,30 @@ void ExactTextEdit::SetUpDisplay() {
     // wide as its mnemonic) and PaintMarks draws the marks over it.
     Sci(SCI_SETVIEWEOL, 0);
     Sci(SCI_SETCONTROLCHARSYMBOL, 0);
-    // Scintilla sizes a control character's cell by its mnemonic in this style's font (at the text's
-    // size, which leaves a margin round the smaller mnemonic PaintMarks draws). In the CJK
-    // font its blob reaches a pixel above the row, out of the cell that PaintMarks paints over, so
-    // the mnemonics have a Latin font of their own (fonts-dejavu-core, which the set-up installs).
-    Sci(SCI_STYLESETFONT, STYLE_CONTROLCHAR, reinterpret_cast<std::intptr_t>(kMnemonicFamily));
-    Sci(SCI_STYLESETSIZEFRACTIONAL, STYLE_CONTROLCHAR,
-        static_cast<std::intptr_t>(kPointSize * int{SC_FONT_SIZE_MULTIPLIER}));
     // U+FEFF has no glyph and no width, and Scintilla's measuring of a line that holds one gives its
     // neighbour's width to it, so that the caret, the selection and clicks after it land one
     // character off. As a representation it is measured apart, and so shown, as its code.
     Sci(SCI_SETREPRESENTATION, reinterpret_cast<std::uintptr_t>(kByteOrderMark),
         reinterpret_cast<std::intptr_t>(kByteOrderMarkMnemonic));
     LeaveSelectionToMarks();
+}
+
+// QScintilla's setFont gives every style the new font, the control characters' style included.
+void ExactTextEdit::setFont(const QFont& font) {
+    QsciScintilla::setFont(font);
+    // Emoji come from the colour emoji font (fonts-noto-color-emoji) before any other font that
+    // happens to hold a plain outline of them: a family's substitutes are its first fallbacks.
+    if (!QFont::substitutes(font.family()).contains(QString::fromLatin1(kEmojiFamily))) {
+        QFont::insertSubstitution(font.family(), QString::fromLatin1(kEmojiFamily));
+    }
+    // Scintilla sizes a control character's cell by its mnemonic in this style's font (at the text's
+    // size, which leaves a margin round the smaller mnemonic PaintMarks draws). In the CJK fonts
+    // its blob reaches a pixel above the row, out of the cell that PaintMarks paints over, so the
+    // mnemonics have a Latin font of their own (fonts-dejavu-core, which the set-up installs).
+    Sci(SCI_STYLESETFONT, STYLE_CONTROLCHAR, reinterpret_cast<std::intptr_t>(kMnemonicFamily));
+    Sci(SCI_STYLESETSIZEFRACTIONAL, STYLE_CONTROLCHAR,
+        static_cast<std::intptr_t>(font.pointSizeF() * int{SC_FONT_SIZE_MULTIPLIER}));
+    mnemonicPointSize_ = font.pointSizeF() * kMnemonicScale;
 }
 
 // Scintilla draws no selection of its own (neither colour is set); PaintMarks tints it.
@@ -224,13 +230,15 @@ void ExactTextEdit::PaintMarks(const QRect& area) {
                 painter.drawRect(square);
                 i += 2;
             } else {
-                // Scintilla draws a control character and U+FEFF as a black blob: paint it over.
-                painter.fillRect(cell, Qt::white);
+                // Scintilla draws a control character and U+FEFF as a black blob: paint it over. The
+                // blob ends at a fraction of a pixel past the cell, so one column more is covered.
+                const QRect blob = cell.adjusted(0, 0, 1, 0);
+                painter.fillRect(blob, Qt::white);
                 if (selected(pos)) {
-                    painter.fillRect(cell, SelectionTint());
+                    painter.fillRect(blob, SelectionTint());
                 }
                 PaintMnemonic(painter, cell, byteOrderMark ? kByteOrderMarkMnemonic : kControlMnemonics[c],
-                              colour);
+                              mnemonicPointSize_, colour);
                 i += byteOrderMark ? 2 : 0;
             }
         }

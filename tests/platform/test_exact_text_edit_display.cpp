@@ -2,6 +2,7 @@
 // the box of a missing glyph, and a selection is one clear colour, with the marks inside it still
 // visible, whether or not the widget's window is active and owns the X selection.
 #include "platform/exact_text_edit.h"
+#include "platform/japanese_font.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -95,6 +96,36 @@ private slots:
                          qPrintable(QString::fromLatin1(kind.name) + " looks like " + otherName));
             }
             inks.emplace_back(kind.name, ink);
+        }
+    }
+
+    // A box given another font (the search dialog's boxes take the proportional Gothic) keeps its
+    // marks quiet: every pixel that backspace, NUL or U+FEFF adds is light, none left of the black
+    // blob that Scintilla draws under the mark.
+    void marksStayQuietInAnotherFont() {
+        const auto picture = [](const QString& text) {
+            ExactTextEdit edit;
+            edit.setFont(trindle::platform::InstalledFamily(trindle::platform::PGothicFont(9)));
+            edit.resize(240, 60);
+            Sci(edit, QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
+            edit.StoreText(text);
+            edit.show();
+            QApplication::processEvents();
+            return edit.viewport()->grab().toImage();
+        };
+        const QImage plain = picture(u"a"_s);
+        for (const QString& mark : {u"\b"_s, QString(QChar(0)), u"\uFEFF"_s}) {
+            const QImage image = picture("a" + mark);
+            QVERIFY(image != plain);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) != plain.pixel(x, y)) {
+                        QVERIFY2(qGray(image.pixel(x, y)) >= 0x90,
+                                 qPrintable(u"%1 at %2,%3"_s.arg(mark.toUtf8().toHex(), QString::number(x),
+                                                                 QString::number(y))));
+                    }
+                }
+            }
         }
     }
 
