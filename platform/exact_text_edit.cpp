@@ -2,6 +2,8 @@
 // selection in UTF-16 units and the change report.
 #include "platform/exact_text_edit.h"
 
+#include "platform/utf8_decode.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -12,6 +14,7 @@ ExactTextEdit::ExactTextEdit(QWidget* parent) : QsciScintilla(parent), positions
     SetUpDocument();
     SetUpDisplay();
     SetUpInput();
+    SetUpAccessibility();
 }
 
 long ExactTextEdit::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
@@ -56,7 +59,7 @@ void ExactTextEdit::NotifyIfChanged() {
 QString ExactTextEdit::Text() const {
     const long length = Sci(SCI_GETLENGTH);
     const auto* bytes = reinterpret_cast<const char*>(Sci(SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(bytes, length);
+    return DecodeUtf8(QByteArrayView(bytes, length));
 }
 
 qint32 ExactTextEdit::TextLength() const {
@@ -149,7 +152,7 @@ QString ExactTextEdit::SelText() const {
     const long size = Sci(SCI_GETSELECTIONEND) - from;
     const auto* bytes =
         reinterpret_cast<const char*>(Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(from), size));
-    return QString::fromUtf8(bytes, size);
+    return DecodeUtf8(QByteArrayView(bytes, size));
 }
 
 // A start beyond the end puts the caret at the end; a selection never splits a surrogate pair (its
@@ -163,6 +166,7 @@ void ExactTextEdit::SetSelection(qint32 start, qint32 length) {
     if (isVisible()) {
         Sci(SCI_SCROLLCARET);
     }
+    ReportCaretAndSelection();
 }
 
 // Scintilla ends a line at CR LF, at a lone CR and at a lone LF, and counts document lines, not

@@ -10,6 +10,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QString>
 #include <QStringView>
@@ -42,6 +43,15 @@ public:
 
     // Logical lines: CR LF, lone CR and lone LF each end one; an empty text has one line.
     qint32 LineCount() const;
+
+    // The text's font; the marks keep a font of their own and emoji fall back to the colour emoji
+    // font. (Hides QsciScintilla::setFont, which is not virtual.)
+    void setFont(const QFont& font);
+
+    // What the widget says it is to assistive technology (an editable text unless told otherwise);
+    // its name there is QWidget's accessibleName(), set with setAccessibleName().
+    void SetAccessibleRole(QAccessible::Role role) { accessibleRole_ = role; }
+    QAccessible::Role AccessibleRole() const { return accessibleRole_; }
 
     // Called before the widget handles a key press; setting `key` to 0 swallows the press.
     using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
@@ -80,19 +90,26 @@ protected:
     void dropEvent(QDropEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
     // Scintilla builds the data of a copy, a drag and the X selection from a NUL-terminated string;
     // this builds it from the exact selected text instead.
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
 
     // The data that a middle click pastes: the X selection where the platform has one, else none.
     virtual const QMimeData* SelectionMimeData() const;
 
 private:
+    friend class ExactTextEditAccessible;
+
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void SetUpDocument();
     void SetUpDisplay();
     void SetUpInput();
+    void SetUpAccessibility();
+    void ReportCaretAndSelection();
     void PaintMarks(const QRect& area);
+    void LeaveSelectionToMarks();
     void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8);
     void InsertFromMimeData(const QMimeData* source);
     void DropText(QDropEvent* e);
@@ -111,6 +128,11 @@ private:
     // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
     mutable qint64 length_ = 0;
     mutable std::uint64_t lengthAt_ = 0;
+    QAccessible::Role accessibleRole_ = QAccessible::EditableText;
+    qreal mnemonicPointSize_ = 0;
+    // The caret and selection last reported to assistive technology, as byte positions.
+    long reportedCaret_ = -1;
+    long reportedAnchor_ = -1;
 };
 
 } // namespace trindle::platform

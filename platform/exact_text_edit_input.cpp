@@ -3,6 +3,8 @@
 // NUL, so every one of these paths goes through ReplaceSelection or SelText instead.
 #include "platform/exact_text_edit.h"
 
+#include "platform/utf8_decode.h"
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -49,6 +51,7 @@ bool ExactTextEdit::event(QEvent* e) {
     const bool handled = QsciScintilla::event(e);
     --eventDepth_;
     NotifyIfChanged();
+    ReportCaretAndSelection();
     return handled;
 }
 
@@ -57,6 +60,7 @@ bool ExactTextEdit::viewportEvent(QEvent* e) {
     const bool handled = QsciScintilla::viewportEvent(e);
     --eventDepth_;
     NotifyIfChanged();
+    ReportCaretAndSelection();
     return handled;
 }
 
@@ -100,6 +104,11 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
     } else if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
         // A tab character over the selection, as in a plain text box (Scintilla would indent lines).
         ReplaceSelection(u"\t");
+    } else if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) &&
+               (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::ControlModifier) {
+        // Tab is text here, so Ctrl+Tab and Ctrl+Shift+Tab move the focus on, as in Qt's own
+        // multi-line editors (Scintilla would keep the focus for Tab either way).
+        QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
     } else if (!e->text().isEmpty() && e->text().front().isHighSurrogate() &&
                (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
         // Scintilla types only text that starts with a printable unit, which a surrogate is not.
@@ -165,10 +174,10 @@ void ExactTextEdit::paste() {
 }
 
 void ExactTextEdit::InsertFromMimeData(const QMimeData* source) {
-    if (source == nullptr || !source->hasText()) {
+    if (source == nullptr || !MimeHasText(*source)) {
         return;
     }
-    ReplaceSelection(source->text());
+    ReplaceSelection(MimeText(*source));
 }
 
 const QMimeData* ExactTextEdit::SelectionMimeData() const {
@@ -182,11 +191,17 @@ QMimeData* ExactTextEdit::toMimeData(const QByteArray&, bool) const {
     return data;
 }
 
+// A drag is welcome when it carries text under either target, so that its drop arrives.
+bool ExactTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return QsciScintilla::canInsertFromMimeData(source) || (source != nullptr && MimeHasText(*source));
+}
+
 void ExactTextEdit::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::MiddleButton) {
         // The X selection goes in where the click is, exactly.
         setFocus(Qt::MouseFocusReason);
-        if (const QMimeData* selection = SelectionMimeData(); selection != nullptr && selection->hasText()) {
+        if (const QMimeData* selection = SelectionMimeData();
+            selection != nullptr && MimeHasText(*selection)) {
             const QPoint at = e->position().toPoint();
             const long pos = Sci(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
             Sci(SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(pos));
@@ -217,7 +232,7 @@ void ExactTextEdit::contextMenuEvent(QContextMenuEvent* e) {
 
 void ExactTextEdit::dropEvent(QDropEvent* e) {
     const QMimeData* data = e->mimeData();
-    if (data == nullptr || data->hasUrls() || !data->hasText() || isReadOnly()) {
+    if (data == nullptr || data->hasUrls() || !MimeHasText(*data) || isReadOnly()) {
         QsciScintilla::dropEvent(e);
         return;
     }
@@ -231,7 +246,7 @@ void ExactTextEdit::DropText(QDropEvent* e) {
     QsciScintilla::dragLeaveEvent(&leave); // takes the drop caret away
     const QPoint at = e->position().toPoint();
     long pos = Sci(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
-    const QByteArray utf8 = e->mimeData()->text().toUtf8();
+    const QByteArray utf8 = MimeText(*e->mimeData()).toUtf8();
     const bool moveWithin =
         (e->source() == this || e->source() == viewport()) && e->dropAction() == Qt::MoveAction;
     Sci(SCI_BEGINUNDOACTION);

@@ -1,6 +1,7 @@
 #include "platform/qt_clipboard.h"
 
 #include "platform/service_error.h"
+#include "platform/utf8_decode.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -47,7 +48,7 @@ QString QtClipboard::Text() {
     });
     if (!holdsText)
         return {};
-    return data->text();
+    return MimeText(*data);
 }
 
 } // namespace trindle::platform

@@ -1,0 +1,198 @@
+// The exact text widget as assistive technology sees it (through AT-SPI on Linux): its role and name,
+// its text, its caret and its selection, every offset in UTF-16 units like QString's own indices.
+// Scintilla offers no accessibility of its own, so without this a screen reader saw a pane with no
+// selection and a caret that never moved.
+#include "platform/exact_text_edit.h"
+
+#include "platform/utf8_decode.h"
+
+#include <QAccessibleWidget>
+
+#include <algorithm>
+
+namespace trindle::platform {
+
+class ExactTextEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ExactTextEditAccessible(ExactTextEdit* edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText), edit_(edit) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::Role role() const override { return edit_->AccessibleRole(); }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !edit_->isReadOnly();
+        state.readOnly = edit_->isReadOnly();
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    // --- selection ------------------------------------------------------------------------
+
+    int selectionCount() const override { return edit_->SelLength() > 0 ? 1 : 0; }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = 0;
+        if (selectionIndex == 0 && edit_->SelLength() > 0) {
+            *startOffset = edit_->SelStart();
+            *endOffset = edit_->SelStart() + edit_->SelLength();
+        }
+    }
+
+    // One selection at most: adding one replaces it.
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0) {
+            setCursorPosition(cursorPosition());
+        }
+    }
+
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex != 0) {
+            return;
+        }
+        const auto [from, to] = std::minmax(startOffset, endOffset);
+        edit_->SetSelection(from, to - from);
+    }
+
+    // --- caret ----------------------------------------------------------------------------
+
+    int cursorPosition() const override {
+        return static_cast<int>(edit_->positions_.UnitsOf(edit_->Sci(QsciScintillaBase::SCI_GETCURRENTPOS)));
+    }
+
+    void setCursorPosition(int position) override { edit_->SetSelection(position, 0); }
+
+    // --- text -----------------------------------------------------------------------------
+
+    // Only the asked-for range is decoded, never the whole text.
+    QString text(int startOffset, int endOffset) const override {
+        if (endOffset <= startOffset) {
+            return {};
+        }
+        const std::int64_t from = edit_->positions_.BytesOf(std::max(startOffset, 0));
+        const std::int64_t to = edit_->positions_.BytesOf(endOffset, true);
+        const auto* bytes = reinterpret_cast<const char*>(edit_->Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                                                     static_cast<std::uintptr_t>(from),
+                                                                     static_cast<long>(to - from)));
+        return DecodeUtf8(QByteArrayView(bytes, to - from));
+    }
+
+    int characterCount() const override { return edit_->TextLength(); }
+
+    // The name is the widget's accessibleName(); declared here so that text(int, int) hides nothing.
+    QString text(QAccessible::Text t) const override { return QAccessibleWidget::text(t); }
+
+    // --- geometry -------------------------------------------------------------------------
+
+    QRect characterRect(int offset) const override {
+        const long pos = static_cast<long>(edit_->positions_.BytesOf(offset));
+        const long next = edit_->Sci(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<std::uintptr_t>(pos));
+        const int x = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos));
+        const int y = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos));
+        const int height = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+        int width = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, next)) - x;
+        const long line =
+            edit_->Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(pos));
+        if (width <= 0 ||
+            edit_->Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(next)) != line) {
+            width = static_cast<int>(
+                edit_->Sci(QsciScintillaBase::SCI_TEXTWIDTH, 0, reinterpret_cast<std::intptr_t>(" ")));
+        }
+        return QRect(edit_->viewport()->mapToGlobal(QPoint(x, y)), QSize(width, height));
+    }
+
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint local = edit_->viewport()->mapFromGlobal(point);
+        long pos = edit_->Sci(QsciScintillaBase::SCI_CHARPOSITIONFROMPOINTCLOSE,
+                              static_cast<std::uintptr_t>(local.x()), local.y());
+        if (pos < 0 && edit_->viewport()->rect().contains(local)) {
+            // Past a line's last character, or below the last line: the nearest caret position.
+            pos = edit_->Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(local.x()),
+                             local.y());
+        }
+        return pos < 0 ? -1 : static_cast<int>(edit_->positions_.UnitsOf(pos));
+    }
+
+    void scrollToSubstring(int startIndex, int endIndex) override {
+        const std::int64_t from = edit_->positions_.BytesOf(std::max(startIndex, 0));
+        const std::int64_t to = edit_->positions_.BytesOf(std::max(endIndex, startIndex), true);
+        edit_->Sci(QsciScintillaBase::SCI_SCROLLRANGE, static_cast<std::uintptr_t>(to),
+                   static_cast<std::intptr_t>(from));
+    }
+
+    // Plain text: one run without attributes.
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    ExactTextEdit* edit_;
+};
+
+namespace {
+
+QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
+    if (auto* edit = qobject_cast<ExactTextEdit*>(object)) {
+        return new ExactTextEditAccessible(edit);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void ExactTextEdit::SetUpAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(AccessibleFor);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    // The widget reports after each event it handles and after SetSelection; Scintilla's own update
+    // notice covers what moves the caret otherwise.
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) {
+            ReportCaretAndSelection();
+        }
+    });
+}
+
+// Tells assistive technology where the caret and the selection are now, when either moved. Without
+// a listener this costs one test.
+void ExactTextEdit::ReportCaretAndSelection() {
+    if (!QAccessible::isActive() || eventDepth_ > 0) {
+        return;
+    }
+    const long caret = Sci(SCI_GETCURRENTPOS);
+    const long anchor = Sci(SCI_GETANCHOR);
+    if (caret == reportedCaret_ && anchor == reportedAnchor_) {
+        return;
+    }
+    const bool hadSelection = reportedCaret_ != reportedAnchor_;
+    const bool caretMoved = caret != reportedCaret_;
+    reportedCaret_ = caret;
+    reportedAnchor_ = anchor;
+    if (hadSelection || caret != anchor) {
+        const int start = SelStart();
+        QAccessibleTextSelectionEvent selection(this, start, start + SelLength());
+        QAccessible::updateAccessibility(&selection);
+    }
+    if (caretMoved) {
+        QAccessibleTextCursorEvent cursor(this, static_cast<int>(positions_.UnitsOf(caret)));
+        QAccessible::updateAccessibility(&cursor);
+    }
+}
+
+} // namespace trindle::platform

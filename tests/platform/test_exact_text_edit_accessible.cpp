@@ -1,0 +1,158 @@
+// The exact text widget to assistive technology: its role and name, and its caret, selection and text
+// in UTF-16 offsets (QString's indices), read and set through the accessible text interface, with a
+// report each time the caret or the selection moves.
+#include "platform/exact_text_edit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using trindle::platform::ExactTextEdit;
+
+namespace {
+
+QAccessibleTextInterface* TextOf(ExactTextEdit& edit) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&edit);
+    return accessible != nullptr ? accessible->textInterface() : nullptr;
+}
+
+// The caret and selection reports that reach assistive technology, as "caret N" and "selection S-E".
+QStringList g_reports;
+void Record(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::TextCaretMoved) {
+        g_reports << u"caret %1"_s.arg(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+    } else if (event->type() == QAccessible::TextSelectionChanged) {
+        const auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+        g_reports << u"selection %1-%2"_s.arg(selection->selectionStart()).arg(selection->selectionEnd());
+    }
+}
+
+// A surrogate pair, a leading U+FEFF, a CR LF, a NUL and a full-width space: every one where a count
+// of characters, code points or bytes would differ from UTF-16 units.
+QString Mixed() { return u"\uFEFFa\U00020B9Fb\r\n\u3000"_s + QChar(0) + u"c\U00029E3Dd"_s; }
+
+} // namespace
+
+class TestExactTextEditAccessible : public QObject {
+    Q_OBJECT
+private slots:
+    void roleNameAndState() {
+        ExactTextEdit edit;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&edit);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().multiLine);
+        QVERIFY(accessible->state().editable);
+        edit.setAccessibleName(u"上のテキスト"_s);
+        QCOMPARE(accessible->text(QAccessible::Name), u"上のテキスト"_s);
+        edit.SetAccessibleRole(QAccessible::StaticText);
+        edit.setReadOnly(true);
+        QCOMPARE(accessible->role(), QAccessible::StaticText);
+        QVERIFY(accessible->state().readOnly);
+        QVERIFY(!accessible->state().editable);
+    }
+
+    void caretAndSelectionInUnits_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("backwards"); // the caret at the selection's start
+        QTest::newRow("the leading U+FEFF") << 0 << 1 << false;
+        QTest::newRow("the surrogate pair") << 2 << 2 << false;
+        QTest::newRow("after the pair, backwards") << 4 << 3 << true;
+        QTest::newRow("the CR LF") << 5 << 2 << false;
+        QTest::newRow("NUL and what follows") << 8 << 4 << false;
+        QTest::newRow("caret only, after the NUL") << 9 << 0 << false;
+        QTest::newRow("the whole text") << 0 << int(Mixed().size()) << true;
+    }
+    void caretAndSelectionInUnits() {
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(bool, backwards);
+        ExactTextEdit edit;
+        edit.StoreText(Mixed());
+        edit.SetSelection(start, length);
+        if (backwards) {
+            edit.SendScintilla(QsciScintillaBase::SCI_SWAPMAINANCHORCARET);
+        }
+        QAccessibleTextInterface* text = TextOf(edit);
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->characterCount(), int(Mixed().size()));
+        QCOMPARE(text->selectionCount(), length > 0 ? 1 : 0);
+        int from = -1;
+        int to = -1;
+        text->selection(0, &from, &to);
+        QCOMPARE(from, length > 0 ? start : 0);
+        QCOMPARE(to, length > 0 ? start + length : 0);
+        QCOMPARE(text->cursorPosition(), backwards ? start : start + length);
+        QCOMPARE(text->text(start, start + length), Mixed().mid(start, length));
+    }
+
+    void selectionAndCaretSetThroughTheInterface() {
+        ExactTextEdit edit;
+        edit.StoreText(Mixed());
+        QAccessibleTextInterface* text = TextOf(edit);
+        text->setSelection(0, 7, 2); // the ends in either order
+        QCOMPARE(edit.SelStart(), 2);
+        QCOMPARE(edit.SelLength(), 5);
+        text->removeSelection(0);
+        QCOMPARE(edit.SelLength(), 0);
+        text->addSelection(0, 4);
+        QCOMPARE(edit.SelText(), Mixed().left(4));
+        text->setCursorPosition(12);
+        QCOMPARE(edit.SelStart(), 12);
+        QCOMPARE(edit.SelLength(), 0);
+        QCOMPARE(text->cursorPosition(), 12);
+    }
+
+    // Each character's rectangle leads back to its offset.
+    void characterRectanglesAndPoints() {
+        ExactTextEdit edit;
+        edit.resize(400, 120);
+        edit.StoreText(Mixed());
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QAccessibleTextInterface* text = TextOf(edit);
+        for (int offset = 0; offset < Mixed().size(); ++offset) {
+            if (Mixed().at(offset).isLowSurrogate() || Mixed().at(offset) == u'\n') {
+                continue; // inside a pair or a CR LF: no character starts there
+            }
+            const QRect rect = text->characterRect(offset);
+            QVERIFY2(rect.width() > 0 && rect.height() > 0, qPrintable(QString::number(offset)));
+            QCOMPARE(text->offsetAtPoint(rect.center()), offset);
+        }
+    }
+
+    // The caret and the selection are reported as they move, by code and by the keys. Reports reach
+    // assistive technology only while it listens: under X with the accessibility bus running.
+    void movesAreReported() {
+        ExactTextEdit edit;
+        edit.resize(400, 120);
+        edit.StoreText(Mixed());
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        if (!QAccessible::isActive()) {
+            if (qEnvironmentVariableIsSet("TRINDLE_ACCESSIBILITY_BUS")) {
+                QFAIL("the accessibility bus runs, but Qt's AT-SPI bridge is not active");
+            }
+            QSKIP("no assistive technology listens (run_with_accessibility_bus.sh provides one)");
+        }
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(Record);
+        g_reports.clear();
+        edit.SetSelection(2, 2);
+        QTRY_COMPARE(g_reports.join(u", "), u"selection 2-4, caret 4"_s);
+        g_reports.clear();
+        QTest::keyClick(&edit, Qt::Key_Right); // the selection gone, the caret at its end
+        QTRY_COMPARE(g_reports.join(u", "), u"selection 4-4"_s);
+        g_reports.clear();
+        QTest::keyClick(&edit, Qt::Key_Right); // over the "b"
+        QTRY_COMPARE(g_reports.join(u", "), u"caret 5"_s);
+        g_reports.clear();
+        QTest::keyClick(&edit, Qt::Key_Left, Qt::ShiftModifier);
+        QTRY_COMPARE(g_reports.join(u", "), u"selection 4-5, caret 4"_s);
+        QAccessible::installUpdateHandler(previous);
+    }
+};
+
+QTEST_MAIN(TestExactTextEditAccessible)
+#include "test_exact_text_edit_accessible.moc"
