@@ -44,6 +44,7 @@ void ExactTextEdit::NotifyIfChanged() {
     if (Sci(SCI_GETMODIFY) != 0) {
         Sci(SCI_SETSAVEPOINT);
         ++changes_;
+        positions_.RepairAround(Sci(SCI_GETCURRENTPOS));
         positions_.Invalidate();
     }
     if (reported_ == changes_) {
@@ -94,6 +95,9 @@ void ExactTextEdit::StoreText(QStringView text) {
     if (readOnly) {
         Sci(SCI_SETREADONLY, 0);
     }
+    // A store that keeps its undo step, made while nothing was changed since the mark, is taken back
+    // by undoing it; any other loses the mark.
+    revertMark_ = revertMark_ && keepUndo && Sci(SCI_CANUNDO) == 0;
     // The history never holds more than this one replaced text.
     Sci(SCI_EMPTYUNDOBUFFER);
     if (!keepUndo) {
@@ -120,6 +124,67 @@ void ExactTextEdit::StoreText(QStringView text) {
     // The store reports itself, before it returns, whatever event it runs in.
     reported_ = changes_;
     emit changed();
+}
+
+void ExactTextEdit::MarkRevertPoint() {
+    // Emptying the history also moves Scintilla's save point here, which would hide a change not yet
+    // reported: count it now, and it is reported as usual.
+    if (Sci(SCI_GETMODIFY) != 0) {
+        ++changes_;
+        positions_.Invalidate();
+    }
+    Sci(SCI_EMPTYUNDOBUFFER);
+    revertMark_ = true;
+}
+
+// Undoing costs what the changes since the mark cost, where a store costs the whole text. Every edit
+// the widget makes or lets Scintilla make is collected for undo, so undoing until nothing is left
+// reaches the marked text exactly.
+bool ExactTextEdit::RevertToMark() {
+    if (!revertMark_) {
+        return false;
+    }
+    if (Sci(SCI_CANUNDO) == 0) {
+        return true;
+    }
+    {
+        const bool readOnly = isReadOnly();
+        if (readOnly) {
+            Sci(SCI_SETREADONLY, 0);
+        }
+        const bool wasEditing = editing_;
+        editing_ = true;
+        struct Restore {
+            ExactTextEdit& edit;
+            bool readOnly;
+            bool wasEditing;
+            ~Restore() {
+                edit.editing_ = wasEditing;
+                if (readOnly) {
+                    edit.Sci(SCI_SETREADONLY, 1);
+                }
+            }
+        } restore{*this, readOnly, wasEditing};
+        // Scintilla refuses an undo only while it reports a change, which it does not do here; the
+        // bound keeps a refusal from turning into a loop.
+        for (int steps = 0; Sci(SCI_CANUNDO) != 0; ++steps) {
+            if (steps == kMaxRevertSteps) {
+                revertMark_ = false;
+                break;
+            }
+            Sci(SCI_UNDO);
+            positions_.RepairAround(Sci(SCI_GETCURRENTPOS));
+        }
+        if (revertMark_) {
+            Sci(SCI_EMPTYUNDOBUFFER);
+        }
+    }
+    ++changes_;
+    positions_.Invalidate();
+    Sci(SCI_SETSAVEPOINT);
+    reported_ = changes_;
+    emit changed();
+    return revertMark_;
 }
 
 void ExactTextEdit::ReplaceSelection(QStringView text) {

@@ -542,6 +542,31 @@ private slots:
         QCOMPARE(edit.TextLength(), 7);
     }
 
+    // A character typed between CR and LF and taken away again joins the pair once more; Scintilla's
+    // UTF-16 line index miscounts that join, and the widget's lengths and positions must not.
+    void positionsAfterACrLfPairJoinsAgain_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers();
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void positionsAfterACrLfPairJoinsAgain() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        const QString text = QStringLiteral("a\r\nb\r\nc");
+        ExactTextEdit edit;
+        edit.StoreText(text);
+        edit.SetSelection(2, 0);
+        SendKey(&edit, Qt::Key_X, Qt::NoModifier, "x");
+        QCOMPARE(edit.Text(), QStringLiteral("a\rx\nb\r\nc"));
+        SendKey(&edit, key, modifiers);
+        QCOMPARE(edit.Text(), text);
+        QCOMPARE(edit.TextLength(), text.size());
+        edit.SetSelection(5, 1);
+        QCOMPARE(edit.SelText(), QStringLiteral("\n"));
+        QCOMPARE(edit.SelStart(), 5);
+    }
+
     // --- lines -------------------------------------------------------------------------------
 
     void lineCount_data() {
