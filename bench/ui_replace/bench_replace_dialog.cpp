@@ -219,6 +219,9 @@ void BM_SearchLockKeystroke(benchmark::State& s) {
         if (mode == 2) {
             h.controller.CloseDialog();
             FlushDeletes();
+            // An edit between two searches, so that the next search starts without a mark.
+            PressKey(h.upper, Qt::Key_X, QStringLiteral("x"));
+            PressKey(h.upper, Qt::Key_Backspace, QString());
         }
         s.ResumeTiming();
     }

@@ -210,7 +210,8 @@ private slots:
             edit.show();
             QVERIFY(QTest::qWaitForWindowExposed(&edit));
             int looks = 0;
-            QGuiApplication::clipboard()->setMimeData(new CountingMimeData(QStringLiteral("p\r\n"), &looks), mode);
+            QGuiApplication::clipboard()->setMimeData(new CountingMimeData(QStringLiteral("p\r\n"), &looks),
+                                                      mode);
             paste(edit);
             const int firstLooks = looks;
             QVERIFY(firstLooks > 0);
@@ -220,7 +221,8 @@ private slots:
             QCOMPARE(looks, firstLooks);
             // Another owner: the next paste asks again.
             int newLooks = 0;
-            QGuiApplication::clipboard()->setMimeData(new CountingMimeData(QStringLiteral("q"), &newLooks), mode);
+            QGuiApplication::clipboard()->setMimeData(new CountingMimeData(QStringLiteral("q"), &newLooks),
+                                                      mode);
             paste(edit);
             QCOMPARE(edit.Text(), QStringLiteral("p\r\np\r\np\r\nq"));
             QVERIFY(newLooks > 0);
