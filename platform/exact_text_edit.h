@@ -103,6 +103,8 @@ private:
     void SetUpInput();
     void PaintMarks(const QRect& area);
     void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8);
+    // Throws std::bad_alloc unless `bytes` more could be allocated now.
+    static void MakeRoom(std::size_t bytes);
     void InsertFromMimeData(const QMimeData* source);
     void DropText(QDropEvent* e);
     void NotifyIfChanged();
