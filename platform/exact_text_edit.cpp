@@ -105,25 +105,27 @@ namespace {
 // store asks for all of it first. Counted from Scintilla's own work: the new text's buffer (the old
 // one is freed, which is not counted here); with undo, a copy of the old and of the new text; the
 // line start index and the UTF-16 line index, 4 bytes a line each, grown by a sixth at a time (old
-// and new array alive while it grows); and, for a text with line breaks, the copy of its longest line
-// that the UTF-16 index is counted from, which grows by doubling.
+// and new array alive while one grows: 16 bytes a line at the most); and, for a text with line
+// breaks, the copy of its longest line that the UTF-16 index is counted from, which grows by
+// doubling.
 std::size_t PeakBytesOfStore(const QByteArray& utf8, std::int64_t oldBytes, bool keepUndo) {
-    std::int64_t breaks = 0;
+    std::int64_t lines = 1;
     std::int64_t longestLine = 0;
     std::int64_t lineStart = 0;
     const char* bytes = utf8.constData();
     const std::int64_t size = utf8.size();
     for (std::int64_t i = 0; i < size; ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
-            ++breaks;
+        // CR LF, a lone CR and a lone LF each end a line.
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))) {
+            ++lines;
             longestLine = std::max(longestLine, i + 1 - lineStart);
             lineStart = i + 1;
         }
     }
-    longestLine = breaks > 0 ? std::max(longestLine, size - lineStart) : 0;
-    std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 24 * (breaks + 1) + 3 * longestLine;
-    // Bookkeeping of its own (undo actions, layout caches, growth steps).
-    peak += peak / 16 + (1 << 20);
+    longestLine = lines > 1 ? std::max(longestLine, size - lineStart) : 0;
+    std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
+    // Bookkeeping of its own (undo actions, caches, growth steps).
+    peak += peak / 32 + (1 << 20);
     return static_cast<std::size_t>(peak);
 }
 

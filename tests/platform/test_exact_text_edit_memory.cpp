@@ -93,6 +93,8 @@ private slots:
         QTest::newRow("large over empty") << QString() << large << 150;
         QTest::newRow("one long line over lines") << small << QString(100000, QLatin1Char('w')) << 150;
         QTest::newRow("lines over one long line") << QString(100000, QLatin1Char('w')) << small << 150;
+        // The line indexes outgrow the text.
+        QTest::newRow("many short lines") << small << QStringLiteral("a\n").repeated(1 << 20) << 150;
         // Beyond the undo limit the store keeps no copies for undo.
         QString huge = QString(79, QLatin1Char('h')) + "\r\n";
         huge = huge.repeated(ExactTextEdit::kUndoLimitUnits / huge.size() + 1);
