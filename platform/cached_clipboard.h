@@ -9,6 +9,7 @@
 
 #include "platform/clipboard.h"
 
+#include <QClipboard>
 #include <QMetaObject>
 #include <QString>
 
@@ -18,8 +19,9 @@ namespace trindle::platform {
 
 class CachedClipboard : public Clipboard {
 public:
-    // Follows the changes of the application's clipboard; without one it remembers nothing.
-    explicit CachedClipboard(Clipboard& inner);
+    // Follows the changes of the application's clipboard (or of its X selection, for an inner
+    // clipboard that reads the selection); without one it remembers nothing.
+    explicit CachedClipboard(Clipboard& inner, QClipboard::Mode mode = QClipboard::Clipboard);
     ~CachedClipboard() override;
     CachedClipboard(const CachedClipboard&) = delete;
     CachedClipboard& operator=(const CachedClipboard&) = delete;
@@ -30,6 +32,11 @@ public:
 
     // The next read asks the clipboard again.
     void Forget() { known_.reset(); }
+
+    // The system's clipboard and X selection as the text widgets' own pastes (Shift+Insert, a middle
+    // click) read them: one cache each for the whole process, so that every widget waits at most
+    // once for an owner that does not answer, until the clipboard changes hands.
+    static CachedClipboard& System(QClipboard::Mode mode);
 
 private:
     Clipboard& inner_;

@@ -47,6 +47,7 @@ void ExactTextEdit::NotifyIfChanged() {
     if (Sci(SCI_GETMODIFY) != 0) {
         Sci(SCI_SETSAVEPOINT);
         ++changes_;
+        positions_.RepairAround(Sci(SCI_GETCURRENTPOS));
         positions_.Invalidate();
     }
     if (reported_ == changes_) {
@@ -78,39 +79,111 @@ qint32 ExactTextEdit::TextLength() const {
 // more for its signal, and the change is counted here instead.
 void ExactTextEdit::ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8) {
     const bool wasEditing = editing_;
-    editing_ = true;
     const long mask = Sci(SCI_GETMODEVENTMASK);
+    // Put back on every way out, an exception included.
+    struct Restore {
+        ExactTextEdit& edit;
+        bool wasEditing;
+        long mask;
+        ~Restore() {
+            edit.Sci(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(mask));
+            edit.editing_ = wasEditing;
+        }
+    } restore{*this, wasEditing, mask};
+    editing_ = true;
     Sci(SCI_SETMODEVENTMASK, 0);
     Sci(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), static_cast<std::intptr_t>(to));
     Sci(SCI_REPLACETARGET, static_cast<std::uintptr_t>(utf8.size()),
         reinterpret_cast<std::intptr_t>(utf8.constData()));
-    Sci(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(mask));
     ++changes_;
     positions_.Invalidate();
-    editing_ = wasEditing;
+}
+
+namespace {
+
+// What replacing the whole text with `utf8` may take from the heap at its peak, beyond what the
+// widget holds now. Scintilla does not survive running out of memory: an allocation that fails in
+// the middle of a change leaves its buffer or line index half changed and the document refusing
+// every later change, and some of its allocations sit where an exception ends the process. So the
+// store asks for all of it first. Counted from Scintilla's own work: the new text's buffer (the old
+// one is freed, which is not counted here); with undo, a copy of the old and of the new text; the
+// line start index and the UTF-16 line index, 4 bytes a line each, grown by a sixth at a time (old
+// and new array alive while one grows: 16 bytes a line at the most); and, for a text with line
+// breaks, the copy of its longest line that the UTF-16 index is counted from, which grows by
+// doubling.
+std::size_t PeakBytesOfStore(const QByteArray& utf8, std::int64_t oldBytes, bool keepUndo) {
+    std::int64_t lines = 1;
+    std::int64_t longestLine = 0;
+    std::int64_t lineStart = 0;
+    const char* bytes = utf8.constData();
+    const std::int64_t size = utf8.size();
+    for (std::int64_t i = 0; i < size; ++i) {
+        // CR LF, a lone CR and a lone LF each end a line.
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))) {
+            ++lines;
+            longestLine = std::max(longestLine, i + 1 - lineStart);
+            lineStart = i + 1;
+        }
+    }
+    longestLine = lines > 1 ? std::max(longestLine, size - lineStart) : 0;
+    std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
+    // Bookkeeping of its own (undo actions, caches, growth steps).
+    peak += peak / 32 + (1 << 20);
+    return static_cast<std::size_t>(peak);
+}
+
+} // namespace
+
+void ExactTextEdit::MakeRoom(std::size_t bytes) {
+    // Taken from the address space and given back at once: the pages are never touched, so this
+    // costs a mapping and no memory, and it fails exactly where Scintilla's allocations would.
+    void* room = ::operator new(bytes);
+    // Keeps the compiler from dropping the pair of calls.
+    asm volatile("" : : "r"(room) : "memory");
+    ::operator delete(room);
 }
 
 void ExactTextEdit::StoreText(QStringView text) {
+    // Everything that can fail comes before the first change: a failure leaves the widget as it was.
     const QByteArray utf8 = text.toUtf8();
+    const std::int64_t oldBytes = Sci(SCI_GETLENGTH);
     const bool keepUndo = TextLength() <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
+    MakeRoom(PeakBytesOfStore(utf8, oldBytes, keepUndo));
+
     const bool readOnly = isReadOnly();
-    if (readOnly) {
-        Sci(SCI_SETREADONLY, 0);
-    }
-    // The history never holds more than this one replaced text.
-    Sci(SCI_EMPTYUNDOBUFFER);
-    if (!keepUndo) {
-        Sci(SCI_SETUNDOCOLLECTION, 0);
-    }
-    Sci(SCI_BEGINUNDOACTION);
-    ReplaceBytes(0, Sci(SCI_GETLENGTH), utf8);
-    Sci(SCI_ENDUNDOACTION);
-    if (!keepUndo) {
-        Sci(SCI_SETUNDOCOLLECTION, 1);
+    struct Restore {
+        ExactTextEdit& edit;
+        bool readOnly;
+        bool keepUndo;
+        ~Restore() {
+            if (!keepUndo) {
+                edit.Sci(SCI_SETUNDOCOLLECTION, 1);
+                edit.Sci(SCI_EMPTYUNDOBUFFER);
+            }
+            if (readOnly) {
+                edit.Sci(SCI_SETREADONLY, 1);
+            }
+        }
+    };
+    {
+        if (readOnly) {
+            Sci(SCI_SETREADONLY, 0);
+        }
+        if (!keepUndo) {
+            Sci(SCI_SETUNDOCOLLECTION, 0);
+        }
+        const Restore restore{*this, readOnly, keepUndo};
+        // A store that keeps its undo step, made while nothing was changed since the mark, is taken
+        // back by undoing it; any other loses the mark.
+        revertMark_ = revertMark_ && keepUndo && Sci(SCI_CANUNDO) == 0;
+        // The history never holds more than this one replaced text.
         Sci(SCI_EMPTYUNDOBUFFER);
-    }
-    if (readOnly) {
-        Sci(SCI_SETREADONLY, 1);
+        Sci(SCI_BEGINUNDOACTION);
+        struct EndUndoAction {
+            ExactTextEdit& edit;
+            ~EndUndoAction() { edit.Sci(SCI_ENDUNDOACTION); }
+        } endUndoAction{*this};
+        ReplaceBytes(0, oldBytes, utf8);
     }
     length_ = text.size();
     lengthAt_ = changes_;
@@ -123,6 +196,67 @@ void ExactTextEdit::StoreText(QStringView text) {
     // The store reports itself, before it returns, whatever event it runs in.
     reported_ = changes_;
     emit changed();
+}
+
+void ExactTextEdit::MarkRevertPoint() {
+    // Emptying the history also moves Scintilla's save point here, which would hide a change not yet
+    // reported: count it now, and it is reported as usual.
+    if (Sci(SCI_GETMODIFY) != 0) {
+        ++changes_;
+        positions_.Invalidate();
+    }
+    Sci(SCI_EMPTYUNDOBUFFER);
+    revertMark_ = true;
+}
+
+// Undoing costs what the changes since the mark cost, where a store costs the whole text. Every edit
+// the widget makes or lets Scintilla make is collected for undo, so undoing until nothing is left
+// reaches the marked text exactly.
+bool ExactTextEdit::RevertToMark() {
+    if (!revertMark_) {
+        return false;
+    }
+    if (Sci(SCI_CANUNDO) == 0) {
+        return true;
+    }
+    {
+        const bool readOnly = isReadOnly();
+        if (readOnly) {
+            Sci(SCI_SETREADONLY, 0);
+        }
+        const bool wasEditing = editing_;
+        editing_ = true;
+        struct Restore {
+            ExactTextEdit& edit;
+            bool readOnly;
+            bool wasEditing;
+            ~Restore() {
+                edit.editing_ = wasEditing;
+                if (readOnly) {
+                    edit.Sci(SCI_SETREADONLY, 1);
+                }
+            }
+        } restore{*this, readOnly, wasEditing};
+        // Scintilla refuses an undo only while it reports a change, which it does not do here; the
+        // bound keeps a refusal from turning into a loop.
+        for (int steps = 0; Sci(SCI_CANUNDO) != 0; ++steps) {
+            if (steps == kMaxRevertSteps) {
+                revertMark_ = false;
+                break;
+            }
+            Sci(SCI_UNDO);
+            positions_.RepairAround(Sci(SCI_GETCURRENTPOS));
+        }
+        if (revertMark_) {
+            Sci(SCI_EMPTYUNDOBUFFER);
+        }
+    }
+    ++changes_;
+    positions_.Invalidate();
+    Sci(SCI_SETSAVEPOINT);
+    reported_ = changes_;
+    emit changed();
+    return revertMark_;
 }
 
 void ExactTextEdit::ReplaceSelection(QStringView text) {

@@ -32,8 +32,17 @@ public:
     virtual qint32 TextLength() const;
     bool IsEmpty() const { return TextLength() == 0; }
 
-    // Replaces the whole text as one undo step; changed() is emitted before this returns.
+    // Replaces the whole text as one undo step; changed() is emitted before this returns. When
+    // memory runs out the store throws std::bad_alloc and leaves the widget as it was.
     virtual void StoreText(QStringView text);
+
+    // Taking back edits without storing the whole text again (the search lock). MarkRevertPoint()
+    // empties the undo history, so that whatever it holds afterwards was changed after the mark.
+    // RevertToMark() undoes all of that, reports it through changed() before it returns, and marks
+    // again. It returns false when there is no mark or a change since the mark kept no undo step (a
+    // store beyond the undo limit): the text is then as it was, and only a store can restore it.
+    void MarkRevertPoint();
+    bool RevertToMark();
 
     // The selection in UTF-16 units, 0-based.
     qint32 SelStart() const;
@@ -111,6 +120,8 @@ private:
     void PaintMarks(const QRect& area);
     void LeaveSelectionToMarks();
     void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8);
+    // Throws std::bad_alloc unless `bytes` more could be allocated now.
+    static void MakeRoom(std::size_t bytes);
     void InsertFromMimeData(const QMimeData* source);
     void DropText(QDropEvent* e);
     void NotifyIfChanged();
@@ -123,6 +134,9 @@ private:
     std::uint64_t reported_ = 0;
     // Set while the widget itself changes the text; a report waits until the change is complete.
     bool editing_ = false;
+    // The undo history holds every change since MarkRevertPoint().
+    bool revertMark_ = false;
+    static constexpr int kMaxRevertSteps = 1 << 20;
     // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
     int eventDepth_ = 0;
     // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.

@@ -3,6 +3,7 @@
 // NUL, so every one of these paths goes through ReplaceSelection or SelText instead.
 #include "platform/exact_text_edit.h"
 
+#include "platform/cached_clipboard.h"
 #include "platform/utf8_decode.h"
 
 #include <Qsci/qscicommand.h>
@@ -169,8 +170,30 @@ void ExactTextEdit::cut() {
     ReplaceSelection(u"");
 }
 
+namespace {
+
+// Another program's clipboard is a round trip to that program at every look, and one that does not
+// answer costs Qt's clipboard timeout each time: the pastes read through the process's cache, which
+// keeps the last answer until the clipboard changes hands. A clipboard that cannot be read pastes
+// nothing.
+QString CachedText(QClipboard::Mode mode) {
+    try {
+        return CachedClipboard::System(mode).Text();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
 void ExactTextEdit::paste() {
-    InsertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+    if (isReadOnly()) {
+        return;
+    }
+    const QString text = CachedText(QClipboard::Clipboard);
+    if (!text.isEmpty()) {
+        ReplaceSelection(text);
+    }
 }
 
 void ExactTextEdit::InsertFromMimeData(const QMimeData* source) {
@@ -182,7 +205,17 @@ void ExactTextEdit::InsertFromMimeData(const QMimeData* source) {
 
 const QMimeData* ExactTextEdit::SelectionMimeData() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    return clipboard->supportsSelection() ? clipboard->mimeData(QClipboard::Selection) : nullptr;
+    if (clipboard == nullptr || !clipboard->supportsSelection()) {
+        return nullptr;
+    }
+    const QString text = CachedText(QClipboard::Selection);
+    if (text.isEmpty()) {
+        return nullptr;
+    }
+    // Handed to the middle click, which inserts it at once; one holder serves every widget.
+    static auto* holder = new QMimeData;
+    holder->setText(text);
+    return holder;
 }
 
 QMimeData* ExactTextEdit::toMimeData(const QByteArray&, bool) const {

@@ -23,20 +23,20 @@ QClipboard& Board() {
 
 } // namespace
 
-void QtClipboard::Clear() { Board().clear(); }
+void QtClipboard::Clear() { Board().clear(mode_); }
 
 void QtClipboard::SetText(const QString& text) {
     QClipboard& board = Board();
-    board.setText(text);
+    board.setText(text, mode_);
     // While we own the clipboard, mimeData() is the data we just gave it (no copy, no round trip
     // for the text); anything else means the system did not take it.
-    const QMimeData* data = board.mimeData();
+    const QMimeData* data = board.mimeData(mode_);
     if (!data || !data->hasText() || data->text() != text)
         throw ServiceError("the clipboard did not take the text");
 }
 
 QString QtClipboard::Text() {
-    const QMimeData* data = Board().mimeData();
+    const QMimeData* data = Board().mimeData(mode_);
     if (!data)
         return {};
     // One look at the formats, not hasText(): on X11 every look asks the owner again while it has

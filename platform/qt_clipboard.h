@@ -4,13 +4,21 @@
 
 #include "platform/clipboard.h"
 
+#include <QClipboard>
+
 namespace trindle::platform {
 
 class QtClipboard : public Clipboard {
 public:
+    // The clipboard, or with QClipboard::Selection the X selection (the text a middle click pastes).
+    explicit QtClipboard(QClipboard::Mode mode = QClipboard::Clipboard) : mode_(mode) {}
+
     void Clear() override;
     void SetText(const QString& text) override;
     QString Text() override;
+
+private:
+    QClipboard::Mode mode_;
 };
 
 } // namespace trindle::platform

@@ -25,6 +25,30 @@ void Utf16Positions::Attach() {
     Invalidate();
 }
 
+bool Utf16Positions::RepairAround(std::int64_t bytePos) {
+    using Base = QsciScintillaBase;
+    const std::int64_t lines = Sci(Base::SCI_GETLINECOUNT);
+    const std::int64_t line = Sci(Base::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(bytePos));
+    bool holds = true;
+    for (std::int64_t l = std::max<std::int64_t>(line - 1, 0); holds && l <= std::min(line + 1, lines - 2);
+         ++l) {
+        const auto at = static_cast<std::uintptr_t>(l);
+        const std::int64_t from = Sci(Base::SCI_POSITIONFROMLINE, at);
+        const std::int64_t size = Sci(Base::SCI_POSITIONFROMLINE, at + 1) - from;
+        const std::int64_t units =
+            Sci(Base::SCI_INDEXPOSITIONFROMLINE, at + 1, Base::SC_LINECHARACTERINDEX_UTF16) -
+            Sci(Base::SCI_INDEXPOSITIONFROMLINE, at, Base::SC_LINECHARACTERINDEX_UTF16);
+        holds = units == Utf16UnitsIn(Range(from, size), size);
+    }
+    if (holds) {
+        return false;
+    }
+    Sci(Base::SCI_RELEASELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
+    Sci(Base::SCI_ALLOCATELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
+    Invalidate();
+    return true;
+}
+
 // The owner keeps Scintilla's save point at the last state it has seen and calls Invalidate after
 // its own changes; a change Scintilla makes itself leaves the save point. So a position remembered at
 // the save point is good exactly while the document is still there.

@@ -21,6 +21,12 @@ public:
     // Builds Scintilla's UTF-16 line index for the current document (once per document).
     void Attach();
 
+    // Scintilla's UTF-16 line index goes wrong when a deletion joins a CR to the LF after it (undoing
+    // a character typed between the two does it): the line ended by the pair keeps one unit too
+    // many. This counts the lines around `bytePos` and builds the index afresh when they disagree
+    // with it; true when it did.
+    bool RepairAround(std::int64_t bytePos);
+
     // Forgets what was remembered; call after every change of the text.
     void Invalidate() {
         anchor_.valid = false;

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <memory>
@@ -186,6 +187,49 @@ void BM_SearchLockRestore(benchmark::State& s) {
     FlushDeletes();
 }
 
+void PressKey(QWidget& w, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&w, &release);
+}
+
+// A real key press in the middle of the upper pane, through the pane's key handling and its change
+// report: /0 outside search mode (the anchor: the key's own cost), /1 in a search that is on (the
+// lock takes the key back), /2 the first key of a search (the lock undoes one step and compares).
+void BM_SearchLockKeystroke(benchmark::State& s) {
+    const int mode = int(s.range(0));
+    BenchHost& h = Host();
+    if (mode == 1) {
+        h.controller.OpenForSearch();
+        h.upper.SetSelection(kTextUnits / 2, 0);
+        PressKey(h.upper, Qt::Key_X, QStringLiteral("x")); // the search's first key
+    }
+    for (auto _ : s) {
+        s.PauseTiming();
+        if (mode == 2)
+            h.controller.OpenForSearch();
+        h.upper.SetSelection(kTextUnits / 2, 0);
+        s.ResumeTiming();
+        PressKey(h.upper, Qt::Key_X, QStringLiteral("x"));
+        s.PauseTiming();
+        if (mode == 0)
+            PressKey(h.upper, Qt::Key_Backspace, QString());
+        if (mode == 2) {
+            h.controller.CloseDialog();
+            FlushDeletes();
+            // An edit between two searches, so that the next search starts without a mark.
+            PressKey(h.upper, Qt::Key_X, QStringLiteral("x"));
+            PressKey(h.upper, Qt::Key_Backspace, QString());
+        }
+        s.ResumeTiming();
+    }
+    if (h.upper.TextLength() != BigText().size() || h.upper.Text() != BigText())
+        s.SkipWithError("not restored");
+    h.controller.CloseDialog();
+    FlushDeletes();
+}
+
 } // namespace
 
 BENCHMARK(BM_StoreReplaceResultAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -195,5 +239,6 @@ BENCHMARK(BM_ReadUpperPane)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FindNextClick)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StoreLockedTextAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchLockRestore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchLockKeystroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) { return trindle::bench::RunWidgetBenchmarks(argc, argv); }

@@ -70,6 +70,30 @@ QString ClipboardText() {
     return data != nullptr ? data->text() : QString();
 }
 
+// Clipboard data that counts every look at it: another program's clipboard answers each look by a
+// round trip, and one that does not answer costs a timeout at each.
+class CountingMimeData : public QMimeData {
+public:
+    explicit CountingMimeData(const QString& text, int* looks) : looks_(looks) { setText(text); }
+    QStringList formats() const override {
+        ++*looks_;
+        return QMimeData::formats();
+    }
+    bool hasFormat(const QString& format) const override {
+        ++*looks_;
+        return QMimeData::hasFormat(format);
+    }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override {
+        ++*looks_;
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    int* looks_;
+};
+
 QPoint PointOf(const ExactTextEdit& edit, long bytePos) {
     return QPoint(int(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, bytePos)),
                   int(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePos)) + 2);
@@ -175,6 +199,42 @@ private slots:
         QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
         QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
         QCOMPARE(edit.Text(), "a" + text + "b");
+    }
+
+    // Every paste of the widget's own, by key, by call and by middle click, asks the clipboard once
+    // and then remembers its text until the clipboard changes hands.
+    void pastesAskTheClipboardOnce() {
+        const auto run = [](QClipboard::Mode mode, const std::function<void(ExactTextEdit&)>& paste) {
+            ExactTextEdit edit;
+            edit.resize(400, 200);
+            edit.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&edit));
+            int looks = 0;
+            QGuiApplication::clipboard()->setMimeData(new CountingMimeData(QStringLiteral("p\r\n"), &looks),
+                                                      mode);
+            paste(edit);
+            const int firstLooks = looks;
+            QVERIFY(firstLooks > 0);
+            paste(edit);
+            paste(edit);
+            QCOMPARE(edit.Text(), QStringLiteral("p\r\np\r\np\r\n"));
+            QCOMPARE(looks, firstLooks);
+            // Another owner: the next paste asks again.
+            int newLooks = 0;
+            QGuiApplication::clipboard()->setMimeData(new CountingMimeData(QStringLiteral("q"), &newLooks),
+                                                      mode);
+            paste(edit);
+            QCOMPARE(edit.Text(), QStringLiteral("p\r\np\r\np\r\nq"));
+            QVERIFY(newLooks > 0);
+        };
+        run(QClipboard::Clipboard, [](ExactTextEdit& e) { SendKey(&e, Qt::Key_Insert, Qt::ShiftModifier); });
+        run(QClipboard::Clipboard, [](ExactTextEdit& e) { e.paste(); });
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            run(QClipboard::Selection, [](ExactTextEdit& e) {
+                const long end = e.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+                QTest::mouseClick(e.viewport(), Qt::MiddleButton, {}, PointOf(e, end));
+            });
+        }
     }
 
     void storeIntoAReadOnlyBox() {
@@ -540,6 +600,31 @@ private slots:
         edit.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "\xE6\x97\xA5"); // U+65E5 at the start
         QCOMPARE(edit.SelStart(), 6);
         QCOMPARE(edit.TextLength(), 7);
+    }
+
+    // A character typed between CR and LF and taken away again joins the pair once more; Scintilla's
+    // UTF-16 line index miscounts that join, and the widget's lengths and positions must not.
+    void positionsAfterACrLfPairJoinsAgain_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers();
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void positionsAfterACrLfPairJoinsAgain() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        const QString text = QStringLiteral("a\r\nb\r\nc");
+        ExactTextEdit edit;
+        edit.StoreText(text);
+        edit.SetSelection(2, 0);
+        SendKey(&edit, Qt::Key_X, Qt::NoModifier, "x");
+        QCOMPARE(edit.Text(), QStringLiteral("a\rx\nb\r\nc"));
+        SendKey(&edit, key, modifiers);
+        QCOMPARE(edit.Text(), text);
+        QCOMPARE(edit.TextLength(), text.size());
+        edit.SetSelection(5, 1);
+        QCOMPARE(edit.SelText(), QStringLiteral("\n"));
+        QCOMPARE(edit.SelStart(), 5);
     }
 
     // --- lines -------------------------------------------------------------------------------
