@@ -83,7 +83,7 @@ void ExactTextEdit::ReplaceBytes(std::int64_t from, std::int64_t to, const QByte
         reinterpret_cast<std::intptr_t>(utf8.constData()));
     Sci(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(mask));
     ++changes_;
-    positions_.Invalidate();
+    positions_.Replaced(from, to, utf8.size());
     editing_ = wasEditing;
 }
 

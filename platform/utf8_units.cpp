@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRINDLE_HAVE_AVX2_COUNT 1
+#include <immintrin.h>
+#endif
+
 namespace trindle::platform {
 namespace {
 
@@ -44,7 +49,41 @@ std::int64_t BlockUnits(const char* p, int words) {
     return SumLanes(lanes);
 }
 
+std::int64_t CrLfPairsScalar(const char* bytes, std::int64_t size) {
+    std::int64_t pairs = 0;
+    for (std::int64_t i = 0; i + 1 < size; ++i) {
+        pairs += (bytes[i] == '\r' && bytes[i + 1] == '\n') ? 1 : 0;
+    }
+    return pairs;
+}
+
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+__attribute__((target("avx2,popcnt"))) std::int64_t CrLfPairsAvx2(const char* bytes, std::int64_t size) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    std::int64_t pairs = 0;
+    std::int64_t i = 0;
+    for (; i + 33 <= size; i += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 1));
+        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(here, cr), _mm256_cmpeq_epi8(next, lf));
+        pairs += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(hit)));
+    }
+    return pairs + CrLfPairsScalar(bytes + i, size - i);
+}
+#endif
+
 } // namespace
+
+std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size) {
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (avx2) {
+        return CrLfPairsAvx2(bytes, size);
+    }
+#endif
+    return CrLfPairsScalar(bytes, size);
+}
 
 std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size) {
     std::int64_t units = 0;

@@ -20,4 +20,8 @@ std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size);
 std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_t units, bool roundUp,
                                std::int64_t* passed = nullptr);
 
+// The number of CR LF pairs (bytes 0x0D 0x0A) in `size` bytes, 32 bytes a step where the processor
+// has AVX2.
+std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size);
+
 } // namespace trindle::platform
