@@ -2,6 +2,8 @@
 // selection in UTF-16 units and the change report.
 #include "platform/exact_text_edit.h"
 
+#include "platform/utf8_units.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -88,7 +90,7 @@ void ExactTextEdit::ReplaceBytes(std::int64_t from, std::int64_t to, const QByte
 }
 
 void ExactTextEdit::StoreText(QStringView text) {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = Utf8Of(text);
     const bool keepUndo = TextLength() <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
     const bool readOnly = isReadOnly();
     if (readOnly) {

@@ -1,6 +1,12 @@
 #include "platform/utf8_units.h"
 
+#include <QStringEncoder>
+
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRINDLE_HAVE_AVX2_COUNT 1
@@ -74,6 +80,28 @@ __attribute__((target("avx2,popcnt"))) std::int64_t CrLfPairsAvx2(const char* by
 #endif
 
 } // namespace
+
+QByteArray Utf8Of(QStringView text) {
+    constexpr qsizetype kLarge = 4 * 1024 * 1024;
+    if (text.size() < kLarge) {
+        return text.toUtf8();
+    }
+    // Three bytes a unit at most; only the pages the conversion writes are ever touched.
+    QByteArray out(text.size() * 3, Qt::Uninitialized);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + static_cast<std::uintptr_t>(out.size())) & ~(kHugePage - 1);
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // advice only
+    }
+#endif
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    char* end = encoder.appendToBuffer(out.data(), text);
+    out.truncate(end - out.data());
+    return out;
+}
 
 std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size) {
 #if defined(TRINDLE_HAVE_AVX2_COUNT)
