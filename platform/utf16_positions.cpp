@@ -132,6 +132,7 @@ void Utf16Positions::Deleted(std::int64_t at, std::int64_t bytes) {
         }
     }
     startByte_[0] = 0;
+    startUnit_[0] = 0;
     StartsFrom(std::min(first, bytes_.size() - 1));
 }
 
@@ -170,7 +171,28 @@ void Utf16Positions::Refresh() const {
     if (staleFrom_ >= bytes_.size()) {
         return;
     }
-    const std::size_t from = staleFrom_;
+    // Mostly (a key press) the marked pieces keep a usual size: counted again where they are.
+    bool reshape = false;
+    for (std::size_t k = staleFrom_; k < bytes_.size(); ++k) {
+        if (dirty_[k]) {
+            if (bytes_[k] >= 2 * pieceBytes_ || (bytes_[k] < pieceBytes_ / 4 && bytes_.size() > 1)) {
+                reshape = true;
+                break;
+            }
+            units_[k] = Utf16UnitsIn(Range(startByte_[k], bytes_[k]), bytes_[k]);
+            dirty_[k] = 0;
+        }
+    }
+    if (!reshape) {
+        startUnit_[0] = 0;
+        for (std::size_t k = std::max<std::size_t>(staleFrom_, 1); k < bytes_.size(); ++k) {
+            startUnit_[k] = startUnit_[k - 1] + units_[k - 1];
+        }
+        staleFrom_ = bytes_.size();
+        return;
+    }
+    // From the piece before the first one touched, so that a shrunk piece can join it.
+    const std::size_t from = staleFrom_ > 0 ? staleFrom_ - 1 : 0;
     std::vector<std::int64_t> bytes(bytes_.begin() + static_cast<std::ptrdiff_t>(from), bytes_.end());
     std::vector<std::int64_t> units(units_.begin() + static_cast<std::ptrdiff_t>(from), units_.end());
     std::vector<char> dirty(dirty_.begin() + static_cast<std::ptrdiff_t>(from), dirty_.end());

@@ -25,7 +25,7 @@ namespace trindle::platform {
 
 class Utf16Positions {
 public:
-    static constexpr std::int64_t kPieceBytes = 64 * 1024;
+    static constexpr std::int64_t kPieceBytes = 16 * 1024;
 
     // `pieceBytes` is the size the pieces are cut to; tests use small pieces to get many of them.
     explicit Utf16Positions(QsciScintillaBase& editor, std::int64_t pieceBytes = kPieceBytes);

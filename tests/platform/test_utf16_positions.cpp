@@ -100,7 +100,7 @@ void TestUtf16Positions::followsEveryEdit() {
     const auto sci = [&](unsigned int msg, unsigned long w = 0, long l = 0) {
         return editor.SendScintilla(msg, w, l);
     };
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 1500; ++step) {
         const QByteArray before = Bytes(editor);
         const int kind = random.below(10);
         QByteArray what;
