@@ -1,5 +1,5 @@
 // Maps between Scintilla's byte positions and the UTF-16 positions the program uses, for one
-// editor, through an index of its own: the document cut into pieces of about 64 KB of UTF-8, with
+// editor, through an index of its own: the document cut into pieces of about 16 KB of UTF-8, with
 // the UTF-16 units before each piece. A mapping is a binary search for the piece and a count within
 // it (a few microseconds); the length is the last piece's end.
 //
