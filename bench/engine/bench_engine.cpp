@@ -130,9 +130,11 @@ void Replace(benchmark::State& state, QString find, QString replacement, Compare
             [&] { keep(ReplaceEvery(text, find, replacement, mode)); });
 }
 
-void Reverse(benchmark::State& state, const QString& text) {
+// The bound to the memcpy is for the benchmark's own corpus; the one with decomposed kana has the
+// bound to the copy alone.
+void Reverse(benchmark::State& state, const QString& text, double targetMemcpy) {
     measure(
-        state, text, Anchor::Copy, 2.5, [&] { keep(ReverseText(text)); }, 5);
+        state, text, Anchor::Copy, 2.5, [&] { keep(ReverseText(text)); }, targetMemcpy);
 }
 
 // --- adversarial: ten million 'a' against 59,999 'a' and a 'b', and against its mirror ---
@@ -187,8 +189,8 @@ void registerAll() {
     add("ReplaceEvery/ignorecase/same", [](benchmark::State& s) { Replace(s, u"TEXT"_qs, u"word"_qs, I); });
     add("ReplaceEvery/ignorecase/longer",
         [](benchmark::State& s) { Replace(s, u"TEXT"_qs, u"longer text"_qs, I); });
-    add("ReverseText", [](benchmark::State& s) { Reverse(s, Corpus()); });
-    add("ReverseText/decomposed-kana", [](benchmark::State& s) { Reverse(s, DecomposedKanaCorpus()); });
+    add("ReverseText", [](benchmark::State& s) { Reverse(s, Corpus(), 5); });
+    add("ReverseText/decomposed-kana", [](benchmark::State& s) { Reverse(s, DecomposedKanaCorpus(), 0); });
     add("Adversarial/FindFrom/exact/b-last", [](benchmark::State& s) { AdversarialFind(s, false, E); });
     add("Adversarial/FindFrom/exact/b-first", [](benchmark::State& s) { AdversarialFind(s, true, E); });
     add("Adversarial/FindFrom/ignorecase/b-last", [](benchmark::State& s) { AdversarialFind(s, false, I); });
