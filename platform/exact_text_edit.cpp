@@ -34,7 +34,7 @@ void ExactTextEdit::SetUpDocument() {
     // makes a key press in the middle of 50 MB take a quarter of a second. Changes are found from the
     // document's save point instead (NotifyIfChanged).
     Sci(SCI_SETMODEVENTMASK, 0);
-    positions_.Attach();
+    positions_.Attach(); // asks for the two reports before a change that copy and count nothing
 }
 
 // The widget keeps Scintilla's save point at the last reported state: any change Scintilla makes
