@@ -97,8 +97,13 @@ QByteArray Utf8Of(QStringView text) {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // advice only
     }
 #endif
-    QStringEncoder encoder(QStringEncoder::Utf8);
+    // Stateless: a high surrogate at the end is an error too. QStringView::toUtf8 writes '?' for a
+    // lone surrogate where the encoder writes U+FFFD, so such a text (rare) goes through toUtf8.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     char* end = encoder.appendToBuffer(out.data(), text);
+    if (encoder.hasError()) {
+        return text.toUtf8();
+    }
     out.truncate(end - out.data());
     return out;
 }
