@@ -79,6 +79,41 @@ __attribute__((target("avx2,popcnt"))) std::int64_t CrLfPairsAvx2(const char* by
 }
 #endif
 
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+// Thirty-two bytes a step: continuation bytes (0x80-0xBF, below -64 as signed bytes) and four-byte
+// leads (0xF0 and up, unsigned) are counted in byte lanes, added up before a lane can overflow.
+__attribute__((target("avx2"))) std::int64_t Utf16UnitsAvx2(const char* bytes, std::int64_t size) {
+    const __m256i belowLead = _mm256_set1_epi8(-64);
+    const __m256i fourLead = _mm256_set1_epi8(static_cast<char>(0xF0));
+    std::int64_t continuation = 0;
+    std::int64_t four = 0;
+    std::int64_t i = 0;
+    while (i + 32 <= size) {
+        __m256i cont8 = _mm256_setzero_si256();
+        __m256i four8 = _mm256_setzero_si256();
+        for (int k = 0; k < 255 && i + 32 <= size; ++k, i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+            cont8 = _mm256_sub_epi8(cont8, _mm256_cmpgt_epi8(belowLead, v));
+            four8 = _mm256_sub_epi8(four8, _mm256_cmpeq_epi8(_mm256_max_epu8(v, fourLead), v));
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(cont8, zero),
+                                              _mm256_slli_epi64(_mm256_sad_epu8(four8, zero), 32));
+        alignas(32) std::uint64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+        for (const std::uint64_t lane : lanes) {
+            continuation += static_cast<std::int64_t>(lane & 0xFFFFFFFFu);
+            four += static_cast<std::int64_t>(lane >> 32);
+        }
+    }
+    std::int64_t units = i - continuation + four;
+    for (; i < size; ++i) {
+        units += UnitsOfByte(static_cast<unsigned char>(bytes[i]));
+    }
+    return units;
+}
+#endif
+
 } // namespace
 
 QByteArray Utf8Of(QStringView text) {
@@ -119,6 +154,12 @@ std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size) {
 }
 
 std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size) {
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && size >= 256) {
+        return Utf16UnitsAvx2(bytes, size);
+    }
+#endif
     std::int64_t units = 0;
     std::int64_t i = 0;
     for (; i + 8 * kBlockWords <= size; i += 8 * kBlockWords) {

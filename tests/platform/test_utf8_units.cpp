@@ -32,7 +32,9 @@ private slots:
     void countsMatchQString() {
         QRandomGenerator random(20261222);
         for (int round = 0; round < 300; ++round) {
-            const QString text = RandomText(random, random.bounded(0, 80));
+            // Long ones too, for the vector count and the sums of its byte lanes.
+            const QString text =
+                RandomText(random, round % 10 == 0 ? random.bounded(0, 20000) : random.bounded(0, 80));
             const QByteArray utf8 = text.toUtf8();
             QCOMPARE(Utf16UnitsIn(utf8.constData(), utf8.size()), text.size());
         }
