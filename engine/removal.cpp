@@ -1,6 +1,7 @@
 // Removal and counting: each target removed in one left-to-right pass over the text. Targets of
 // one and two units, which are all the recipes use, go through the vector kernels; a run of
 // one-unit targets is removed in one pass, since removing one unit never creates another.
+#include "engine/new_string.h"
 #include "engine/replace_all.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
@@ -39,7 +40,7 @@ public:
 
     QString take() {
         if (!owned_)
-            return input_.toString();
+            return detail::CopyOf(input_);
         if (out_.capacity() - out_.size() > 4096 && out_.capacity() - out_.size() > out_.size() / 8)
             out_.squeeze();
         return std::move(out_);
@@ -58,7 +59,7 @@ private:
         if (first == n)
             return;
         if (!owned_) {
-            out_ = QString(n, Qt::Uninitialized);
+            out_ = detail::NewString(n);
             owned_ = true;
             std::memcpy(unitsOf(out_), s, std::size_t(first) * sizeof(char16_t));
             const qsizetype written = compact(s + first, n - first, unitsOf(out_) + first);

@@ -11,7 +11,7 @@ QString ReplaceAll(QStringView text, UnitSearcher& searcher, QStringView replace
     const qsizetype m = searcher.length();
     qsizetype at = searcher.find(text, 0);
     if (at < 0)
-        return text.toString();
+        return CopyOf(text);
     // Sized for the text when the result cannot be longer; it grows as needed otherwise.
     StringBuilder out(replacement.size() <= m ? n : n + n / 8);
     qsizetype pos = 0;

@@ -3,6 +3,7 @@
 // order. Runs of characters that stand alone (most text) are mirrored sixteen units a step; only
 // around characters that join their neighbours does the boundary finder run, on that stretch alone.
 #include "engine/grapheme_solo.h"
+#include "engine/new_string.h"
 #include "engine/occurs.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
@@ -203,7 +204,7 @@ private:
 std::optional<QString> ReverseText(QStringView text) {
     if (holdsEveryCandidate(text))
         return std::nullopt;
-    QString out(text.size(), Qt::Uninitialized);
+    QString out = detail::NewString(text.size());
     const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
     auto* d = reinterpret_cast<char16_t*>(out.data());
     if (!Mirror(text, d).run())

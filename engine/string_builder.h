@@ -2,6 +2,8 @@
 // buffer is reallocated in place where the allocator can, so a large result is not copied again).
 #pragma once
 
+#include "engine/new_string.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -12,8 +14,8 @@ namespace trindle::engine::detail {
 class StringBuilder {
 public:
     explicit StringBuilder(qsizetype expected)
-        : out_(std::max<qsizetype>(expected, 16), Qt::Uninitialized),
-          data_(reinterpret_cast<char16_t*>(out_.data())), capacity_(out_.size()) {}
+        : out_(NewString(std::max<qsizetype>(expected, 16))), data_(reinterpret_cast<char16_t*>(out_.data())),
+          capacity_(out_.size()) {}
 
     void append(const char16_t* units, qsizetype count) {
         if (count <= 0)
@@ -37,6 +39,7 @@ private:
         out_.resize(capacity);
         capacity_ = std::max(capacity, out_.capacity());
         out_.resize(capacity_);
+        AdviseHugePages(out_, size_);
         data_ = reinterpret_cast<char16_t*>(out_.data());
     }
 

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #endif
 
@@ -215,11 +216,11 @@ TRINDLE_AVX2 qsizetype findCandidate(const char16_t* s, qsizetype from, qsizetyp
     return to;
 }
 
-// Lanes of v that lie in [lo, lo + len), as all-ones units (unsigned comparison via saturation).
+// Lanes of v that lie in [lo, lo + len), as all-ones units: v - lo < len unsigned, which is a signed
+// comparison once both sides are moved down by 0x8000 (folded into the constants).
 TRINDLE_AVX2 inline __m256i inRange(__m256i v, char16_t lo, char16_t len) {
-    const __m256i shifted = _mm256_sub_epi16(v, splat(lo));
-    const __m256i over = _mm256_subs_epu16(shifted, splat(static_cast<char16_t>(len - 1)));
-    return _mm256_cmpeq_epi16(over, _mm256_setzero_si256());
+    const __m256i shifted = _mm256_sub_epi16(v, splat(static_cast<char16_t>(lo + 0x8000)));
+    return _mm256_cmpgt_epi16(splat(static_cast<char16_t>(len - 0x8000)), shifted);
 }
 
 TRINDLE_AVX2 inline __m256i plainUnits(__m256i v) {
@@ -234,11 +235,23 @@ TRINDLE_AVX2 inline __m256i plainUnits(__m256i v) {
 // The combining voiced and semi-voiced sound marks, U+3099 and U+309A, which decomposed kana carry.
 TRINDLE_AVX2 inline __m256i kanaMarks(__m256i v) { return inRange(v, 0x3099, 2); }
 
-// Plain units that take a following mark: all but the controls.
-TRINDLE_AVX2 inline __m256i markBases(__m256i v) {
-    const __m256i controls = _mm256_or_si256(inRange(v, 0x0000, 0x0020), inRange(v, 0x007F, 0x0021));
-    return _mm256_andnot_si256(controls, plainUnits(v));
+// The controls among the plain units, which take no mark.
+TRINDLE_AVX2 inline __m256i controlUnits(__m256i v) {
+    return _mm256_or_si256(inRange(v, 0x0000, 0x0020), inRange(v, 0x007F, 0x0021));
 }
+
+// IsPlainUnit as one bit a unit: the test of the unit after each block, without the branches that
+// mixed text would send the wrong way.
+struct PlainTable {
+    std::array<std::uint64_t, 1024> bits{};
+    PlainTable() {
+        for (unsigned u = 0; u < 0x10000; ++u)
+            if (IsPlainUnit(char16_t(u)))
+                bits[u >> 6] |= std::uint64_t(1) << (u & 63);
+    }
+    bool has(char16_t u) const { return (bits[u >> 6] >> (u & 63)) & 1; }
+};
+const PlainTable plainTable;
 
 TRINDLE_AVX2 qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, char16_t* out) {
     const __m256i cr = splat(u'\r');
@@ -246,30 +259,38 @@ TRINDLE_AVX2 qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, 
     // Reverses the eight units of each 128-bit lane; the lanes are swapped separately.
     const __m256i reverseUnits = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14,
                                                   15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-    // Lane 0 may not be a mark (its base would lie in the block before), lane 15 of `next` must be plain.
-    const __m256i firstLane = _mm256_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i lastLane = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    const auto isMark = [](char16_t u) { return u == 0x3099 || u == 0x309A; };
     // A block s[i, i + 16) is written when each unit is plain, or a kana mark right after a base and
-    // before a plain unit (the two are one character, kept in order like a CR LF pair), and s[i + 16]
-    // is plain. This is the scalar form's rule with decomposed kana added.
-    for (; i + 17 <= n; i += 16) {
+    // before a unit that is no mark (the two are one character, kept in order like a CR LF pair), and
+    // s[i + 16] is plain. This is the scalar form's rule with decomposed kana added. When only
+    // s[i + 16] fails, being the mark of the base in the last lane, the block is written anyway and
+    // the next one starts at that base: its store puts the base and its mark in their places over
+    // the first. The rule is worked out on one bit a unit.
+    qsizetype step = 16;
+    for (; i + 17 <= n; i += step) {
+        step = 16;
         const __m256i v = load(s + i);
         const __m256i next = load(s + i + 1);
         const __m256i prev = load(s + i - 1);
-        const __m256i plain = plainUnits(v);
-        const __m256i nextPlain = plainUnits(next);
+        const unsigned plain = unitMask(plainUnits(v));
+        const bool nextPlain = plainTable.has(s[i + 16]);
         __m256i marks = _mm256_setzero_si256();
         __m256i nextMarks = _mm256_setzero_si256();
-        if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(plain, nextPlain))) != 0xFFFFFFFFu) {
+        if (plain != 0xFFFFu || !nextPlain) {
             marks = kanaMarks(v);
-            nextMarks = kanaMarks(next);
-            const __m256i markOk = _mm256_andnot_si256(_mm256_or_si256(nextMarks, firstLane),
-                                                       _mm256_and_si256(marks, markBases(prev)));
-            const __m256i ok = _mm256_or_si256(plain, markOk);
-            const __m256i lastOk =
-                _mm256_or_si256(nextPlain, _mm256_andnot_si256(lastLane, _mm256_set1_epi16(-1)));
-            if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(ok, lastOk))) != 0xFFFFFFFFu)
+            const unsigned mark = unitMask(marks);
+            const unsigned base = plain & ~unitMask(controlUnits(v));
+            const bool nextMark = isMark(s[i + 16]);
+            const unsigned markAfter = (mark >> 1) | (nextMark ? 0x8000u : 0u);
+            const unsigned markOk = mark & (base << 1) & ~markAfter & 0xFFFEu;
+            if (((plain | markOk) & 0xFFFFu) != 0xFFFFu)
                 break;
+            if (!nextPlain) {
+                if (!nextMark || (base & 0x8000u) == 0)
+                    break;
+                step = 15;
+            }
+            nextMarks = kanaMarks(next);
         }
         const __m256i pairStart = _mm256_and_si256(_mm256_cmpeq_epi16(v, cr), _mm256_cmpeq_epi16(next, lf));
         const __m256i pairEnd = _mm256_and_si256(_mm256_cmpeq_epi16(v, lf), _mm256_cmpeq_epi16(prev, cr));

@@ -3,6 +3,7 @@
 #include "platform/exact_text_edit.h"
 
 #include "platform/utf8_decode.h"
+#include "platform/utf8_units.h"
 
 #include <QByteArray>
 
@@ -35,7 +36,7 @@ void ExactTextEdit::SetUpDocument() {
     // makes a key press in the middle of 50 MB take a quarter of a second. Changes are found from the
     // document's save point instead (NotifyIfChanged).
     Sci(SCI_SETMODEVENTMASK, 0);
-    positions_.Attach();
+    positions_.Attach(); // asks for the two reports before a change that copy and count nothing
 }
 
 // The widget keeps Scintilla's save point at the last reported state: any change Scintilla makes
@@ -47,7 +48,6 @@ void ExactTextEdit::NotifyIfChanged() {
     if (Sci(SCI_GETMODIFY) != 0) {
         Sci(SCI_SETSAVEPOINT);
         ++changes_;
-        positions_.RepairAround(Sci(SCI_GETCURRENTPOS));
         positions_.Invalidate();
     }
     if (reported_ == changes_) {
@@ -96,7 +96,7 @@ void ExactTextEdit::ReplaceBytes(std::int64_t from, std::int64_t to, const QByte
     Sci(SCI_REPLACETARGET, static_cast<std::uintptr_t>(utf8.size()),
         reinterpret_cast<std::intptr_t>(utf8.constData()));
     ++changes_;
-    positions_.Invalidate();
+    positions_.Replaced(from, to, utf8.size());
 }
 
 namespace {
@@ -145,7 +145,7 @@ void ExactTextEdit::MakeRoom(std::size_t bytes) {
 
 void ExactTextEdit::StoreText(QStringView text) {
     // Everything that can fail comes before the first change: a failure leaves the widget as it was.
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = Utf8Of(text);
     const std::int64_t oldBytes = Sci(SCI_GETLENGTH);
     const bool keepUndo = TextLength() <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
     MakeRoom(PeakBytesOfStore(utf8, oldBytes, keepUndo));
@@ -245,7 +245,6 @@ bool ExactTextEdit::RevertToMark() {
                 break;
             }
             Sci(SCI_UNDO);
-            positions_.RepairAround(Sci(SCI_GETCURRENTPOS));
         }
         if (revertMark_) {
             Sci(SCI_EMPTYUNDOBUFFER);

@@ -31,6 +31,10 @@ public:
     virtual QString Text() const;
     virtual qint32 TextLength() const;
     bool IsEmpty() const { return TextLength() == 0; }
+    // Units left once every CR LF pair is removed, counted without reading the text out.
+    virtual qint32 CountChars() const {
+        return TextLength() - 2 * static_cast<qint32>(positions_.CrLfPairs());
+    }
 
     // Replaces the whole text as one undo step; changed() is emitted before this returns. When
     // memory runs out the store throws std::bad_alloc and leaves the widget as it was.

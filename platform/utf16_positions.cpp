@@ -5,15 +5,21 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace trindle::platform {
+
+Utf16Positions::Utf16Positions(QsciScintillaBase& editor, std::int64_t pieceBytes)
+    : editor_(editor), pieceBytes_(std::max<std::int64_t>(pieceBytes, 4)) {}
+
+Utf16Positions::~Utf16Positions() { QObject::disconnect(reports_); }
 
 long Utf16Positions::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
     return editor_.SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
 }
 
 // A pointer to `size` bytes from `from`. Scintilla only closes its gap when the range straddles
-// it, so this stays cheap while the user edits elsewhere in a large text.
+// it, and then moves it by at most the range, so reading one piece at a time stays cheap.
 const char* Utf16Positions::Range(std::int64_t from, std::int64_t size) const {
     return reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
                                              static_cast<std::uintptr_t>(from),
@@ -21,94 +27,234 @@ const char* Utf16Positions::Range(std::int64_t from, std::int64_t size) const {
 }
 
 void Utf16Positions::Attach() {
-    Sci(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    Invalidate();
+    Sci(QsciScintillaBase::SCI_SETMODEVENTMASK,
+        QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE);
+    QObject::disconnect(reports_);
+    reports_ = QObject::connect(&editor_, &QsciScintillaBase::SCN_MODIFIED, &editor_,
+                                [this](int position, int type, const char*, int length, int, int, int, int,
+                                       int, int) { OnModified(position, type, length); });
+    lost_ = true;
+    anchor_.valid = false;
 }
 
-bool Utf16Positions::RepairAround(std::int64_t bytePos) {
-    using Base = QsciScintillaBase;
-    const std::int64_t lines = Sci(Base::SCI_GETLINECOUNT);
-    const std::int64_t line = Sci(Base::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(bytePos));
-    bool holds = true;
-    for (std::int64_t l = std::max<std::int64_t>(line - 1, 0); holds && l <= std::min(line + 1, lines - 2);
-         ++l) {
-        const auto at = static_cast<std::uintptr_t>(l);
-        const std::int64_t from = Sci(Base::SCI_POSITIONFROMLINE, at);
-        const std::int64_t size = Sci(Base::SCI_POSITIONFROMLINE, at + 1) - from;
-        const std::int64_t units =
-            Sci(Base::SCI_INDEXPOSITIONFROMLINE, at + 1, Base::SC_LINECHARACTERINDEX_UTF16) -
-            Sci(Base::SCI_INDEXPOSITIONFROMLINE, at, Base::SC_LINECHARACTERINDEX_UTF16);
-        holds = units == Utf16UnitsIn(Range(from, size), size);
+void Utf16Positions::OnModified(int position, int type, int length) {
+    anchor_.valid = false;
+    if (lost_) {
+        return;
     }
-    if (holds) {
-        return false;
+    // The report carries 32-bit positions: beyond them the index counts the document again.
+    const std::int64_t total = startByte_.back() + bytes_.back();
+    if (position < 0 || length < 0 || total + length > std::numeric_limits<int>::max()) {
+        lost_ = true;
+        return;
     }
-    Sci(Base::SCI_RELEASELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
-    Sci(Base::SCI_ALLOCATELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
-    Invalidate();
-    return true;
+    if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0) {
+        Inserted(position, length);
+    } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
+        Deleted(position, length);
+    }
 }
 
-// The owner keeps Scintilla's save point at the last state it has seen and calls Invalidate after
-// its own changes; a change Scintilla makes itself leaves the save point. So a position remembered at
-// the save point is good exactly while the document is still there.
-bool Utf16Positions::AtSavePoint() const { return Sci(QsciScintillaBase::SCI_GETMODIFY) == 0; }
-
-void Utf16Positions::Remember(std::int64_t line, std::int64_t bytePos, std::int64_t unitPos) const {
-    anchor_ = Anchor{AtSavePoint(), line, bytePos, unitPos};
+void Utf16Positions::Replaced(std::int64_t from, std::int64_t to, std::int64_t insertedBytes) {
+    anchor_.valid = false;
+    if (lost_) {
+        return;
+    }
+    Deleted(from, to - from);
+    Inserted(from, insertedBytes);
 }
 
-const Utf16Positions::Checkpoints* Utf16Positions::CheckpointsFor(std::int64_t line, std::int64_t lineStart,
-                                                                  std::int64_t lineEnd) const {
-    if (lineEnd - lineStart < kLongLineBytes) {
-        return nullptr;
+// The piece holding the byte at bytePos; the end of the text belongs to the last piece.
+std::size_t Utf16Positions::PieceAt(std::int64_t bytePos) const {
+    const auto after = std::upper_bound(startByte_.begin(), startByte_.end(), bytePos);
+    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - startByte_.begin() - 1, 0));
+}
+
+// The byte starts from `piece` on follow the bytes; their unit starts wait for Refresh.
+void Utf16Positions::StartsFrom(std::size_t piece) {
+    for (std::size_t k = std::max<std::size_t>(piece, 1); k < bytes_.size(); ++k) {
+        startByte_[k] = startByte_[k - 1] + bytes_[k - 1];
     }
-    Checkpoints& c = checkpoints_;
-    if (c.valid && c.line == line && c.lineStart == lineStart && c.generation == generation_ &&
-        AtSavePoint()) {
-        return &c;
+    staleFrom_ = std::min(staleFrom_, piece);
+}
+
+void Utf16Positions::Inserted(std::int64_t at, std::int64_t bytes) {
+    if (bytes <= 0) {
+        return;
     }
-    c.units.clear();
+    if (at < 0 || at > startByte_.back() + bytes_.back()) {
+        lost_ = true;
+        return;
+    }
+    const std::size_t k = PieceAt(at);
+    bytes_[k] += bytes;
+    dirty_[k] = 1;
+    StartsFrom(k);
+}
+
+void Utf16Positions::Deleted(std::int64_t at, std::int64_t bytes) {
+    if (bytes <= 0) {
+        return;
+    }
+    const std::int64_t end = at + bytes;
+    if (at < 0 || end > startByte_.back() + bytes_.back()) {
+        lost_ = true;
+        return;
+    }
+    const std::size_t first = PieceAt(at);
+    const std::size_t last = PieceAt(end - 1);
+    if (first == last) {
+        bytes_[first] -= bytes;
+        dirty_[first] = 1;
+    } else {
+        // The head of the first piece and the tail of the last one stay; the pieces between go.
+        bytes_[first] = at - startByte_[first];
+        bytes_[last] = startByte_[last] + bytes_[last] - end;
+        dirty_[first] = 1;
+        dirty_[last] = 1;
+        const auto from = static_cast<std::ptrdiff_t>(first + 1);
+        const auto to = static_cast<std::ptrdiff_t>(last);
+        bytes_.erase(bytes_.begin() + from, bytes_.begin() + to);
+        units_.erase(units_.begin() + from, units_.begin() + to);
+        startByte_.erase(startByte_.begin() + from, startByte_.begin() + to);
+        startUnit_.erase(startUnit_.begin() + from, startUnit_.begin() + to);
+        dirty_.erase(dirty_.begin() + from, dirty_.begin() + to);
+    }
+    // An emptied piece goes too, unless it is the only one (the later of the two first).
+    for (std::size_t k : {first + 1, first}) {
+        if (k < bytes_.size() && bytes_[k] == 0 && bytes_.size() > 1) {
+            const auto gone = static_cast<std::ptrdiff_t>(k);
+            bytes_.erase(bytes_.begin() + gone);
+            units_.erase(units_.begin() + gone);
+            startByte_.erase(startByte_.begin() + gone);
+            startUnit_.erase(startUnit_.begin() + gone);
+            dirty_.erase(dirty_.begin() + gone);
+        }
+    }
+    startByte_[0] = 0;
+    startUnit_[0] = 0;
+    StartsFrom(std::min(first, bytes_.size() - 1));
+}
+
+// Cuts the whole document into pieces and counts them.
+void Utf16Positions::Rebuild() const {
+    const std::int64_t total = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    bytes_.clear();
+    units_.clear();
+    startByte_.clear();
+    startUnit_.clear();
+    dirty_.clear();
     std::int64_t units = 0;
-    for (std::int64_t at = lineStart; at < lineEnd; at += kCheckpointBytes) {
-        c.units.push_back(units);
-        const std::int64_t size = std::min(kCheckpointBytes, lineEnd - at);
-        units += Utf16UnitsIn(Range(at, size), size);
+    std::int64_t at = 0;
+    do {
+        const std::int64_t size = std::min(pieceBytes_, total - at);
+        const std::int64_t pieceUnits = Utf16UnitsIn(Range(at, size), size);
+        bytes_.push_back(size);
+        units_.push_back(pieceUnits);
+        startByte_.push_back(at);
+        startUnit_.push_back(units);
+        dirty_.push_back(0);
+        units += pieceUnits;
+        at += size;
+    } while (at < total);
+    staleFrom_ = bytes_.size();
+    lost_ = false;
+}
+
+// Counts the marked pieces again, cutting a grown one into pieces of the usual size and joining a
+// shrunk one to the piece before it, and brings the unit starts up to date.
+void Utf16Positions::Refresh() const {
+    if (lost_ || startByte_.back() + bytes_.back() != Sci(QsciScintillaBase::SCI_GETLENGTH)) {
+        Rebuild();
+        return;
     }
-    c.valid = AtSavePoint();
-    c.generation = generation_;
-    c.line = line;
-    c.lineStart = lineStart;
-    return &c;
+    if (staleFrom_ >= bytes_.size()) {
+        return;
+    }
+    // Mostly (a key press) the marked pieces keep a usual size: counted again where they are.
+    bool reshape = false;
+    for (std::size_t k = staleFrom_; k < bytes_.size(); ++k) {
+        if (dirty_[k]) {
+            if (bytes_[k] >= 2 * pieceBytes_ || (bytes_[k] < pieceBytes_ / 4 && bytes_.size() > 1)) {
+                reshape = true;
+                break;
+            }
+            units_[k] = Utf16UnitsIn(Range(startByte_[k], bytes_[k]), bytes_[k]);
+            dirty_[k] = 0;
+        }
+    }
+    if (!reshape) {
+        startUnit_[0] = 0;
+        for (std::size_t k = std::max<std::size_t>(staleFrom_, 1); k < bytes_.size(); ++k) {
+            startUnit_[k] = startUnit_[k - 1] + units_[k - 1];
+        }
+        staleFrom_ = bytes_.size();
+        return;
+    }
+    // From the piece before the first one touched, so that a shrunk piece can join it.
+    const std::size_t from = staleFrom_ > 0 ? staleFrom_ - 1 : 0;
+    std::vector<std::int64_t> bytes(bytes_.begin() + static_cast<std::ptrdiff_t>(from), bytes_.end());
+    std::vector<std::int64_t> units(units_.begin() + static_cast<std::ptrdiff_t>(from), units_.end());
+    std::vector<char> dirty(dirty_.begin() + static_cast<std::ptrdiff_t>(from), dirty_.end());
+    bytes_.resize(from);
+    units_.resize(from);
+    dirty_.resize(from);
+    std::int64_t at = startByte_[from];
+    for (std::size_t j = 0; j < bytes.size(); ++j) {
+        if (!dirty[j]) {
+            bytes_.push_back(bytes[j]);
+            units_.push_back(units[j]);
+            dirty_.push_back(0);
+            at += bytes[j];
+            continue;
+        }
+        std::int64_t left = bytes[j];
+        while (left > 0) {
+            const std::int64_t size = left >= 2 * pieceBytes_ ? pieceBytes_ : left;
+            const std::int64_t pieceUnits = Utf16UnitsIn(Range(at, size), size);
+            if (size < pieceBytes_ / 4 && bytes_.size() > from && bytes_.back() + size <= 2 * pieceBytes_) {
+                bytes_.back() += size;
+                units_.back() += pieceUnits;
+            } else {
+                bytes_.push_back(size);
+                units_.push_back(pieceUnits);
+                dirty_.push_back(0);
+            }
+            at += size;
+            left -= size;
+        }
+    }
+    if (bytes_.empty()) {
+        bytes_.push_back(0);
+        units_.push_back(0);
+        dirty_.push_back(0);
+    }
+    startByte_.resize(bytes_.size());
+    startUnit_.resize(bytes_.size());
+    startByte_[0] = 0;
+    startUnit_[0] = 0;
+    for (std::size_t k = std::max<std::size_t>(from, 1); k < bytes_.size(); ++k) {
+        startByte_[k] = startByte_[k - 1] + bytes_[k - 1];
+        startUnit_[k] = startUnit_[k - 1] + units_[k - 1];
+    }
+    staleFrom_ = bytes_.size();
 }
 
 std::int64_t Utf16Positions::UnitsOf(std::int64_t bytePos) const {
-    const std::int64_t length = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    bytePos = std::clamp<std::int64_t>(bytePos, 0, length);
-    const std::int64_t line =
-        Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(bytePos));
-    std::int64_t fromByte = Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
-    std::int64_t fromUnit =
-        Sci(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(line),
-            QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    const std::int64_t lineEnd =
-        line + 1 < Sci(QsciScintillaBase::SCI_GETLINECOUNT)
-            ? Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line + 1))
-            : length;
-    if (const Checkpoints* c = CheckpointsFor(line, fromByte, lineEnd)) {
-        // Counting by lead bytes adds up over any split of the bytes, even inside a character.
-        const std::int64_t k = (bytePos - fromByte) / kCheckpointBytes;
-        fromUnit += c->units[static_cast<std::size_t>(k)];
-        fromByte += k * kCheckpointBytes;
-    }
-    if (anchor_.valid && anchor_.line == line && anchor_.bytePos <= bytePos && anchor_.bytePos >= fromByte &&
-        AtSavePoint()) {
+    Refresh();
+    const std::int64_t total = startByte_.back() + bytes_.back();
+    bytePos = std::clamp<std::int64_t>(bytePos, 0, total);
+    const std::size_t k = PieceAt(bytePos);
+    std::int64_t fromByte = startByte_[k];
+    std::int64_t fromUnit = startUnit_[k];
+    if (anchor_.valid && anchor_.bytePos <= bytePos && anchor_.bytePos >= fromByte) {
         fromByte = anchor_.bytePos;
         fromUnit = anchor_.unitPos;
     }
+    // Counting by lead bytes adds up over any split of the bytes, even inside a character.
     const std::int64_t units =
         fromUnit + Utf16UnitsIn(Range(fromByte, bytePos - fromByte), bytePos - fromByte);
-    Remember(line, bytePos, units);
+    anchor_ = Anchor{true, bytePos, units};
     return units;
 }
 
@@ -116,41 +262,49 @@ std::int64_t Utf16Positions::BytesOf(std::int64_t unitPos, bool roundUp) const {
     if (unitPos <= 0) {
         return 0;
     }
-    const std::int64_t lineCount = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
-    std::int64_t line =
-        Sci(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, static_cast<std::uintptr_t>(unitPos),
-            QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    line = std::clamp<std::int64_t>(line, 0, lineCount - 1);
-    std::int64_t fromByte = Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
-    std::int64_t fromUnit =
-        Sci(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<std::uintptr_t>(line),
-            QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    // The count never passes the end of the line: a position beyond it is clamped there (the end of
-    // the text, or the end of the line ending on a line that is not the last).
-    const std::int64_t lineEnd = line + 1 < lineCount ? Sci(QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                                            static_cast<std::uintptr_t>(line + 1))
-                                                      : Sci(QsciScintillaBase::SCI_GETLENGTH);
-    if (const Checkpoints* c = CheckpointsFor(line, fromByte, lineEnd)) {
-        // The last checkpoint with fewer units before it than the target. A character that straddles
-        // it is counted already; the count below steps over its remaining bytes.
-        const auto after = std::lower_bound(c->units.begin(), c->units.end(), unitPos - fromUnit);
-        const auto k = std::max<std::ptrdiff_t>(after - c->units.begin() - 1, 0);
-        fromUnit += c->units[static_cast<std::size_t>(k)];
-        fromByte += k * kCheckpointBytes;
+    Refresh();
+    const std::int64_t total = startByte_.back() + bytes_.back();
+    if (unitPos >= startUnit_.back() + units_.back()) {
+        return total;
     }
-    if (anchor_.valid && anchor_.line == line && anchor_.unitPos <= unitPos && anchor_.bytePos >= fromByte &&
-        AtSavePoint()) {
+    // The last piece with fewer units before it than the target. A character that straddles its
+    // end is counted in it; the count below steps over the character's remaining bytes.
+    const auto after = std::lower_bound(startUnit_.begin(), startUnit_.end(), unitPos);
+    const auto k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - startUnit_.begin() - 1, 0));
+    std::int64_t fromByte = startByte_[k];
+    std::int64_t fromUnit = startUnit_[k];
+    const std::int64_t end = std::min(total, startByte_[k] + bytes_[k] + 4);
+    if (anchor_.valid && anchor_.unitPos <= unitPos && anchor_.bytePos >= fromByte &&
+        anchor_.bytePos <= end) {
         fromByte = anchor_.bytePos;
         fromUnit = anchor_.unitPos;
     }
     std::int64_t passed = 0;
-    const std::int64_t offset = Utf8OffsetOfUnits(Range(fromByte, lineEnd - fromByte), lineEnd - fromByte,
+    const std::int64_t offset = Utf8OffsetOfUnits(Range(fromByte, end - fromByte), end - fromByte,
                                                   unitPos - fromUnit, roundUp, &passed);
     const std::int64_t bytePos = fromByte + offset;
-    Remember(line, bytePos, fromUnit + passed);
+    anchor_ = Anchor{true, bytePos, fromUnit + passed};
     return bytePos;
 }
 
-std::int64_t Utf16Positions::Length() const { return UnitsOf(Sci(QsciScintillaBase::SCI_GETLENGTH)); }
+std::int64_t Utf16Positions::Length() const {
+    Refresh();
+    return startUnit_.back() + units_.back();
+}
+
+// Both sides of Scintilla's gap are read where they lie, and the pair that the gap may split is
+// looked at on its own.
+std::int64_t Utf16Positions::CrLfPairs() const {
+    const std::int64_t total = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    const std::int64_t gap = std::clamp<std::int64_t>(Sci(QsciScintillaBase::SCI_GETGAPPOSITION), 0, total);
+    const char* before = Range(0, gap);
+    std::int64_t pairs = CrLfPairsIn(before, gap);
+    const char* after = Range(gap, total - gap);
+    pairs += CrLfPairsIn(after, total - gap);
+    if (gap > 0 && gap < total && before[gap - 1] == '\r' && after[0] == '\n') {
+        ++pairs;
+    }
+    return pairs;
+}
 
 } // namespace trindle::platform

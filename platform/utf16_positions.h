@@ -1,11 +1,20 @@
 // Maps between Scintilla's byte positions and the UTF-16 positions the program uses, for one
-// editor. Scintilla keeps a UTF-16 line index (the units before each line start), so a mapping is a
-// line look-up plus a count within one line; the count runs from the line start or from the last
-// position mapped on that line, whichever is nearer behind, so that walking within a long paragraph
-// does not rescan it from its start, and inside a line of megabytes from the nearest checkpoint
-// behind (every 64 KB of the line). The remembered position and the checkpoints is only trusted while the
-// document is at its save point (see Remember).
+// editor, through an index of its own: the document cut into pieces of about 16 KB of UTF-8, with
+// the UTF-16 units before each piece. A mapping is a binary search for the piece and a count within
+// it (a few microseconds); the length is the last piece's end.
+//
+// The index follows every change of the document. Scintilla reports each insertion and deletion
+// before it happens (only those two kinds of report are asked for: QScintilla's handler of the
+// others copies the changed text and counts the characters from the start of the document). An
+// edit shifts the pieces after it by its size in bytes and marks the piece it touched; the marked
+// pieces are counted again on the next mapping, when the document is whole again. Changes made
+// while the reports are off (the widget's own target replacements) are passed in through Replaced.
+//
+// Scintilla's own UTF-16 line index is not used: building it costs about half a second on 100 MB,
+// at every store.
 #pragma once
+
+#include <QMetaObject>
 
 #include <cstdint>
 #include <vector>
@@ -16,22 +25,23 @@ namespace trindle::platform {
 
 class Utf16Positions {
 public:
-    explicit Utf16Positions(const QsciScintillaBase& editor) : editor_(editor) {}
+    static constexpr std::int64_t kPieceBytes = 16 * 1024;
 
-    // Builds Scintilla's UTF-16 line index for the current document (once per document).
+    // `pieceBytes` is the size the pieces are cut to; tests use small pieces to get many of them.
+    explicit Utf16Positions(QsciScintillaBase& editor, std::int64_t pieceBytes = kPieceBytes);
+    ~Utf16Positions();
+    Utf16Positions(const Utf16Positions&) = delete;
+    Utf16Positions& operator=(const Utf16Positions&) = delete;
+
+    // Indexes the editor's current document and follows its changes from now on: sets the editor's
+    // modification report mask to insertions and deletions (before they happen) and listens to it.
     void Attach();
 
-    // Scintilla's UTF-16 line index goes wrong when a deletion joins a CR to the LF after it (undoing
-    // a character typed between the two does it): the line ended by the pair keeps one unit too
-    // many. This counts the lines around `bytePos` and builds the index afresh when they disagree
-    // with it; true when it did.
-    bool RepairAround(std::int64_t bytePos);
+    // Forgets the last position mapped; the index itself is kept up to date by the change reports.
+    void Invalidate() { anchor_.valid = false; }
 
-    // Forgets what was remembered; call after every change of the text.
-    void Invalidate() {
-        anchor_.valid = false;
-        ++generation_;
-    }
+    // Bytes [from, to) were replaced by `insertedBytes` bytes while the change reports were off.
+    void Replaced(std::int64_t from, std::int64_t to, std::int64_t insertedBytes);
 
     // UTF-16 position of a byte position that lies on a character boundary.
     std::int64_t UnitsOf(std::int64_t bytePos) const;
@@ -43,41 +53,42 @@ public:
     // The whole text's UTF-16 length.
     std::int64_t Length() const;
 
+    // CR LF pairs in the whole text, counted on its bytes without moving Scintilla's gap.
+    std::int64_t CrLfPairs() const;
+
 private:
     struct Anchor {
         bool valid = false;
-        std::int64_t line = 0;
         std::int64_t bytePos = 0;
         std::int64_t unitPos = 0;
     };
 
-    // Where a count within a line may start: a byte position and the units before it.
-    struct Start {
-        std::int64_t byte = 0;
-        std::int64_t unit = 0;
-    };
-    // The units before every kCheckpointBytes-th byte of one long line, built on its first use
-    // after a change: a mapping inside a line of many megabytes then counts at most that far.
-    struct Checkpoints {
-        bool valid = false;
-        std::uint64_t generation = 0;
-        std::int64_t line = -1;
-        std::int64_t lineStart = 0;
-        std::vector<std::int64_t> units; // units[k]: units in [lineStart, lineStart + k * kCheckpointBytes)
-    };
-    static constexpr std::int64_t kCheckpointBytes = 64 * 1024;
-    static constexpr std::int64_t kLongLineBytes = 1024 * 1024;
-
-    const Checkpoints* CheckpointsFor(std::int64_t line, std::int64_t lineStart, std::int64_t lineEnd) const;
+    void Inserted(std::int64_t at, std::int64_t bytes);
+    void Deleted(std::int64_t at, std::int64_t bytes);
+    void OnModified(int position, int type, int length);
+    std::size_t PieceAt(std::int64_t bytePos) const;
+    void StartsFrom(std::size_t piece);
+    void Refresh() const;
+    void Rebuild() const;
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     const char* Range(std::int64_t from, std::int64_t size) const;
-    bool AtSavePoint() const;
-    void Remember(std::int64_t line, std::int64_t bytePos, std::int64_t unitPos) const;
 
-    const QsciScintillaBase& editor_;
+    QsciScintillaBase& editor_;
+    QMetaObject::Connection reports_;
+    const std::int64_t pieceBytes_;
+    // Piece k holds bytes_[k] bytes and units_[k] units and starts at byte startByte_[k], unit
+    // startUnit_[k]. Bytes and byte starts are always exact; the units of a piece marked in dirty_
+    // and every unit start from `staleFrom_` on wait for Refresh.
+    mutable std::vector<std::int64_t> bytes_;
+    mutable std::vector<std::int64_t> units_;
+    mutable std::vector<std::int64_t> startByte_;
+    mutable std::vector<std::int64_t> startUnit_;
+    mutable std::vector<char> dirty_;
+    mutable std::size_t staleFrom_ = 0;
+    // Set when a report could not be followed (positions beyond what the report carries): the next
+    // mapping counts the whole document again.
+    mutable bool lost_ = true;
     mutable Anchor anchor_;
-    mutable Checkpoints checkpoints_;
-    std::uint64_t generation_ = 0;
 };
 
 } // namespace trindle::platform

@@ -1,6 +1,17 @@
 #include "platform/utf8_units.h"
 
+#include <QStringEncoder>
+
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRINDLE_HAVE_AVX2_COUNT 1
+#include <immintrin.h>
+#endif
 
 namespace trindle::platform {
 namespace {
@@ -44,9 +55,111 @@ std::int64_t BlockUnits(const char* p, int words) {
     return SumLanes(lanes);
 }
 
+std::int64_t CrLfPairsScalar(const char* bytes, std::int64_t size) {
+    std::int64_t pairs = 0;
+    for (std::int64_t i = 0; i + 1 < size; ++i) {
+        pairs += (bytes[i] == '\r' && bytes[i + 1] == '\n') ? 1 : 0;
+    }
+    return pairs;
+}
+
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+__attribute__((target("avx2,popcnt"))) std::int64_t CrLfPairsAvx2(const char* bytes, std::int64_t size) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    std::int64_t pairs = 0;
+    std::int64_t i = 0;
+    for (; i + 33 <= size; i += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 1));
+        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(here, cr), _mm256_cmpeq_epi8(next, lf));
+        pairs += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(hit)));
+    }
+    return pairs + CrLfPairsScalar(bytes + i, size - i);
+}
+#endif
+
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+// Thirty-two bytes a step: continuation bytes (0x80-0xBF, below -64 as signed bytes) and four-byte
+// leads (0xF0 and up, unsigned) are counted in byte lanes, added up before a lane can overflow.
+__attribute__((target("avx2"))) std::int64_t Utf16UnitsAvx2(const char* bytes, std::int64_t size) {
+    const __m256i belowLead = _mm256_set1_epi8(-64);
+    const __m256i fourLead = _mm256_set1_epi8(static_cast<char>(0xF0));
+    std::int64_t continuation = 0;
+    std::int64_t four = 0;
+    std::int64_t i = 0;
+    while (i + 32 <= size) {
+        __m256i cont8 = _mm256_setzero_si256();
+        __m256i four8 = _mm256_setzero_si256();
+        for (int k = 0; k < 255 && i + 32 <= size; ++k, i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+            cont8 = _mm256_sub_epi8(cont8, _mm256_cmpgt_epi8(belowLead, v));
+            four8 = _mm256_sub_epi8(four8, _mm256_cmpeq_epi8(_mm256_max_epu8(v, fourLead), v));
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(cont8, zero),
+                                              _mm256_slli_epi64(_mm256_sad_epu8(four8, zero), 32));
+        alignas(32) std::uint64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+        for (const std::uint64_t lane : lanes) {
+            continuation += static_cast<std::int64_t>(lane & 0xFFFFFFFFu);
+            four += static_cast<std::int64_t>(lane >> 32);
+        }
+    }
+    std::int64_t units = i - continuation + four;
+    for (; i < size; ++i) {
+        units += UnitsOfByte(static_cast<unsigned char>(bytes[i]));
+    }
+    return units;
+}
+#endif
+
 } // namespace
 
+QByteArray Utf8Of(QStringView text) {
+    constexpr qsizetype kLarge = 4 * 1024 * 1024;
+    if (text.size() < kLarge) {
+        return text.toUtf8();
+    }
+    // Three bytes a unit at most; only the pages the conversion writes are ever touched.
+    QByteArray out(text.size() * 3, Qt::Uninitialized);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + static_cast<std::uintptr_t>(out.size())) & ~(kHugePage - 1);
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // advice only
+    }
+#endif
+    // Stateless: a high surrogate at the end is an error too. QStringView::toUtf8 writes '?' for a
+    // lone surrogate where the encoder writes U+FFFD, so such a text (rare) goes through toUtf8.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char* end = encoder.appendToBuffer(out.data(), text);
+    if (encoder.hasError()) {
+        return text.toUtf8();
+    }
+    out.truncate(end - out.data());
+    return out;
+}
+
+std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size) {
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (avx2) {
+        return CrLfPairsAvx2(bytes, size);
+    }
+#endif
+    return CrLfPairsScalar(bytes, size);
+}
+
 std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size) {
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && size >= 256) {
+        return Utf16UnitsAvx2(bytes, size);
+    }
+#endif
     std::int64_t units = 0;
     std::int64_t i = 0;
     for (; i + 8 * kBlockWords <= size; i += 8 * kBlockWords) {

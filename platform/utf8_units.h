@@ -3,6 +3,9 @@
 // scans sit under every selection and length query; they run eight bytes at a time.
 #pragma once
 
+#include <QByteArray>
+#include <QStringView>
+
 #include <cstdint>
 
 namespace trindle::platform {
@@ -19,5 +22,14 @@ std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size);
 // over as already counted.
 std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_t units, bool roundUp,
                                std::int64_t* passed = nullptr);
+
+// `text` in UTF-8, as QStringView::toUtf8 gives it. A large text's buffer asks the kernel for huge
+// pages before it is written: at 4 KB a page the first touch of a fresh buffer of 100 MB costs a
+// third of the conversion.
+QByteArray Utf8Of(QStringView text);
+
+// The number of CR LF pairs (bytes 0x0D 0x0A) in `size` bytes, 32 bytes a step where the processor
+// has AVX2.
+std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size);
 
 } // namespace trindle::platform

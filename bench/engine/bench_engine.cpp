@@ -1,8 +1,11 @@
-// Benchmarks of the text engine. Every figure is a ratio ("ratio" counter) to an anchor measured in
-// the same run on the same input, next to the figure it should stay under ("target"):
-// - "memcpy": copying the input into a buffer already touched, for the operations that only read;
-// - "copy": a deep copy of the input into a new QString, for the operations that build a new string
-//   (a fresh 100 MB buffer costs page faults whatever the algorithm).
+// Benchmarks of the text engine. Every figure is a ratio to anchors measured in the same run on the
+// same input, both after every run of the operation:
+// - "memcpy": copying the input into a buffer already touched, the cost of moving its bytes once;
+// - "copy": a deep copy of the input into a new QString, which also pays for the fresh memory of a
+//   new 100 MB string (page faults), as every operation that returns a new string must.
+// "ratio" is to the anchor the "target" is set against ("memcpy" for the operations that only read,
+// "copy" for the others); "ratio_memcpy" and "ratio_copy" are to each anchor, and "target_memcpy",
+// where there is one, is the bound to the memcpy.
 // TRINDLE_SCALAR_KERNELS=1 measures the portable kernels instead of the vector ones.
 #include "corpus.h"
 #include "engine/text_engine.h"
@@ -17,6 +20,7 @@
 
 using namespace trindle::engine;
 using trindle::bench::Corpus;
+using trindle::bench::DecomposedKanaCorpus;
 
 namespace {
 
@@ -50,28 +54,36 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Runs the operation, and after each run its anchor on the same input (outside the timing that the
-// library reports), so that both see the same state of the machine; the ratio is of the medians.
+// Runs the operation, and after each run both anchors on the same input (outside the timing that
+// the library reports), so that all three see the same state of the machine; ratios are of medians.
 template <class Op>
-void measure(benchmark::State& state, const QString& text, Anchor anchor, double target, Op op) {
-    std::vector<char16_t>& buffer = touchedBuffer(anchor == Anchor::Memcpy ? text.size() : 0);
-    std::vector<double> opTimes, anchorTimes;
+void measure(benchmark::State& state, const QString& text, Anchor anchor, double target, Op op,
+             double targetMemcpy = 0) {
+    std::vector<char16_t>& buffer = touchedBuffer(text.size());
+    std::vector<double> opTimes, memcpyTimes, copyTimes;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         op();
         opTimes.push_back(seconds(start));
         state.PauseTiming();
-        const auto anchorStart = std::chrono::steady_clock::now();
-        if (anchor == Anchor::Memcpy)
-            memcpyAnchor(text, buffer);
-        else
-            copyAnchor(text);
-        anchorTimes.push_back(seconds(anchorStart));
+        const auto memcpyStart = std::chrono::steady_clock::now();
+        memcpyAnchor(text, buffer);
+        memcpyTimes.push_back(seconds(memcpyStart));
+        const auto copyStart = std::chrono::steady_clock::now();
+        copyAnchor(text);
+        copyTimes.push_back(seconds(copyStart));
         state.ResumeTiming();
     }
-    state.counters["ratio"] = median(opTimes) / median(anchorTimes);
+    const double opMedian = median(opTimes);
+    state.counters["ratio_memcpy"] = opMedian / median(memcpyTimes);
+    state.counters["ratio_copy"] = opMedian / median(copyTimes);
+    state.counters["ratio"] =
+        anchor == Anchor::Memcpy ? state.counters["ratio_memcpy"] : state.counters["ratio_copy"];
     state.counters["target"] = target;
-    state.counters["anchor_ms"] = median(anchorTimes) * 1e3;
+    if (targetMemcpy > 0)
+        state.counters["target_memcpy"] = targetMemcpy;
+    state.counters["memcpy_ms"] = median(memcpyTimes) * 1e3;
+    state.counters["copy_ms"] = median(copyTimes) * 1e3;
     state.SetLabel(anchor == Anchor::Memcpy ? "x memcpy" : "x copy");
     state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(char16_t)));
 }
@@ -96,8 +108,9 @@ void Anchor_Copy(benchmark::State& state) {
 void Recipe(benchmark::State& state, CleanupCommand command) {
     const QString& text = Corpus();
     const RemovalRecipe& recipe = RecipeFor(command);
-    measure(state, text, Anchor::Copy, 1.3,
-            [&] { keep(EvaluateRecipe(recipe, text, [](QStringView) { return true; })); });
+    measure(
+        state, text, Anchor::Copy, 1.3,
+        [&] { keep(EvaluateRecipe(recipe, text, [](QStringView) { return true; })); }, 3);
 }
 
 void CountCharsBench(benchmark::State& state) {
@@ -117,9 +130,11 @@ void Replace(benchmark::State& state, QString find, QString replacement, Compare
             [&] { keep(ReplaceEvery(text, find, replacement, mode)); });
 }
 
-void Reverse(benchmark::State& state) {
-    const QString& text = Corpus();
-    measure(state, text, Anchor::Copy, 2.5, [&] { keep(ReverseText(text)); });
+// The bound to the memcpy is for the benchmark's own corpus; the one with decomposed kana has the
+// bound to the copy alone.
+void Reverse(benchmark::State& state, const QString& text, double targetMemcpy) {
+    measure(
+        state, text, Anchor::Copy, 2.5, [&] { keep(ReverseText(text)); }, targetMemcpy);
 }
 
 // --- adversarial: ten million 'a' against 59,999 'a' and a 'b', and against its mirror ---
@@ -174,7 +189,8 @@ void registerAll() {
     add("ReplaceEvery/ignorecase/same", [](benchmark::State& s) { Replace(s, u"TEXT"_qs, u"word"_qs, I); });
     add("ReplaceEvery/ignorecase/longer",
         [](benchmark::State& s) { Replace(s, u"TEXT"_qs, u"longer text"_qs, I); });
-    add("ReverseText", Reverse);
+    add("ReverseText", [](benchmark::State& s) { Reverse(s, Corpus(), 5); });
+    add("ReverseText/decomposed-kana", [](benchmark::State& s) { Reverse(s, DecomposedKanaCorpus(), 0); });
     add("Adversarial/FindFrom/exact/b-last", [](benchmark::State& s) { AdversarialFind(s, false, E); });
     add("Adversarial/FindFrom/exact/b-first", [](benchmark::State& s) { AdversarialFind(s, true, E); });
     add("Adversarial/FindFrom/ignorecase/b-last", [](benchmark::State& s) { AdversarialFind(s, false, I); });

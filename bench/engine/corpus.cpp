@@ -22,7 +22,7 @@ const QStringList asciiWords = {
 };
 const QStringList emoji = {u"😀"_qs, u"👍"_qs, u"❤\uFE0F"_qs, u"👨\u200D👩\u200D👧"_qs, u"🎉"_qs};
 
-QString build() {
+QString build(bool decomposedKana) {
     std::mt19937 random(20240601);
     auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     QString text;
@@ -33,6 +33,13 @@ QString build() {
         const bool japanese = below(3) != 0;
         const int words = 3 + below(20);
         for (int w = 0; w < words; ++w) {
+            if (decomposedKana && below(20) == 0) {
+                // が as text from macOS has it: か followed by the combining voiced sound mark.
+                text += u"\u304B\u3099"_qs;
+                if (!japanese)
+                    text += u' ';
+                continue;
+            }
             if (japanese) {
                 text += japaneseWords[below(int(japaneseWords.size()))];
                 if (below(12) == 0)
@@ -57,7 +64,12 @@ QString build() {
 } // namespace
 
 const QString& Corpus() {
-    static const QString corpus = build();
+    static const QString corpus = build(false);
+    return corpus;
+}
+
+const QString& DecomposedKanaCorpus() {
+    static const QString corpus = build(true);
     return corpus;
 }
 

@@ -9,4 +9,7 @@ namespace trindle::bench {
 
 const QString& Corpus();
 
+// The same kind of text with one word in about twenty a decomposed kana (か and U+3099).
+const QString& DecomposedKanaCorpus();
+
 } // namespace trindle::bench

@@ -1,10 +1,12 @@
 // The pane widget on large texts, each figure next to its anchor in the same run:
 // - storing 100 M units and reading them back, against QScintilla's own setText() and text() on
-//   a plain QsciScintilla (time and peak transient memory, as ratios);
+//   a plain QsciScintilla (time and peak transient memory, as ratios) and a memcpy of the UTF-8;
+// - the character count of 100 M units, against a memcpy of their UTF-8 and reading them out;
 // - placing a selection at the end of that text, against Scintilla counting the units from the start;
 // - a key press in a pane holding 50 M units, against the same key press in an empty pane;
 // - the first paint of a text that is one long line, against the same text in short lines, under
 //   the display settings that might make Scintilla lay it out faster.
+#include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
 #include "widget_bench_main.h"
 
@@ -15,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -64,16 +67,43 @@ const QString& Text100M() {
     return text;
 }
 
+// A memcpy of `bytes` into a buffer already touched: the cost of moving them once at memory speed.
+class WarmCopy {
+public:
+    explicit WarmCopy(const QByteArray& bytes) : bytes_(bytes), to_(bytes.size(), '\0') {}
+    double Seconds() {
+        QElapsedTimer timer;
+        timer.start();
+        std::memcpy(to_.data(), bytes_.constData(), std::size_t(bytes_.size()));
+        benchmark::DoNotOptimize(to_.data());
+        benchmark::ClobberMemory();
+        return double(timer.nsecsElapsed()) / 1e9;
+    }
+
+private:
+    const QByteArray& bytes_;
+    QByteArray to_;
+};
+
 void BM_Store100M(benchmark::State& state) {
     const QString& text = Text100M();
+    const QByteArray utf8 = text.toUtf8();
+    WarmCopy copy(utf8);
     QsciScintilla plain;
     plain.setUtf8(true);
     ExactTextEdit pane;
-    double setTextS = 0, storeS = 0, setTextMb = 0, storeMb = 0;
+    double setTextS = 0, storeS = 0, memcpyS = 0, setTextMb = 0, storeMb = 0;
     for (auto _ : state) {
         setTextS += Measure([&] { plain.setText(text); }, setTextMb);
         plain.setText(QString());
-        const double seconds = Measure([&] { pane.StoreText(text); }, storeMb);
+        memcpyS += copy.Seconds();
+        const double seconds = Measure(
+            [&] {
+                pane.StoreText(text);
+                // What every later use of the pane needs first: its length and a selection.
+                benchmark::DoNotOptimize(pane.TextLength() + pane.SelStart());
+            },
+            storeMb);
         storeS += seconds;
         state.SetIterationTime(seconds);
         pane.StoreText(u"");
@@ -81,12 +111,51 @@ void BM_Store100M(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["setText_s"] = setTextS / n;
     state.counters["StoreText_s"] = storeS / n;
+    state.counters["memcpy_utf8_s"] = memcpyS / n;
     state.counters["time_ratio"] = storeS / setTextS;
+    state.counters["memcpy_ratio"] = storeS / memcpyS;
     state.counters["setText_peak_MB"] = setTextMb;
     state.counters["StoreText_peak_MB"] = storeMb;
     state.counters["memory_ratio"] = storeMb / setTextMb;
 }
 BENCHMARK(BM_Store100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The count command's figure on 100 M units: the pane's CountChars against a memcpy of the pane's
+// UTF-8 bytes, and against reading the text out and counting it with the engine.
+void BM_CountChars100M(benchmark::State& state) {
+    const QString& text = Text100M();
+    const QByteArray utf8 = text.toUtf8();
+    WarmCopy copy(utf8);
+    ExactTextEdit pane;
+    pane.StoreText(text);
+    // Scintilla's gap somewhere in the middle, as after an edit there.
+    pane.SetSelection(pane.TextLength() / 2, 0);
+    pane.ReplaceSelection(u"x");
+    double countS = 0, memcpyS = 0, readS = 0;
+    bool same = true;
+    for (auto _ : state) {
+        memcpyS += copy.Seconds();
+        QElapsedTimer timer;
+        timer.start();
+        const qint32 count = pane.CountChars();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        countS += seconds;
+        state.SetIterationTime(seconds);
+        timer.restart();
+        const qint32 byReading = trindle::engine::CountChars(pane.Text());
+        readS += double(timer.nsecsElapsed()) / 1e9;
+        same = same && count == byReading;
+    }
+    if (!same) {
+        state.SkipWithError("the two counts differ");
+    }
+    const double n = double(state.iterations());
+    state.counters["memcpy_utf8_ms"] = memcpyS / n * 1e3;
+    state.counters["read_and_count_ms"] = readS / n * 1e3;
+    state.counters["memcpy_ratio"] = countS / memcpyS;
+    state.counters["read_and_count_ratio"] = readS / memcpyS;
+}
+BENCHMARK(BM_CountChars100M)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Read100M(benchmark::State& state) {
     const QString& text = Text100M();

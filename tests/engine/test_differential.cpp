@@ -123,30 +123,31 @@ void TestDifferential::againstReference() {
         const QString replacement = random.text(2);
         const bool turkic = random.below(4) == 0;
         detail::OverrideCaseRules(turkic ? detail::CaseRules::Turkic : detail::CaseRules::Default);
-        const auto context = [&] { return qPrintable(u"round %1, seed %2"_qs.arg(round).arg(seed)); };
+        // A QByteArray, so that the message outlives the check that prints it.
+        const auto context = [&] { return u"round %1, seed %2"_qs.arg(round).arg(seed).toLocal8Bit(); };
 
         QStringList targets;
         for (int k = random.below(3); k >= 0; --k)
             targets.append(random.text(2));
         std::vector<QStringView> views(targets.begin(), targets.end());
-        QVERIFY2(RemoveChars(text, views) == reference::removeChars(text, targets), context());
-        QVERIFY2(CountChars(text) == reference::countChars(text), context());
+        QVERIFY2(RemoveChars(text, views) == reference::removeChars(text, targets), context().constData());
+        QVERIFY2(CountChars(text) == reference::countChars(text), context().constData());
 
         const std::optional<QString> reversed = ReverseText(text);
         const QString expected = reference::reverseText(text);
-        QVERIFY2(reversed.has_value() == !expected.isNull(), context());
+        QVERIFY2(reversed.has_value() == !expected.isNull(), context().constData());
         if (reversed)
-            QVERIFY2(*reversed == expected, context());
+            QVERIFY2(*reversed == expected, context().constData());
 
         for (const bool ignoreCase : {false, true}) {
             const CompareMode mode = ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact;
             const qint32 start = qint32(random.below(int(text.size()) + 3)) - 1;
             QVERIFY2(FindFrom(text, find, start, mode) ==
                          reference::findFrom(text, find, start, ignoreCase, turkic),
-                     context());
+                     context().constData());
             QVERIFY2(ReplaceEvery(text, find, replacement, mode) ==
                          reference::replaceEvery(text, find, replacement, ignoreCase, turkic),
-                     context());
+                     context().constData());
         }
     }
     detail::OverrideCaseRules(std::nullopt);

@@ -64,6 +64,16 @@ void TestRemoval::removeChars_data() {
          QString(15, u'x') + u"\r\n"_qs + QString(20, u'y'),
          {u"\r\n"_qs},
          QString(15, u'x') + QString(20, u'y')},
+        // The removal compacts from the first pair on; the second one then straddles a block of
+        // sixteen units, or the middle of one, counted from there.
+        {"second pair across a vector block",
+         u"ab\r\n"_qs + QString(13, u'x') + u"\r\n"_qs + QString(20, u'y'),
+         {u"\r\n"_qs},
+         u"ab"_qs + QString(13, u'x') + QString(20, u'y')},
+        {"second pair across half a vector block",
+         u"ab\r\n"_qs + QString(5, u'x') + u"\r\n"_qs + QString(20, u'y'),
+         {u"\r\n"_qs},
+         u"ab"_qs + QString(5, u'x') + QString(20, u'y')},
         {"long text, tabs", longPlain, {u"\t"_qs}, QString(u"いろはにほへと abc"_qs).repeated(40)},
         {"long text, spaces", longPlain, spaces, QString(u"いろはにほへとabc\t"_qs).repeated(40)},
         {"equal-unit pair, left to right", u"aaaaa"_qs, {u"aa"_qs}, u"a"_qs},
@@ -155,6 +165,10 @@ void TestRemoval::evaluateRecipe_data() {
         QString());
     add("spaces: removed", CleanupCommand::RemoveSpaces, units({'a', 0x3000, 'b', ' ', 'c'}), true, false,
         u"abc"_qs);
+    add("spaces: full-width only, all removed", CleanupCommand::RemoveSpaces, QString(3, QChar(0x3000)), true,
+        false, u""_qs);
+    add("spaces: full-width only among text", CleanupCommand::RemoveSpaces, units({'a', 0x3000, 0x3000, 'b'}),
+        true, false, u"ab"_qs);
     add("CR LF: lone units only, no result", CleanupCommand::RemoveCrLf, units({'a', cr, 'b', lf, 'c'}), true,
         false, QString());
     add("CR with a pair, Yes", CleanupCommand::RemoveCr, units({'a', cr, lf, 'b'}), true, true,

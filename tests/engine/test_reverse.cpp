@@ -73,6 +73,8 @@ void TestReverse::reverse_data() {
          QString(20, u'y') + u"\u3099\t"_qs + QString(20, u'x')},
         {"kana mark at each place in a block", QString(u"0123456789abcdeか\u3099"_qs).repeated(17),
          QString(u"か\u3099edcba9876543210"_qs).repeated(17)},
+        {"two kana marks at each place in a block", QString(u"0123456789abcdeか\u3099\u309A"_qs).repeated(16),
+         QString(u"か\u3099\u309Aedcba9876543210"_qs).repeated(16)},
         {"decomposed kana in a long text", QString(u"か\u3099き\u3099。\r\n"_qs).repeated(40),
          QString(u"\r\n。き\u3099か\u3099"_qs).repeated(40)},
         {"marks on a letter, then an emoji", u"e\u0301\u0308😀"_qs, u"😀e\u0301\u0308"_qs},

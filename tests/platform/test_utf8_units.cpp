@@ -6,7 +6,9 @@
 #include <QString>
 #include <QTest>
 
+using trindle::platform::CrLfPairsIn;
 using trindle::platform::Utf16UnitsIn;
+using trindle::platform::Utf8Of;
 using trindle::platform::Utf8OffsetOfUnits;
 
 namespace {
@@ -30,7 +32,9 @@ private slots:
     void countsMatchQString() {
         QRandomGenerator random(20261222);
         for (int round = 0; round < 300; ++round) {
-            const QString text = RandomText(random, random.bounded(0, 80));
+            // Long ones too, for the vector count and the sums of its byte lanes.
+            const QString text =
+                RandomText(random, round % 10 == 0 ? random.bounded(0, 20000) : random.bounded(0, 80));
             const QByteArray utf8 = text.toUtf8();
             QCOMPARE(Utf16UnitsIn(utf8.constData(), utf8.size()), text.size());
         }
@@ -55,6 +59,37 @@ private slots:
                          text.left(up).toUtf8().size());
             }
         }
+    }
+
+    // The vector count and its tail, at every alignment, against a plain count.
+    void crLfPairsMatchAPlainCount() {
+        QRandomGenerator random(11);
+        static const char kPool[] = {'\r', '\n', 'a', '\r'};
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes(random.bounded(0, 120), Qt::Uninitialized);
+            for (char& b : bytes) {
+                b = kPool[random.bounded(4)];
+            }
+            for (qsizetype from = 0; from < std::min<qsizetype>(bytes.size(), 3); ++from) {
+                const QByteArray part = bytes.mid(from);
+                QCOMPARE(CrLfPairsIn(part.constData(), part.size()), part.count("\r\n"));
+            }
+        }
+    }
+
+    // A large text takes its own conversion path; its bytes are those of toUtf8 whatever it holds,
+    // a lone surrogate (written as '?') and a high surrogate at the very end included.
+    void utf8OfMatchesToUtf8_data() {
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("pairs and CR LF") << u"日本語😀\r\nabc"_qs;
+        QTest::newRow("lone low surrogate") << u"a"_qs + QChar(0xDC00) + u"b"_qs;
+        QTest::newRow("high surrogate at the end") << u"a😀"_qs + QChar(0xD83D);
+    }
+    void utf8OfMatchesToUtf8() {
+        QFETCH(QString, tail);
+        const QString text = QString(u"日本語 text\r\n"_qs).repeated(500'000) + tail;
+        QCOMPARE(Utf8Of(text), text.toUtf8());
+        QCOMPARE(Utf8Of(tail), tail.toUtf8());
     }
 };
 

@@ -1,0 +1,53 @@
+#include "engine/new_string.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace trindle::engine::detail {
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) * 1024 * 1024;
+
+// Below this a result is in memory the allocator already has, or costs too little to matter.
+constexpr qsizetype kHugeUnits = 4 * 1024 * 1024;
+
+} // namespace
+
+void AdviseHugePages(QString& s, qsizetype from) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const qsizetype capacity = s.capacity();
+    if (capacity < kHugeUnits || from >= capacity)
+        return;
+    // data() of a string of our own does not copy; the capacity beyond size() is ours as well.
+    const auto begin = reinterpret_cast<std::uintptr_t>(s.data() + from);
+    const auto end = reinterpret_cast<std::uintptr_t>(s.data() + capacity);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = end & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first,
+                MADV_HUGEPAGE); // only advice: failure is harmless
+#else
+    (void)s;
+    (void)from;
+#endif
+}
+
+QString NewString(qsizetype size) {
+    QString s(size, Qt::Uninitialized);
+    AdviseHugePages(s);
+    return s;
+}
+
+QString CopyOf(QStringView text) {
+    if (text.size() < kHugeUnits)
+        return text.toString();
+    QString s = NewString(text.size());
+    std::memcpy(static_cast<void*>(s.data()), text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+    return s;
+}
+
+} // namespace trindle::engine::detail
