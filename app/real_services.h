@@ -6,7 +6,6 @@
 #include "platform/cached_clipboard.h"
 #include "platform/closing_guards.h"
 #include "platform/code_page_converter.h"
-#include "platform/qt_clipboard.h"
 #include "platform/qt_close_signals.h"
 #include "platform/qt_file_dialog_service.h"
 #include "platform/qt_message_boxes.h"
@@ -27,8 +26,9 @@ public:
 
 private:
     platform::QtProcessEnd processEnd_;
-    platform::QtClipboard systemClipboard_;
-    platform::CachedClipboard clipboard_{systemClipboard_};
+    // The process's one clipboard cache, shared with the panes' own pastes, so that an owner that
+    // does not answer costs one wait in all, until the clipboard changes hands.
+    platform::CachedClipboard& clipboard_ = platform::CachedClipboard::System(QClipboard::Clipboard);
     platform::QtMessageBoxes messages_;
     platform::QtFileDialogService fileDialogs_{nullptr};
     std::unique_ptr<platform::CodePageConverter> codePage_;
