@@ -80,12 +80,13 @@ void frmMain::RunSearchReplace(int button, SearchReplaceMode mode) {
 void frmMain::Command3Click() { RunSearchReplace(3, SearchReplaceMode::Replace); }
 void frmMain::Command4Click() { RunSearchReplace(4, SearchReplaceMode::Search); }
 
-// Character count: CR LF counts as one character.
+// Character count: every unit of the upper pane except the two of each CR LF pair, which count as
+// none. The pane counts it on its own bytes, without reading the text out.
 void frmMain::Command5Click() {
     if (Refuses(CommandFor(5)))
         return;
     BusyScope busy(state_.Busy);
-    const qint32 n = engine::CountChars(text1_->Text());
+    const qint32 n = text1_->CountChars();
     messages_.Information(kCharCountBefore.toString() + QString::number(n) + kCharCountAfter.toString());
 }
 

@@ -36,6 +36,11 @@ public:
             throw platform::ServiceError("pane read failed");
         return ExactTextEdit::Text();
     }
+    qint32 CountChars() const override {
+        if (failRead)
+            throw platform::ServiceError("pane read failed");
+        return ExactTextEdit::CountChars();
+    }
     void StoreText(QStringView text) override {
         if (failStore)
             throw platform::ServiceError("pane store failed");
