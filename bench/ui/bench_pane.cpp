@@ -19,6 +19,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 using trindle::platform::ExactTextEdit;
@@ -327,6 +329,80 @@ BENCHMARK(BM_FirstPaint)
     ->Args({20, 0, kDefault})
     ->Args({20, 1, kDefault})
     ->Args({20, 1, kWrapChar})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What a display document would cost: the 20 M units of one line handed to Scintilla with a line
+// feed every range(0) units, against the same text in lines of 80 with CR LF (range(1) 1; the one
+// line itself is BM_FirstPaint's, seconds for each of these actions). Manual time: the store and the first
+// paint; the counters are each action with its repaint, in ms.
+void BM_DisplayLines(benchmark::State& state) {
+    const qsizetype every = state.range(0);
+    QString text = MixedText(20'000'000, state.range(1) == 0);
+    if (every > 0) {
+        QString broken;
+        broken.reserve(text.size() + text.size() / every + 1);
+        for (qsizetype at = 0; at < text.size(); at += every) {
+            broken += QStringView(text).mid(at, every);
+            broken += QLatin1Char('\n');
+        }
+        text = broken;
+    }
+    state.SetLabel(state.range(1) != 0 ? "lines of 80 (anchor)"
+                                       : "display lines of " + std::to_string(every));
+    std::map<std::string, double> ms;
+    for (auto _ : state) {
+        ExactTextEdit pane;
+        pane.resize(569, 201);
+        pane.show();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        pane.StoreText(text);
+        ms["store"] += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        pane.repaint();
+        ms["paint"] += double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9 + ms["store"] / 1e3);
+        const auto timed = [&](const char* name, const std::function<void()>& op) {
+            QElapsedTimer t;
+            t.start();
+            op();
+            pane.repaint();
+            ms[name] += double(t.nsecsElapsed()) / 1e6;
+        };
+        const auto key = [&](int code, Qt::KeyboardModifiers mods, const QString& typed = {}) {
+            QKeyEvent press(QEvent::KeyPress, code, mods, typed);
+            QCoreApplication::sendEvent(&pane, &press);
+        };
+        timed("click", [&] {
+            const QPoint at(200, 25);
+            QMouseEvent press(QEvent::MouseButtonPress, at, pane.viewport()->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(pane.viewport(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, pane.viewport()->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(pane.viewport(), &release);
+        });
+        timed("type", [&] { key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
+        timed("backspace", [&] { key(Qt::Key_Backspace, Qt::NoModifier); });
+        timed("shift_right", [&] { key(Qt::Key_Right, Qt::ShiftModifier); });
+        timed("page_down", [&] { key(Qt::Key_PageDown, Qt::NoModifier); });
+        const QString thousand = text.mid(1000, 1000);
+        timed("paste_1000", [&] { pane.ReplaceSelection(thousand); });
+        timed("ctrl_end", [&] { key(Qt::Key_End, Qt::ControlModifier); });
+    }
+    for (const auto& [name, total] : ms) {
+        state.counters[name + "_ms"] = total / double(state.iterations());
+    }
+}
+BENCHMARK(BM_DisplayLines)
+    ->Args({0, 1})
+    ->Args({500, 0})
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({4000, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
