@@ -37,6 +37,68 @@ void ExactTextEdit::SetUpDocument() {
     // document's save point instead (NotifyIfChanged).
     Sci(SCI_SETMODEVENTMASK, 0);
     positions_.Attach(); // asks for the two reports before a change that copy and count nothing
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                FollowChange(position, type, length);
+            });
+}
+
+// Scintilla's own changes (typing, deleting, undo and redo), before they happen; the widget's own
+// come through ReplaceBytes with the reports off.
+void ExactTextEdit::FollowChange(int position, int type, int length) {
+    const auto origin = (type & SC_PERFORMED_UNDO) != 0   ? DisplayBreaks::Origin::kUndo
+                        : (type & SC_PERFORMED_REDO) != 0 ? DisplayBreaks::Origin::kRedo
+                                                          : DisplayBreaks::Origin::kUser;
+    const bool collected = Sci(SCI_GETUNDOCOLLECTION) != 0;
+    if ((type & SC_MOD_BEFOREINSERT) != 0) {
+        breaks_.Inserting(position, length, origin, collected);
+    } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
+        breaks_.Deleting(position, length, origin, collected);
+    }
+}
+
+void ExactTextEdit::EmptyUndo() {
+    Sci(SCI_EMPTYUNDOBUFFER);
+    breaks_.ForgetHistory();
+}
+
+std::int64_t ExactTextEdit::UnitsAt(std::int64_t pos) const {
+    return positions_.UnitsOf(pos) - breaks_.Before(pos);
+}
+
+// The document position whose units less the breaks before it make `units`: found from below, each
+// round adding the breaks passed so far (a few rounds, as the breaks lie kilobytes apart).
+std::int64_t ExactTextEdit::DocPosOfUnits(std::int64_t units, bool roundUp) const {
+    std::int64_t pos = positions_.BytesOf(units, roundUp);
+    if (breaks_.Empty() || units <= 0) {
+        return pos;
+    }
+    for (;;) {
+        const std::int64_t next = positions_.BytesOf(units + breaks_.Before(pos), roundUp);
+        if (next == pos) {
+            return pos;
+        }
+        pos = next;
+    }
+}
+
+QByteArray ExactTextEdit::TextBytes(std::int64_t from, std::int64_t to) const {
+    const auto* bytes = reinterpret_cast<const char*>(
+        Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(from), static_cast<std::intptr_t>(to - from)));
+    const std::int64_t breaks = breaks_.Within(from, to);
+    if (breaks == 0) {
+        return QByteArray::fromRawData(bytes, to - from);
+    }
+    QByteArray out;
+    out.reserve(to - from - breaks);
+    const auto& at = breaks_.Positions();
+    std::int64_t pos = from;
+    for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
+        out.append(bytes + (pos - from), *it - pos);
+        pos = *it + 1;
+    }
+    out.append(bytes + (pos - from), to - pos);
+    return out;
 }
 
 // The widget keeps Scintilla's save point at the last reported state: any change Scintilla makes
@@ -45,6 +107,7 @@ void ExactTextEdit::NotifyIfChanged() {
     if (editing_ || eventDepth_ > 0) {
         return;
     }
+    KeepDisplayLinesShort();
     if (Sci(SCI_GETMODIFY) != 0) {
         Sci(SCI_SETSAVEPOINT);
         ++changes_;
@@ -60,7 +123,10 @@ void ExactTextEdit::NotifyIfChanged() {
 QString ExactTextEdit::Text() const {
     const long length = Sci(SCI_GETLENGTH);
     const auto* bytes = reinterpret_cast<const char*>(Sci(SCI_GETCHARACTERPOINTER));
-    return DecodeUtf8(QByteArrayView(bytes, length));
+    if (breaks_.Empty()) {
+        return DecodeUtf8(QByteArrayView(bytes, length));
+    }
+    return DecodeUtf8(TextBytes(0, length));
 }
 
 qint32 ExactTextEdit::TextLength() const {
@@ -68,7 +134,7 @@ qint32 ExactTextEdit::TextLength() const {
         return 0;
     }
     if (lengthAt_ != changes_ || Sci(SCI_GETMODIFY) != 0) {
-        length_ = positions_.Length();
+        length_ = positions_.Length() - breaks_.Count();
         lengthAt_ = changes_;
     }
     return static_cast<qint32>(length_);
@@ -77,7 +143,8 @@ qint32 ExactTextEdit::TextLength() const {
 // Replaces bytes [from, to) with `utf8` by target replacement, which takes a length (and so passes
 // NUL). Scintilla's per-change notification is off meanwhile: it would copy the inserted text once
 // more for its signal, and the change is counted here instead.
-void ExactTextEdit::ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8) {
+void ExactTextEdit::ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
+                                 const std::vector<std::int64_t>& breaks) {
     const bool wasEditing = editing_;
     const long mask = Sci(SCI_GETMODEVENTMASK);
     // Put back on every way out, an exception included.
@@ -95,6 +162,9 @@ void ExactTextEdit::ReplaceBytes(std::int64_t from, std::int64_t to, const QByte
     Sci(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), static_cast<std::intptr_t>(to));
     Sci(SCI_REPLACETARGET, static_cast<std::uintptr_t>(utf8.size()),
         reinterpret_cast<std::intptr_t>(utf8.constData()));
+    const bool collected = Sci(SCI_GETUNDOCOLLECTION) != 0;
+    breaks_.Deleting(from, to - from, DisplayBreaks::Origin::kUser, collected);
+    breaks_.Inserting(from, utf8.size(), DisplayBreaks::Origin::kUser, collected, breaks);
     ++changes_;
     positions_.Replaced(from, to, utf8.size());
 }
@@ -145,7 +215,9 @@ void ExactTextEdit::MakeRoom(std::size_t bytes) {
 
 void ExactTextEdit::StoreText(QStringView text) {
     // Everything that can fail comes before the first change: a failure leaves the widget as it was.
-    const QByteArray utf8 = Utf8Of(text);
+    // Lines longer than a display line go in with display breaks.
+    std::vector<std::int64_t> breaks;
+    const QByteArray utf8 = DisplayBreaks::Shown(Utf8Of(text), breaks);
     const std::int64_t oldBytes = Sci(SCI_GETLENGTH);
     const bool keepUndo = TextLength() <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
     MakeRoom(PeakBytesOfStore(utf8, oldBytes, keepUndo));
@@ -158,7 +230,7 @@ void ExactTextEdit::StoreText(QStringView text) {
         ~Restore() {
             if (!keepUndo) {
                 edit.Sci(SCI_SETUNDOCOLLECTION, 1);
-                edit.Sci(SCI_EMPTYUNDOBUFFER);
+                edit.EmptyUndo();
             }
             if (readOnly) {
                 edit.Sci(SCI_SETREADONLY, 1);
@@ -177,14 +249,15 @@ void ExactTextEdit::StoreText(QStringView text) {
         // back by undoing it; any other loses the mark.
         revertMark_ = revertMark_ && keepUndo && Sci(SCI_CANUNDO) == 0;
         // The history never holds more than this one replaced text.
-        Sci(SCI_EMPTYUNDOBUFFER);
+        EmptyUndo();
         Sci(SCI_BEGINUNDOACTION);
         struct EndUndoAction {
             ExactTextEdit& edit;
             ~EndUndoAction() { edit.Sci(SCI_ENDUNDOACTION); }
         } endUndoAction{*this};
-        ReplaceBytes(0, oldBytes, utf8);
+        ReplaceBytes(0, oldBytes, utf8, breaks);
     }
+    breaks_.TakeTouched();
     length_ = text.size();
     lengthAt_ = changes_;
     // Caret and view to the start without asking Scintilla to lay the caret's line out: on a line
@@ -205,7 +278,7 @@ void ExactTextEdit::MarkRevertPoint() {
         ++changes_;
         positions_.Invalidate();
     }
-    Sci(SCI_EMPTYUNDOBUFFER);
+    EmptyUndo();
     revertMark_ = true;
 }
 
@@ -247,7 +320,7 @@ bool ExactTextEdit::RevertToMark() {
             Sci(SCI_UNDO);
         }
         if (revertMark_) {
-            Sci(SCI_EMPTYUNDOBUFFER);
+            EmptyUndo();
         }
     }
     ++changes_;
@@ -264,37 +337,35 @@ void ExactTextEdit::ReplaceSelection(QStringView text) {
     }
     const long from = Sci(SCI_GETSELECTIONSTART);
     const long to = Sci(SCI_GETSELECTIONEND);
+    // A long text goes in with its display breaks; only the lines where it joins the text around it
+    // are looked at again afterwards.
+    std::vector<std::int64_t> breaks;
+    const QByteArray utf8 = DisplayBreaks::Shown(text.toUtf8(), breaks);
     Sci(SCI_BEGINUNDOACTION);
-    ReplaceBytes(from, to, text.toUtf8());
+    ReplaceBytes(from, to, utf8, breaks);
     Sci(SCI_ENDUNDOACTION);
     Sci(SCI_GOTOPOS, static_cast<std::uintptr_t>(Sci(SCI_GETTARGETEND)));
     NotifyIfChanged();
 }
 
-qint32 ExactTextEdit::SelStart() const {
-    return static_cast<qint32>(positions_.UnitsOf(Sci(SCI_GETSELECTIONSTART)));
-}
+qint32 ExactTextEdit::SelStart() const { return static_cast<qint32>(UnitsAt(Sci(SCI_GETSELECTIONSTART))); }
 
 qint32 ExactTextEdit::SelLength() const {
-    const std::int64_t start = positions_.UnitsOf(Sci(SCI_GETSELECTIONSTART));
-    return static_cast<qint32>(positions_.UnitsOf(Sci(SCI_GETSELECTIONEND)) - start);
+    const std::int64_t start = UnitsAt(Sci(SCI_GETSELECTIONSTART));
+    return static_cast<qint32>(UnitsAt(Sci(SCI_GETSELECTIONEND)) - start);
 }
 
 QString ExactTextEdit::SelText() const {
-    const long from = Sci(SCI_GETSELECTIONSTART);
-    const long size = Sci(SCI_GETSELECTIONEND) - from;
-    const auto* bytes =
-        reinterpret_cast<const char*>(Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(from), size));
-    return DecodeUtf8(QByteArrayView(bytes, size));
+    return DecodeUtf8(TextBytes(Sci(SCI_GETSELECTIONSTART), Sci(SCI_GETSELECTIONEND)));
 }
 
 // A start beyond the end puts the caret at the end; a selection never splits a surrogate pair (its
 // start moves before the pair, its end after it). The caret ends at the selection's end. A shown
 // widget scrolls it into view.
 void ExactTextEdit::SetSelection(qint32 start, qint32 length) {
-    const std::int64_t from = positions_.BytesOf(std::max<qint32>(start, 0));
+    const std::int64_t from = DocPosOfUnits(std::max<qint32>(start, 0));
     const std::int64_t to =
-        length > 0 ? positions_.BytesOf(std::int64_t{std::max<qint32>(start, 0)} + length, true) : from;
+        length > 0 ? DocPosOfUnits(std::int64_t{std::max<qint32>(start, 0)} + length, true) : from;
     Sci(SCI_SETSELECTION, static_cast<std::uintptr_t>(to), static_cast<std::intptr_t>(from));
     if (isVisible()) {
         Sci(SCI_SCROLLCARET);
@@ -302,9 +373,82 @@ void ExactTextEdit::SetSelection(qint32 start, qint32 length) {
     ReportCaretAndSelection();
 }
 
-// Scintilla ends a line at CR LF, at a lone CR and at a lone LF, and counts document lines, not
-// wrapped display lines.
-qint32 ExactTextEdit::LineCount() const { return static_cast<qint32>(Sci(SCI_GETLINECOUNT)); }
+// Scintilla ends a line at CR LF, at a lone CR and at a lone LF, and at each display break, which
+// ends no line of the text.
+qint32 ExactTextEdit::LineCount() const {
+    return static_cast<qint32>(Sci(SCI_GETLINECOUNT) - breaks_.Count());
+}
+
+// Changes touch a few display lines: each of them longer than a display line may be is cut, and a
+// break that lost its place (next to a line end, where Scintilla would join it to a CR or show an
+// empty row) goes. Worked from the last line touched back, so that the lines before keep their
+// numbers; each cut or join is a change of one byte, and all of them one undo step.
+void ExactTextEdit::KeepDisplayLinesShort() {
+    const DisplayBreaks::Touched touched = breaks_.TakeTouched();
+    if (touched.from > touched.to) {
+        return;
+    }
+    const auto lineStart = [this](long line) {
+        return Sci(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    };
+    const auto lineEnd = [this](long line) {
+        return Sci(SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
+    };
+    const auto byteAt = [this](long pos) {
+        return pos < 0 || pos >= Sci(SCI_GETLENGTH)
+                   ? -1
+                   : static_cast<int>(Sci(SCI_GETCHARAT, static_cast<std::uintptr_t>(pos)));
+    };
+    const auto misplaced = [&](long pos) {
+        const int before = byteAt(pos - 1);
+        const int after = byteAt(pos + 1);
+        return before < 0 || before == '\r' || before == '\n' || after < 0 || after == '\r' || after == '\n';
+    };
+    long first = Sci(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(touched.from));
+    const long last = Sci(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(touched.to));
+    if (first > 0 && breaks_.IsBreak(lineStart(first) - 1)) {
+        --first;
+    }
+    bool began = false;
+    const auto change = [&](long from, long to, const QByteArray& bytes,
+                            const std::vector<std::int64_t>& breaks) {
+        if (!began) {
+            Sci(SCI_BEGINUNDOACTION);
+            began = true;
+        }
+        ReplaceBytes(from, to, bytes, breaks);
+    };
+    const bool readOnly = isReadOnly();
+    if (readOnly) {
+        Sci(SCI_SETREADONLY, 0);
+    }
+    for (long line = last; line >= first; --line) {
+        const long start = lineStart(line);
+        long end = lineEnd(line);
+        // Scintilla takes a CR and a break after it for one line end, which then starts at the CR.
+        for (const long at : {end + 1, end}) {
+            if (breaks_.IsBreak(at) && misplaced(at)) {
+                change(at, at + 1, QByteArray(), {});
+                end = lineEnd(line);
+            }
+        }
+        if (end - start > DisplayBreaks::kLongestLine) {
+            const auto* bytes = reinterpret_cast<const char*>(
+                Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
+            const std::vector<std::int64_t> cuts = DisplayBreaks::Plan(bytes, end - start);
+            for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+                change(start + *it, start + *it, QByteArrayLiteral("\n"), {0});
+            }
+        }
+    }
+    if (began) {
+        Sci(SCI_ENDUNDOACTION);
+    }
+    if (readOnly) {
+        Sci(SCI_SETREADONLY, 1);
+    }
+    breaks_.TakeTouched();
+}
 
 void ExactTextEdit::SetKeyDownHandler(KeyDownHandler handler) { keyDownHandler_ = std::move(handler); }
 

@@ -6,6 +6,7 @@
 // widget's own bookkeeping.
 #pragma once
 
+#include "platform/exact_text_edit_breaks.h"
 #include "platform/utf16_positions.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -123,7 +124,20 @@ private:
     void ReportCaretAndSelection();
     void PaintMarks(const QRect& area);
     void LeaveSelectionToMarks();
-    void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8);
+    // `breaks`: offsets in `utf8` that are display breaks.
+    void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
+                      const std::vector<std::int64_t>& breaks = {});
+    // Text positions (UTF-16 units, display breaks left out) of document positions and back; a
+    // text position where a break sits maps to the document position before the break.
+    std::int64_t UnitsAt(std::int64_t pos) const;
+    std::int64_t DocPosOfUnits(std::int64_t units, bool roundUp = false) const;
+    // The text's UTF-8 in document range [from, to), display breaks left out.
+    QByteArray TextBytes(std::int64_t from, std::int64_t to) const;
+    void FollowChange(int position, int type, int length);
+    // Cuts again the display lines that the last changes touched, where they need it.
+    void KeepDisplayLinesShort();
+    void EmptyUndo();
+    void KeyAtBreaks(QKeyEvent* e);
     // Throws std::bad_alloc unless `bytes` more could be allocated now.
     static void MakeRoom(std::size_t bytes);
     void InsertFromMimeData(const QMimeData* source);
@@ -131,6 +145,7 @@ private:
     void NotifyIfChanged();
 
     Utf16Positions positions_;
+    DisplayBreaks breaks_;
     KeyDownHandler keyDownHandler_;
     // Counts every change of the text; changed() reports each count once. Scintilla's own changes
     // are counted when they are reported.

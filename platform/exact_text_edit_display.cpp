@@ -2,10 +2,10 @@
 // before a command runs, each kind distinct and none loud. Scintilla draws spaces as dots and tabs
 // as arrows, in a light grey; its own marks for line endings and control characters are black
 // boxes, so the widget draws those marks itself, in the same grey, over what Scintilla painted:
-// CR LF as "↵", a lone CR as "←", a lone LF as "↓", the full-width space as a square outline and a
-// control character as its mnemonic in a rounded outline ("BS" for backspace, "NUL" for NUL), the
-// way code editors show them, and U+FEFF likewise as "FEFF"; the fonts carry these letters, where none
-// carries the Control Pictures block.
+// CR LF as "↵", a lone CR as "←", a lone LF as "↓", a display break (a long line cut for display) as "↪", the
+// full-width space as a square outline and a control character as its mnemonic in a rounded outline ("BS" for
+// backspace, "NUL" for NUL), the way code editors show them, and U+FEFF likewise as "FEFF"; the fonts carry
+// these letters, where none carries the Control Pictures block.
 //
 // The selection is drawn here too, as one translucent blue over the text and its marks, whether or
 // not the widget's window is active: Scintilla draws it in a pale grey whenever the widget does not
@@ -187,7 +187,9 @@ void ExactTextEdit::PaintMarks(const QRect& area) {
         if (lineEndShown) {
             const auto* eol = reinterpret_cast<const char*>(
                 Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(lineEnd), next - lineEnd));
-            lineEndMark = LineEndMark(eol, next - lineEnd);
+            // A display break ends no line of the text: the row is marked as wrapped.
+            lineEndMark =
+                breaks_.IsBreak(lineEnd) ? QString::fromUtf16(u"\u21AA") : LineEndMark(eol, next - lineEnd);
         }
         const int lineEndX = lineEndShown ? xOf(lineEnd) : 0;
         const QRect lineEndCell(lineEndX, top, painter.fontMetrics().horizontalAdvance(lineEndMark) + 2,

@@ -65,13 +65,26 @@ bool ExactTextEdit::viewportEvent(QEvent* e) {
     return handled;
 }
 
+// A step that only cut display lines again (after the change before it) changes nothing of the
+// text: undo goes on to the change before it, and redo takes it along after that change.
+constexpr int kMaxBreakSteps = 64;
+
 void ExactTextEdit::undo() {
+    breaks_.TakeBreaksOnly();
     QsciScintilla::undo();
+    for (int steps = 0; steps < kMaxBreakSteps && breaks_.TakeBreaksOnly() && Sci(SCI_CANUNDO) != 0;
+         ++steps) {
+        QsciScintilla::undo();
+    }
     NotifyIfChanged();
 }
 
 void ExactTextEdit::redo() {
     QsciScintilla::redo();
+    for (int steps = 0; steps < kMaxBreakSteps && breaks_.RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0;
+         ++steps) {
+        QsciScintilla::redo();
+    }
     NotifyIfChanged();
 }
 
@@ -124,11 +137,56 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
         QsciScintilla::keyPressEvent(&command);
         e->setAccepted(command.isAccepted());
         return;
-    } else {
+    } else if (breaks_.Empty() && !breaks_.HasHistory()) {
         QsciScintilla::keyPressEvent(e);
+        return;
+    } else {
+        KeyAtBreaks(e);
         return;
     }
     e->accept();
+}
+
+// Keys in a text with display breaks: no key deletes or selects a break alone. Backspace at the
+// start of a display line deletes the character before the break, Delete at its end the one after
+// it; a move left or right that only crossed a break moves on by one more step. Undo and redo go
+// through the widget's own, which step over the changes that only cut display lines.
+void ExactTextEdit::KeyAtBreaks(QKeyEvent* e) {
+    const int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->matches(QKeySequence::Undo)) {
+        undo();
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Redo) || (key == Qt::Key_Y && mods == Qt::ControlModifier)) {
+        redo();
+        e->accept();
+        return;
+    }
+    const long caret = Sci(SCI_GETCURRENTPOS);
+    const long anchor = Sci(SCI_GETANCHOR);
+    if (caret == anchor && !isReadOnly()) {
+        if (key == Qt::Key_Backspace && breaks_.IsBreak(caret - 1)) {
+            Sci(SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret - 1));
+        } else if (key == Qt::Key_Delete && breaks_.IsBreak(caret)) {
+            Sci(SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret + 1));
+        }
+    }
+    QsciScintilla::keyPressEvent(e);
+    if (key != Qt::Key_Left && key != Qt::Key_Right) {
+        return;
+    }
+    for (int again = 0; again < 2; ++again) {
+        const long movedCaret = Sci(SCI_GETCURRENTPOS);
+        const long movedAnchor = Sci(SCI_GETANCHOR);
+        if ((movedCaret == caret && movedAnchor == anchor) ||
+            breaks_.TextPosOf(movedCaret) != breaks_.TextPosOf(caret) ||
+            breaks_.TextPosOf(movedAnchor) != breaks_.TextPosOf(anchor)) {
+            return;
+        }
+        QsciScintilla::keyPressEvent(e);
+    }
 }
 
 // Scintilla shows a composition tentatively and then inserts the commit one character at a time;
@@ -279,7 +337,8 @@ void ExactTextEdit::DropText(QDropEvent* e) {
     QsciScintilla::dragLeaveEvent(&leave); // takes the drop caret away
     const QPoint at = e->position().toPoint();
     long pos = Sci(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
-    const QByteArray utf8 = MimeText(*e->mimeData()).toUtf8();
+    std::vector<std::int64_t> breaks;
+    const QByteArray utf8 = DisplayBreaks::Shown(MimeText(*e->mimeData()).toUtf8(), breaks);
     const bool moveWithin =
         (e->source() == this || e->source() == viewport()) && e->dropAction() == Qt::MoveAction;
     Sci(SCI_BEGINUNDOACTION);
@@ -292,15 +351,15 @@ void ExactTextEdit::DropText(QDropEvent* e) {
             return; // dropped onto itself
         }
         if (pos > to) {
-            ReplaceBytes(pos, pos, utf8);
+            ReplaceBytes(pos, pos, utf8, breaks);
             ReplaceBytes(from, to, QByteArray());
             pos -= to - from;
         } else {
             ReplaceBytes(from, to, QByteArray());
-            ReplaceBytes(pos, pos, utf8);
+            ReplaceBytes(pos, pos, utf8, breaks);
         }
     } else {
-        ReplaceBytes(pos, pos, utf8);
+        ReplaceBytes(pos, pos, utf8, breaks);
     }
     Sci(SCI_ENDUNDOACTION);
     Sci(SCI_SETSEL, static_cast<std::uintptr_t>(pos), pos + utf8.size());
