@@ -164,6 +164,7 @@ void DisplayBreaks::Inserting(std::int64_t at, std::int64_t length, Origin origi
     case Origin::kUser:
         Insert(at, length, breaks);
         if (collected) {
+            historyHasBreaks_ = historyHasBreaks_ || !breaks.empty();
             undo_.push_back(Record{breaks, length});
             redo_.clear();
         }
@@ -200,6 +201,7 @@ void DisplayBreaks::Deleting(std::int64_t at, std::int64_t length, Origin origin
     switch (origin) {
     case Origin::kUser:
         if (collected) {
+            historyHasBreaks_ = historyHasBreaks_ || !offsets.empty();
             undo_.push_back(Record{std::move(offsets), length});
             redo_.clear();
         }
@@ -221,6 +223,7 @@ void DisplayBreaks::Deleting(std::int64_t at, std::int64_t length, Origin origin
 }
 
 void DisplayBreaks::ForgetHistory() {
+    historyHasBreaks_ = false;
     undo_.clear();
     redo_.clear();
 }

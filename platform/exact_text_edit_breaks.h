@@ -66,7 +66,8 @@ public:
 
     // The undo history was emptied.
     void ForgetHistory();
-    bool HasHistory() const { return !undo_.empty() || !redo_.empty(); }
+    // The undo history holds a change that inserted or deleted a break.
+    bool HistoryHasBreaks() const { return historyHasBreaks_; }
 
     // There is a change to redo, and it holds only breaks.
     bool RedoIsBreaksOnly() const;
@@ -99,6 +100,7 @@ private:
     std::vector<Record> redo_;
     bool breaksOnly_ = true;
     bool changed_ = false;
+    bool historyHasBreaks_ = false;
     Touched touched_{1, 0};
 };
 

@@ -137,7 +137,7 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
         QsciScintilla::keyPressEvent(&command);
         e->setAccepted(command.isAccepted());
         return;
-    } else if (breaks_.Empty() && !breaks_.HasHistory()) {
+    } else if (breaks_.Empty() && !breaks_.HistoryHasBreaks()) {
         QsciScintilla::keyPressEvent(e);
         return;
     } else {

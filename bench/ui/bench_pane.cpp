@@ -334,9 +334,9 @@ BENCHMARK(BM_FirstPaint)
     ->Unit(benchmark::kMillisecond);
 
 // What a display document would cost: the 20 M units of one line handed to Scintilla with a line
-// feed every range(0) units, against the same text in lines of 80 with CR LF (range(1) 1; the one
-// line itself is BM_FirstPaint's, seconds for each of these actions). Manual time: the store and the first
-// paint; the counters are each action with its repaint, in ms.
+// feed every range(0) units, and as the one line it is (range(0) 0: the widget cuts it into display
+// lines itself), against the same text in lines of 80 with CR LF (range(1) 1). Manual time: the store and the
+// first paint; the counters are each action with its repaint, in ms.
 void BM_DisplayLines(benchmark::State& state) {
     const qsizetype every = state.range(0);
     QString text = MixedText(20'000'000, state.range(1) == 0);
@@ -350,7 +350,8 @@ void BM_DisplayLines(benchmark::State& state) {
         text = broken;
     }
     state.SetLabel(state.range(1) != 0 ? "lines of 80 (anchor)"
-                                       : "display lines of " + std::to_string(every));
+                   : every != 0        ? "line feeds every " + std::to_string(every)
+                                       : std::string("one line (the widget's display breaks)"));
     std::map<std::string, double> ms;
     for (auto _ : state) {
         ExactTextEdit pane;
@@ -403,6 +404,7 @@ BENCHMARK(BM_DisplayLines)
     ->Args({1000, 0})
     ->Args({2000, 0})
     ->Args({4000, 0})
+    ->Args({0, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -58,13 +58,14 @@ QString DisplayFault(const ExactTextEdit& edit) {
     return {};
 }
 
-// "ab…" of `n` units: ASCII, Japanese, a surrogate pair now and then, no line breaks.
+// "ab…" of `n` units: ASCII, Japanese, a surrogate pair now and then (not often: measuring a colour
+// emoji decodes its bitmap), no line breaks.
 QString LongRun(int n, int salt = 0) {
     QString out;
     out.reserve(n + 2);
     for (int i = 0; out.size() < n; ++i) {
         const int k = (i + salt) % 17;
-        if (k == 5 && out.size() + 2 <= n) {
+        if ((i + salt) % 101 == 5 && out.size() + 2 <= n) {
             out += QString::fromUtf16(u"\U0001F600");
         } else if (k % 3 == 0) {
             out += QChar(u'日');
