@@ -181,7 +181,9 @@ namespace {
 // and new array alive while one grows: 16 bytes a line at the most); and, for a text with line
 // breaks, the copy of its longest line that the UTF-16 index is counted from, which grows by
 // doubling.
-std::size_t PeakBytesOfStore(const QByteArray& utf8, std::int64_t oldBytes, bool keepUndo) {
+// `longest` gets the bytes of the longest line, its line end included.
+std::size_t PeakBytesOfStore(const QByteArray& utf8, std::int64_t oldBytes, bool keepUndo,
+                             std::int64_t& longest) {
     std::int64_t lines = 1;
     std::int64_t longestLine = 0;
     std::int64_t lineStart = 0;
@@ -195,7 +197,8 @@ std::size_t PeakBytesOfStore(const QByteArray& utf8, std::int64_t oldBytes, bool
             lineStart = i + 1;
         }
     }
-    longestLine = lines > 1 ? std::max(longestLine, size - lineStart) : 0;
+    longest = std::max(longestLine, size - lineStart);
+    longestLine = lines > 1 ? longest : 0;
     std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
     // Bookkeeping of its own (undo actions, caches, growth steps).
     peak += peak / 32 + (1 << 20);
@@ -215,12 +218,19 @@ void ExactTextEdit::MakeRoom(std::size_t bytes) {
 
 void ExactTextEdit::StoreText(QStringView text) {
     // Everything that can fail comes before the first change: a failure leaves the widget as it was.
-    // Lines longer than a display line go in with display breaks.
-    std::vector<std::int64_t> breaks;
-    const QByteArray utf8 = DisplayBreaks::Shown(Utf8Of(text), breaks);
+    QByteArray utf8 = Utf8Of(text);
     const std::int64_t oldBytes = Sci(SCI_GETLENGTH);
     const bool keepUndo = TextLength() <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
-    MakeRoom(PeakBytesOfStore(utf8, oldBytes, keepUndo));
+    std::int64_t longest = 0;
+    std::size_t peak = PeakBytesOfStore(utf8, oldBytes, keepUndo, longest);
+    // Lines longer than a display line go in with display breaks: a byte each, and a line more for
+    // Scintilla's line index (16 bytes at its peak).
+    std::vector<std::int64_t> breaks;
+    if (longest > DisplayBreaks::kLongestLine) {
+        utf8 = DisplayBreaks::Shown(std::move(utf8), breaks);
+        peak += 17 * (keepUndo ? 2 : 1) * breaks.size();
+    }
+    MakeRoom(peak);
 
     const bool readOnly = isReadOnly();
     struct Restore {

@@ -245,8 +245,16 @@ void ExactTextEdit::PaintMarks(const QRect& area) {
             }
         }
         if (lineEndShown) {
+            painter.save();
             painter.setPen(selected(lineEnd) ? QuietSelected() : Quiet());
+            if (breaks_.IsBreak(lineEnd)) {
+                // In the marks' Latin font: the text font's emoji fallback has a colour picture of it.
+                QFont latin(QString::fromLatin1(kMnemonicFamily));
+                latin.setPointSizeF(font().pointSizeF());
+                painter.setFont(latin);
+            }
             painter.drawText(lineEndCell.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, lineEndMark);
+            painter.restore();
         }
     }
 }
