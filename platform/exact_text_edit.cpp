@@ -405,9 +405,11 @@ void ExactTextEdit::KeepDisplayLinesShort() {
         return Sci(SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
     };
     const auto byteAt = [this](long pos) {
+        // Scintilla gives the byte as a signed char.
         return pos < 0 || pos >= Sci(SCI_GETLENGTH)
                    ? -1
-                   : static_cast<int>(Sci(SCI_GETCHARAT, static_cast<std::uintptr_t>(pos)));
+                   : static_cast<int>(
+                         static_cast<unsigned char>(Sci(SCI_GETCHARAT, static_cast<std::uintptr_t>(pos))));
     };
     const auto misplaced = [&](long pos) {
         const int before = byteAt(pos - 1);

@@ -58,6 +58,21 @@ QString DisplayFault(const ExactTextEdit& edit) {
     return {};
 }
 
+// In a pane whose text has no LF, every LF is a break: the display lines that one ends hold at least
+// a piece's bytes, as a text that went in whole is cut only where it must be.
+QString ShortDisplayLine(const ExactTextEdit& edit) {
+    const long lines = DisplayLines(edit);
+    for (long line = 0; line + 1 < lines; ++line) {
+        const long start = Sci(edit, QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        const long end = Sci(edit, QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+        if (Sci(edit, QsciScintillaBase::SCI_GETCHARAT, end) == '\n' &&
+            end - start < DisplayBreaks::kPieceBytes) {
+            return QStringLiteral("display line %1 holds %2 bytes").arg(line).arg(end - start);
+        }
+    }
+    return {};
+}
+
 // "ab…" of `n` units: ASCII, Japanese, a surrogate pair now and then (not often: measuring a colour
 // emoji decodes its bitmap), no line breaks.
 QString LongRun(int n, int salt = 0) {
@@ -178,6 +193,14 @@ void TestExactTextEditBreaks::storeCutsOnlyLongLines() {
     QCOMPARE(edit.CountChars(), text.size() - 2);
     QVERIFY(DisplayLines(edit) > 20);
     QVERIFY2(DisplayFault(edit).isEmpty(), qPrintable(DisplayFault(edit)));
+    // The same text pasted into an empty pane, then a character typed at its start.
+    ExactTextEdit pasted;
+    pasted.ReplaceSelection(LongRun(20000));
+    pasted.SetSelection(0, 0);
+    SendKey(&pasted, Qt::Key_A, Qt::NoModifier, QStringLiteral("A"));
+    QCOMPARE(pasted.Text(), QStringLiteral("A") + LongRun(20000));
+    QVERIFY2(ShortDisplayLine(pasted).isEmpty(), qPrintable(ShortDisplayLine(pasted)));
+    QVERIFY2(DisplayFault(pasted).isEmpty(), qPrintable(DisplayFault(pasted)));
     edit.StoreText(QStringLiteral("a\r\nb"));
     QCOMPARE(DisplayLines(edit), 2);
     QCOMPARE(edit.Text(), QStringLiteral("a\r\nb"));
