@@ -122,6 +122,29 @@ void BM_Store100M(benchmark::State& state) {
 }
 BENCHMARK(BM_Store100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same 100 M units as one line (the widget cuts it into display lines) against lines of 80:
+// time and resident peak above the start of each store. Manual time: the one line's store.
+void BM_StoreOneLine100M(benchmark::State& state) {
+    const QString& lines = Text100M();
+    const QString oneLine = MixedText(100'000'000, true);
+    ExactTextEdit pane;
+    double linesS = 0, oneLineS = 0, linesMb = 0, oneLineMb = 0;
+    for (auto _ : state) {
+        linesS += Measure([&] { pane.StoreText(lines); }, linesMb);
+        pane.StoreText(u"");
+        const double seconds = Measure([&] { pane.StoreText(oneLine); }, oneLineMb);
+        oneLineS += seconds;
+        state.SetIterationTime(seconds);
+        pane.StoreText(u"");
+    }
+    const double n = double(state.iterations());
+    state.counters["lines_s"] = linesS / n;
+    state.counters["one_line_s"] = oneLineS / n;
+    state.counters["lines_peak_MB"] = linesMb;
+    state.counters["one_line_peak_MB"] = oneLineMb;
+}
+BENCHMARK(BM_StoreOneLine100M)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The count command's figure on 100 M units: the pane's CountChars against a memcpy of the pane's
 // UTF-8 bytes, and against reading the text out and counting it with the engine.
 void BM_CountChars100M(benchmark::State& state) {
