@@ -392,7 +392,8 @@ qint32 ExactTextEdit::LineCount() const {
 // Changes touch a few display lines: each of them longer than a display line may be is cut, and a
 // break that lost its place (next to a line end, where Scintilla would join it to a CR or show an
 // empty row) goes. Worked from the last line touched back, so that the lines before keep their
-// numbers; each cut or join is a change of one byte, and all of them one undo step.
+// numbers; each cut or join is a change of one byte, and all of them one undo step. Scintilla's own
+// edits (keys) touch a few bytes; the widget's own insertions come with their breaks planned.
 void ExactTextEdit::KeepDisplayLinesShort() {
     const DisplayBreaks::Touched touched = breaks_.TakeTouched();
     if (touched.from > touched.to) {
@@ -435,6 +436,12 @@ void ExactTextEdit::KeepDisplayLinesShort() {
         Sci(SCI_SETREADONLY, 0);
     }
     for (long line = last; line >= first; --line) {
+        // A long insertion came with its own breaks (ReplaceBytes callers plan them): only the lines
+        // where it meets the text around it can need a change.
+        if (line < last - 1 && line > first + 1) {
+            line = first + 2;
+            continue;
+        }
         const long start = lineStart(line);
         long end = lineEnd(line);
         // Scintilla takes a CR and a break after it for one line end, which then starts at the CR.

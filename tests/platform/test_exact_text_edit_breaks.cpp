@@ -96,11 +96,16 @@ public:
     explicit Random(quint32 seed) : engine_(seed) {}
     int below(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(engine_); }
 
-    // Short texts of every kind of unit, now and then a run long enough to need cutting.
+    // Short texts of every kind of unit, now and then a run long enough to need cutting between two
+    // of them.
     QString text() {
         if (below(8) == 0) {
-            return LongRun(1000 + below(5000), below(100));
+            return shortText() + LongRun(1000 + below(5000), below(100)) + shortText();
         }
+        return shortText();
+    }
+
+    QString shortText() {
         static const char16_t* const pieces[] = {u"a", u"Z",  u" ",      u"\r",         u"\n", u"\r\n",
                                                  u"é", u"日", u"\u3000", u"\U0001F600", u"\t", u"\0"};
         QString out;
