@@ -40,7 +40,8 @@ QRect PlaceOf(const ControlRow& row) {
 
 frmMain::frmMain(app::AppState& state, platform::Services services, PaneFactory makePane, QWidget* parent)
     : QMainWindow(parent), state_(state), messages_(services.messages), clipboard_(services.clipboard),
-      fileDialogs_(services.fileDialogs), codePage_(services.codePage), processEnd_(services.processEnd) {
+      fileDialogs_(services.fileDialogs), codePage_(services.codePage), processEnd_(services.processEnd),
+      waitCursor_(services.waitCursor) {
     BuildWindow();
     BuildPanes(makePane);
     BuildButtons();

@@ -5,6 +5,7 @@
 #include "platform/japanese_font.h"
 #include "platform/program_closing.h"
 #include "platform/twips.h"
+#include "platform/wait_cursor.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
 
@@ -17,6 +18,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace trindle::ui {
@@ -222,7 +224,10 @@ bool frmReplace::RunMainButton() {
         // In search mode the lock holds the upper pane at LockedText, so the search reads that copy
         // instead of converting the whole pane at every click.
         const QString& upper = state_.LockedText;
-        const qint32 position = engine::FindFrom(upper, find, start, mode());
+        const qint32 position = [&] {
+            const platform::WaitCursorScope wait(host_.WorkCursor());
+            return engine::FindFrom(upper, find, start, mode());
+        }();
         if (position == 0) {
             messages_.Information(kNotFoundMessage);
             return true;
@@ -231,8 +236,11 @@ bool frmReplace::RunMainButton() {
         return !ApplyRoomRule(upper.size(), findLength);
     }
 
+    // The wait cursor covers the reading, the replace and the store; the message shows without it.
+    std::optional<platform::WaitCursorScope> wait(std::in_place, host_.WorkCursor());
     const QString upper = host_.UpperPane().Text();
     if (engine::FindFrom(upper, find, 1, mode()) == 0) {
+        wait.reset();
         messages_.Information(kNothingToReplaceMessage);
         return true;
     }
