@@ -86,6 +86,7 @@ void frmMain::BuildPanes(const PaneFactory& makePane) {
         panes[i]->setObjectName(row.name.toString());
         panes[i]->setGeometry(PlaceOf(row));
         panes[i]->setEnabled(row.enabledAtStart);
+        panes[i]->setAccessibleName(kPaneAccessibleNames[i].toString());
     }
     text1_ = panes[0];
     text2_ = panes[1];

@@ -109,6 +109,9 @@ void frmReplace::BuildControls() {
     command1_ = findChild<QPushButton*>(QStringLiteral("Command1"));
     command2_ = findChild<QPushButton*>(QStringLiteral("Command2"));
     command3_ = findChild<QPushButton*>(QStringLiteral("Command3"));
+    findChild<QLabel*>(QStringLiteral("Label1"))->setBuddy(text1_);
+    findChild<QLabel*>(QStringLiteral("Label2"))->setBuddy(text2_);
+    NameTheBoxes();
 
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -176,6 +179,14 @@ void frmReplace::ApplySearchShape() {
             break;
         }
     }
+    NameTheBoxes(); // the find box's label now reads "検索文字"
+}
+
+// A screen reader calls each box by the label above it, and follows the label when its caption
+// changes with the search shape.
+void frmReplace::NameTheBoxes() {
+    for (const auto& [label, box] : {std::pair{u"Label1", text1_}, std::pair{u"Label2", text2_}})
+        box->setAccessibleName(findChild<QLabel*>(QString::fromUtf16(label))->text());
 }
 
 void frmReplace::PreFillFromUpperSelection() {
