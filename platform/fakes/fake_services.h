@@ -7,8 +7,8 @@
 #include "platform/fakes/fake_message_boxes.h"
 #include "platform/fakes/fake_process_services.h"
 #include "platform/fakes/fake_wait_cursor.h"
+#include "platform/fakes/scripted_file_dialog_service.h"
 #include "platform/icu_code_page_converter.h"
-#include "platform/scripted_file_dialog_service.h"
 #include "platform/services.h"
 
 namespace trindle::platform {
