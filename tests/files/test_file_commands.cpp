@@ -1,7 +1,7 @@
 #include "file_access.h"
 #include "files/file_commands.h"
+#include "platform/fakes/scripted_file_dialog_service.h"
 #include "platform/icu_code_page_converter.h"
-#include "platform/scripted_file_dialog_service.h"
 
 #include <QDir>
 #include <QFile>

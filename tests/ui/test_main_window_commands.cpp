@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace std::literals;
 using trindle::tests::MainWindowHarness;
 using trindle::tests::Units;
@@ -50,6 +52,8 @@ private slots:
     void searchAndReplaceStopAfterTheOverwriteQuestion();
     void trappedFailures_data();
     void trappedFailures();
+    void waitCursorWhileWorking_data();
+    void waitCursorWhileWorking();
 };
 
 // Each row sets exactly one refusal condition of the button; the click must change nothing and show
@@ -534,6 +538,147 @@ void TestMainWindowCommands::trappedFailures() {
     h.messages.Reset();
     h.Click(5);
     QCOMPARE(h.Shown(), QStringList{"I:文字数は10です"});
+}
+
+// The wait cursor shows while a command works on the text and is gone when it ends, whichever way it
+// ends; no box is ever shown under it, not even a question in the middle of the work.
+void TestMainWindowCommands::waitCursorWhileWorking_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("failure"); // as trappedFailures, or "closeAtBox": the program closes
+    QTest::addColumn<int>("sets");        // how often the wait cursor was shown
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<bool>("stores"); // a pane receives a text while the cursor shows
+
+    QTest::newRow("spaces: stored") << 1 << "a b"
+                                    << ""
+                                    << ""
+                                    << "" << 1 << 0 << true;
+    QTest::newRow("spaces: overwrite declined") << 1 << "a b"
+                                                << "old"
+                                                << "N"
+                                                << "" << 0 << 1 << false;
+    QTest::newRow("spaces: overwrite agreed") << 1 << "a b"
+                                              << "old"
+                                              << "Y"
+                                              << "" << 1 << 1 << true;
+    QTest::newRow("LF: the recipe's question in the middle") << 14 << "a\r\nb"
+                                                             << ""
+                                                             << "Y"
+                                                             << "" << 2 << 1 << true;
+    QTest::newRow("LF: the recipe's question declined") << 14 << "a\r\nb"
+                                                        << ""
+                                                        << "N"
+                                                        << "" << 2 << 1 << false;
+    QTest::newRow("LF: the program closes at the recipe's question") << 14 << "a\r\nb"
+                                                                     << ""
+                                                                     << ""
+                                                                     << "closeAtBox" << 2 << 1 << false;
+    QTest::newRow("spaces: failure") << 1 << "a b"
+                                     << ""
+                                     << ""
+                                     << "readUpper" << 1 << 1 << false;
+    QTest::newRow("CR LF: failure to store") << 2 << "a\r\nb"
+                                             << ""
+                                             << ""
+                                             << "storeLower" << 1 << 1 << false;
+    QTest::newRow("character count") << 5 << "abc"
+                                     << ""
+                                     << ""
+                                     << "" << 1 << 1 << false;
+    QTest::newRow("character count: the program closes at the box") << 5 << "abc"
+                                                                    << ""
+                                                                    << ""
+                                                                    << "closeAtBox" << 1 << 1 << false;
+    QTest::newRow("character count: failure") << 5 << "abc"
+                                              << ""
+                                              << ""
+                                              << "readUpper" << 1 << 0 << false;
+    QTest::newRow("line count") << 17 << "a\nb"
+                                << ""
+                                << ""
+                                << "" << 1 << 1 << false;
+    QTest::newRow("reverse") << 12 << "ab"
+                             << "old"
+                             << ""
+                             << "" << 1 << 0 << true;
+    QTest::newRow("reverse refused") << 12 << "refused"
+                                     << ""
+                                     << ""
+                                     << "" << 1 << 1 << false;
+    QTest::newRow("copy upper") << 8 << "ab"
+                                << ""
+                                << ""
+                                << "" << 1 << 0 << false;
+    QTest::newRow("copy upper: failure") << 8 << "ab"
+                                         << ""
+                                         << ""
+                                         << "clipSet" << 1 << 1 << false;
+    QTest::newRow("move up asked") << 10 << "up"
+                                   << "low"
+                                   << "Y"
+                                   << "" << 1 << 1 << true;
+    QTest::newRow("move up declined") << 10 << "up"
+                                      << "low"
+                                      << "C"
+                                      << "" << 0 << 1 << false;
+    QTest::newRow("reset upper") << 6 << "ab"
+                                 << ""
+                                 << ""
+                                 << "" << 1 << 0 << true;
+    QTest::newRow("refused: nothing shown") << 1 << ""
+                                            << ""
+                                            << ""
+                                            << "" << 0 << 0 << false;
+}
+
+void TestMainWindowCommands::waitCursorWhileWorking() {
+    QFETCH(int, button);
+    QFETCH(QString, upper);
+    QFETCH(QString, lower);
+    QFETCH(QString, answers);
+    QFETCH(QString, failure);
+    QFETCH(int, sets);
+    QFETCH(int, boxes);
+    QFETCH(bool, stores);
+    MainWindowHarness h;
+    h.upper->StoreText(upper == u"refused" ? kUnreversible : upper);
+    h.lower->StoreText(lower);
+    h.services.waitCursor.Reset();
+    h.Script(answers);
+    using Op = trindle::platform::FakeClipboard::Op;
+    if (failure == u"readUpper")
+        h.upper->failRead = true;
+    else if (failure == u"storeLower")
+        h.lower->failStore = true;
+    else if (failure == u"clipSet")
+        h.clipboard.FailOn(Op::SetText);
+    else if (failure == u"closeAtBox") {
+        const auto record = h.messages.onShow;
+        h.messages.onShow = [&h, record](const trindle::platform::ShownMessage& shown) {
+            record(shown);
+            h.services.processEnd.End();
+        };
+    }
+    std::vector<int> cursorAtStore;
+    for (auto* pane : {h.upper, h.lower})
+        QObject::connect(pane, &trindle::platform::ExactTextEdit::changed,
+                         [&] { cursorAtStore.push_back(h.services.waitCursor.Depth()); });
+
+    h.Click(button);
+
+    const trindle::platform::FakeWaitCursor& cursor = h.services.waitCursor;
+    QCOMPARE(cursor.Depth(), 0);
+    QCOMPARE(cursor.sets, sets);
+    QVERIFY(std::all_of(cursor.depths.begin(), cursor.depths.end(), [](int d) { return d >= 0; }));
+    QCOMPARE(h.cursorWhileShown, std::vector<int>(std::size_t(boxes), 0));
+    QCOMPARE(int(h.messages.Shown().size()), boxes);
+    QCOMPARE(!cursorAtStore.empty(), stores);
+    for (int depth : cursorAtStore)
+        QCOMPARE(depth, 1);
+    QVERIFY(!h.state.Busy);
 }
 
 void TestMainWindowCommands::closingTheWindowClosesTheSearchDialog() {

@@ -228,12 +228,22 @@ void TestMainWindowLayout::resizeSnapsBackInTheNormalState() {
     QTRY_COMPARE(client->size(), QSize(739, 421));
     const QSize outer = h.window->size();
     QCOMPARE(client->geometry().top(), h.window->menuBar()->geometry().bottom() + 1);
+    // Smallest and largest size alike: what keeps every window manager from offering to maximize
+    // or resize it.
+    QCOMPARE(h.window->minimumSize(), outer);
+    QCOMPARE(h.window->maximumSize(), outer);
 
     h.window->resize(900, 700);
     QTRY_COMPARE(client->size(), QSize(739, 421));
     QCOMPARE(h.window->size(), outer);
-    h.window->resize(600, 300);
-    QTRY_COMPARE(client->size(), QSize(739, 421));
+    // A size forced on the window from outside (a window manager that ignores the hints) snaps
+    // back as well.
+    for (const QSize forced : {QSize(900, 700), QSize(600, 300)}) {
+        h.window->setFixedSize(forced);
+        QTRY_COMPARE(client->size(), QSize(739, 421));
+        QCOMPARE(h.window->size(), outer);
+        QCOMPARE(h.window->maximumSize(), outer);
+    }
 }
 
 void TestMainWindowLayout::minimizedWindowIsLeftAloneUntilRestored() {
@@ -245,7 +255,7 @@ void TestMainWindowLayout::minimizedWindowIsLeftAloneUntilRestored() {
 
     h.window->showMinimized();
     QTRY_VERIFY(h.window->isMinimized());
-    h.window->resize(900, 700);
+    h.window->setFixedSize(900, 700);
     QTest::qWait(50);
     QCOMPARE(h.window->size(), QSize(900, 700));
 
