@@ -3,10 +3,24 @@
 #include "platform/exact_text_edit.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 
 #include <algorithm>
 
 namespace trindle::platform {
+
+namespace {
+
+// The document's bytes as text, every unit kept: QString::fromUtf8 drops a leading U+FEFF, which
+// would lose the byte order mark of a file opened in a UTF-8 locale, or the first character of a
+// selection that starts with one.
+QString DecodeKeepingEveryUnit(const char* bytes, qsizetype size) {
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(bytes, size));
+}
+
+} // namespace
 
 ExactTextEdit::ExactTextEdit(QWidget* parent) : QsciScintilla(parent), positions_(*this) {
     SetUpDocument();
@@ -56,7 +70,7 @@ void ExactTextEdit::NotifyIfChanged() {
 QString ExactTextEdit::Text() const {
     const long length = Sci(SCI_GETLENGTH);
     const auto* bytes = reinterpret_cast<const char*>(Sci(SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(bytes, length);
+    return DecodeKeepingEveryUnit(bytes, length);
 }
 
 qint32 ExactTextEdit::TextLength() const {
@@ -149,7 +163,7 @@ QString ExactTextEdit::SelText() const {
     const long size = Sci(SCI_GETSELECTIONEND) - from;
     const auto* bytes =
         reinterpret_cast<const char*>(Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(from), size));
-    return QString::fromUtf8(bytes, size);
+    return DecodeKeepingEveryUnit(bytes, size);
 }
 
 // A start beyond the end puts the caret at the end; a selection never splits a surrogate pair (its

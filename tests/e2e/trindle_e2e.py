@@ -308,9 +308,12 @@ def choose_file(program, path):
 def file_menu(program, item_key):
     """Opens the File menu with a click on the menu bar (Alt+N is also the copy-upper button's
     access key) and chooses an item by its access key."""
-    g = geometry(program.wid)
+    menu = wait_for(lambda: program.find("menu item", "ファイル(N)"), 5)
+    if menu is None:
+        fail("no File menu in the tree")
+    e = menu.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     xdotool("windowactivate", "--sync", program.wid)
-    xdotool("mousemove", g["X"] + 25, g["Y"] + 10, "click", 1)
+    xdotool("mousemove", e.x + e.width // 2, e.y + e.height // 2, "click", 1)
     time.sleep(0.5)
     xdotool("key", "--clearmodifiers", item_key)
     time.sleep(0.3)
