@@ -20,6 +20,8 @@ MAIN_MIN_WIDTH = 700  # the main window's client area is 739 px wide; message bo
 
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
+    if os.environ.get("TRINDLE_FAIL_SHOT"):  # a picture of the screen at the failure, for a look
+        subprocess.run(["import", "-window", "root", os.environ["TRINDLE_FAIL_SHOT"]])
     sys.exit(1)
 
 
@@ -66,8 +68,21 @@ import pyatspi  # noqa: E402  (reads the bus address from the environment set ab
 
 # ---- X: windows, keys, clicks, the clipboard -------------------------------------------------------
 
-def xdotool(*args, check=False):
-    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, check=check).stdout
+def xdotool(*args, timeout=10):
+    """Runs xdotool; a call that waits longer than timeout (--sync on a window that never gets
+    the focus) gives up with no output."""
+    try:
+        return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                              timeout=timeout).stdout
+    except subprocess.TimeoutExpired:
+        return ""
+
+
+def top_windows(pid):
+    """The top-level windows of process pid that the window manager manages, oldest first."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
+    ids = [str(int(w, 16)) for w in out.replace(",", " ").split() if w.startswith("0x")]
+    return [w for w in ids if xdotool("getwindowpid", w).strip() == str(pid)]
 
 
 def windows_of(pid, name="Trindle"):
@@ -133,11 +148,11 @@ def texts_in(node):
 # ---- The program -----------------------------------------------------------------------------------
 
 class Program:
-    def __init__(self, env=None, args=()):
+    def __init__(self, env=None, args=(), wrap=()):
         self.log = open(os.path.join(DIR, "log"), "ab")
         full = dict(os.environ)
         full.update(env or {})
-        self.proc = subprocess.Popen([EXE, *args], stdout=self.log, stderr=subprocess.STDOUT, env=full)
+        self.proc = subprocess.Popen([*wrap, EXE, *args], stdout=self.log, stderr=subprocess.STDOUT, env=full)
         self.pid = self.proc.pid
         atexit.register(self.kill)
 
@@ -284,7 +299,7 @@ class Program:
 
 # ---- The file dialog -------------------------------------------------------------------------------
 
-def choose_file(program, path):
+def choose_file(program, path, settle=0.3):
     """Types path into the file dialog that is open and accepts it."""
     dialog = wait_for(lambda: [w for w in xdotool("search", "--onlyvisible", "--pid", program.pid,
                                                    "--name", ".").split()
@@ -302,7 +317,7 @@ def choose_file(program, path):
     if not wait_for(lambda: wid not in xdotool("search", "--onlyvisible", "--pid", program.pid,
                                                "--name", ".").split(), 10):
         fail("the file dialog did not accept %s" % path)
-    time.sleep(0.3)
+    time.sleep(settle)
 
 
 def file_menu(program, item_key):
