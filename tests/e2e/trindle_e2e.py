@@ -343,3 +343,48 @@ def save_pane(program, which, path):
 def open_file(program, path):
     file_menu(program, "o")
     choose_file(program, path)
+
+
+# ---- A clipboard owner that never answers ------------------------------------------------------------
+
+_HUNG_OWNER = r'''
+import ctypes, sys, time
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = ([ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 +
+                                  [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2)
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+x.XFlush.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
+for name in sys.argv[1:]:
+    x.XSetSelectionOwner(d, x.XInternAtom(d, name.encode(), 0), w, 0)
+x.XFlush(d)
+print("owner", flush=True)
+while True:  # never reads an event, so no request for the selection is ever answered
+    time.sleep(3600)
+'''
+
+
+def hung_clipboard_owner(*selections):
+    """Starts a process that takes the selections (default CLIPBOARD and PRIMARY) and never answers a
+    request for them; returns it once it owns them. Kill it to end the hang."""
+    proc = subprocess.Popen([sys.executable, "-c", _HUNG_OWNER, *(selections or ("CLIPBOARD", "PRIMARY"))],
+                            stdout=subprocess.PIPE, text=True)
+    proc.stdout.readline()
+    atexit.register(proc.kill)
+    return proc
+
+
+def responds_within(program, seconds):
+    """Whether the program's user-interface thread answers an accessibility call within seconds
+    (the call waits while the thread is stuck), and how long it took."""
+    began = time.monotonic()
+    answered = wait_for(lambda: program.find("menu item", "ファイル(N)") is not None, seconds + 30)
+    took = time.monotonic() - began
+    return bool(answered) and took <= seconds, took
