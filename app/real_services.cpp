@@ -19,7 +19,8 @@ platform::Services RealServices::Bundle() {
             handCursor_,
             termination_,
             sessionEnd_,
-            processEnd_};
+            processEnd_,
+            waitCursor_};
 }
 
 } // namespace trindle::app

@@ -10,6 +10,7 @@
 #include "platform/qt_file_dialog_service.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_process_services.h"
+#include "platform/qt_wait_cursor.h"
 #include "platform/services.h"
 
 #include <memory>
@@ -39,6 +40,7 @@ private:
     platform::QtHandCursorSource handCursor_;
     platform::QtTerminationSignal termination_;
     platform::QtSessionEnd sessionEnd_;
+    platform::QtWaitCursor waitCursor_;
     platform::GuardedMessageBoxes guardedMessages_{messages_, processEnd_};
     platform::GuardedClipboard guardedClipboard_{clipboard_, processEnd_};
     platform::GuardedFileDialogs guardedFileDialogs_{fileDialogs_, processEnd_};

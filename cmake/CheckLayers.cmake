@@ -3,7 +3,8 @@
 #
 # From the bottom up: engine/ (pure string work), platform/ (the seams to the desktop), files/,
 # the shared record app/app_state.h, ui/ (the windows), and app/ (the program's life), which may use
-# everything. A layer includes only itself and the layers it names here.
+# everything. A layer includes only itself and the layers it names here. The scripted stand-ins of
+# platform/fakes/ are for tests and benchmarks: no other source of the program includes them.
 if(NOT ROOT)
     message(FATAL_ERROR "CheckLayers.cmake needs -DROOT=<source dir>")
 endif()
@@ -37,6 +38,12 @@ foreach(layer IN LISTS layers)
                 endif()
             endforeach()
             if(NOT ours)
+                continue()
+            endif()
+            string(FIND "${header}" "platform/fakes/" fake_at)
+            string(FIND "${source}" "platform/fakes/" fake_source_at)
+            if(fake_at EQUAL 0 AND NOT fake_source_at EQUAL 0)
+                string(APPEND faults "\n  ${source} includes the test stand-in ${header}")
                 continue()
             endif()
             set(ok FALSE)

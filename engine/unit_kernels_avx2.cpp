@@ -23,10 +23,10 @@ namespace {
 struct CompactTable {
     alignas(16) std::array<std::array<unsigned char, 16>, 256> shuffle{};
     CompactTable() {
-        for (int mask = 0; mask < 256; ++mask) {
-            int w = 0;
-            for (int unit = 0; unit < 8; ++unit) {
-                if (mask & (1 << unit)) {
+        for (std::size_t mask = 0; mask < 256; ++mask) {
+            std::size_t w = 0;
+            for (std::size_t unit = 0; unit < 8; ++unit) {
+                if (mask & (std::size_t{1} << unit)) {
                     shuffle[mask][w++] = static_cast<unsigned char>(2 * unit);
                     shuffle[mask][w++] = static_cast<unsigned char>(2 * unit + 1);
                 }

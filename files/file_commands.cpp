@@ -34,12 +34,15 @@ bool FileCommands::PaneIsEmpty(quint8 saveTarget) const {
     return (saveTarget == SaveUpperPane ? window_.upperText() : window_.lowerText()).isEmpty();
 }
 
+// The wait cursor shows from the dialog's close to the end of the work; it lives inside the trap, so
+// it is gone before a failure's warning shows.
 void FileCommands::OpenTextFile() {
     std::optional<QString> path;
     try {
         path = dialogs_.ChooseFileToOpen();
         if (!path)
             return;
+        const platform::WaitCursorScope wait(window_.waitCursor);
         Call(window_.disableTextCommands);
         const TextFileLoader loader(codePage_, window_.processEvents, maxTextUnits_);
         std::optional<QString> text = loader.Load(*path);
@@ -66,6 +69,7 @@ void FileCommands::SaveTextFile(quint8 saveTarget) {
         path = dialogs_.ChooseFileToSave();
         if (!path)
             return;
+        const platform::WaitCursorScope wait(window_.waitCursor);
         Call(window_.disableTextCommands);
         const QString text = saveTarget == SaveUpperPane ? window_.upperText() : window_.lowerText();
         saver.Open(*path);

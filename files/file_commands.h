@@ -6,6 +6,7 @@
 #include "files/file_messages.h"
 #include "platform/code_page_converter.h"
 #include "platform/file_dialog_service.h"
+#include "platform/wait_cursor.h"
 
 #include <QString>
 
@@ -31,6 +32,8 @@ public:
         std::function<void()> processEvents;
         std::function<void(const QString& message)> showWarning;
         std::function<void(const QString& message)> showInformation;
+        // Shown while a chosen file is read and stored, or a pane's text written (may be left empty).
+        platform::WaitCursor* waitCursor = nullptr;
     };
 
     FileCommands(platform::FileDialogService& dialogs, const platform::CodePageConverter& codePage,

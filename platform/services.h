@@ -10,6 +10,7 @@
 #include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
 #include "platform/process_services.h"
+#include "platform/wait_cursor.h"
 
 namespace trindle::platform {
 
@@ -26,6 +27,7 @@ struct Services {
     TerminationSignal& termination;
     SessionEnd& sessionEnd;
     ProcessEnd& processEnd;
+    WaitCursor& waitCursor;
 };
 
 } // namespace trindle::platform

@@ -46,6 +46,11 @@ inline constexpr AnnouncementControl kAnnouncementControls[] = {
     {u"Command2", AnnouncementControlKind::Button, u"", u"後でゆっくり見る(&C)", 7200, 4080, 2175, 735, 9, 1},
 };
 
+// What a screen reader says of Image1, the banner picture, which has no caption.
+inline constexpr QStringView kPictureAccessibleName = u"ホームページを開く";
+inline constexpr QStringView kPictureAccessibleDescription =
+    u"ポイントの金貨のバナー。クリックすると作者のホームページを開きます。";
+
 // Command2's caption in the showing at exit; it has no access key.
 inline constexpr QStringView kLookAtNextStartCaption = u"次回起動時に見る";
 

@@ -40,7 +40,8 @@ QRect PlaceOf(const ControlRow& row) {
 
 frmMain::frmMain(app::AppState& state, platform::Services services, PaneFactory makePane, QWidget* parent)
     : QMainWindow(parent), state_(state), messages_(services.messages), clipboard_(services.clipboard),
-      fileDialogs_(services.fileDialogs), codePage_(services.codePage), processEnd_(services.processEnd) {
+      fileDialogs_(services.fileDialogs), codePage_(services.codePage), processEnd_(services.processEnd),
+      waitCursor_(services.waitCursor) {
     BuildWindow();
     BuildPanes(makePane);
     BuildButtons();
@@ -60,8 +61,9 @@ void frmMain::BuildWindow() {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(platform::ProgramName());
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.trindle.Trindle.svg")));
-    // A resizable border and a minimize button, no maximize button: the fixed-size rule undoes
-    // every resize.
+    // A minimize button and no maximize button. The flags alone leave the maximize action to window
+    // managers that ignore the Motif hints (openbox among them); a window whose smallest and largest
+    // sizes are equal is one that no window manager maximizes, so CenterOnScreen fixes the size too.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(platform::GothicFont(9));
@@ -84,6 +86,7 @@ void frmMain::BuildPanes(const PaneFactory& makePane) {
         panes[i]->setObjectName(row.name.toString());
         panes[i]->setGeometry(PlaceOf(row));
         panes[i]->setEnabled(row.enabledAtStart);
+        panes[i]->setAccessibleName(kPaneAccessibleNames[i].toString());
     }
     text1_ = panes[0];
     text2_ = panes[1];
@@ -158,7 +161,7 @@ void frmMain::BuildTabOrder() {
 }
 
 void frmMain::CenterOnScreen() {
-    resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+    setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
@@ -222,12 +225,15 @@ void frmMain::changeEvent(QEvent* event) {
 
 void frmMain::ApplyFixedSize() {
     // Only in the normal state; a minimized, maximized or full-screen window is left alone. The
-    // client area is what the layout fixes, whatever frame and menu bar the desktop draws around it.
+    // client area is what the layout fixes, whatever frame and menu bar the desktop draws around it:
+    // when the menu bar turns out taller or shorter than its size hint said, or a window manager
+    // that ignores the size hints resized the window, the fixed size moves to what holds the client
+    // area at its size.
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QSize client = centralWidget()->size();
     if (client != kClientSize)
-        resize(size() + (kClientSize - client));
+        setFixedSize(size() + (kClientSize - client));
 }
 
 } // namespace trindle::ui

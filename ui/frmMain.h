@@ -139,6 +139,7 @@ private:
     void FocusUpperPane() override;
     void SetFileMenuEnabled(bool enabled) override;
     bool MainWindowIsNormal() const override;
+    platform::WaitCursor& WorkCursor() override { return waitCursor_; }
 
     app::AppState& state_;
     platform::MessageBoxes& messages_;
@@ -146,6 +147,7 @@ private:
     platform::FileDialogService& fileDialogs_;
     const platform::CodePageConverter& codePage_;
     const platform::ProcessEnd& processEnd_;
+    platform::WaitCursor& waitCursor_;
 
     platform::ExactTextEdit* text1_ = nullptr;
     platform::ExactTextEdit* text2_ = nullptr;

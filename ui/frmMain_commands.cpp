@@ -5,9 +5,13 @@
 #include "platform/program_closing.h"
 #include "ui/busy_scope.h"
 
+#include <optional>
+
 namespace trindle::ui {
 
 using platform::Answer;
+using platform::WaitCursorLift;
+using platform::WaitCursorScope;
 
 bool frmMain::Holds(Refusal refusal) const {
     switch (refusal) {
@@ -37,7 +41,9 @@ bool frmMain::OverwriteDeclined() {
 
 // The clean-up commands: refusals, Busy, the overwrite question, then the recipe on the upper text
 // with its own question, and the result stored as the lower text. A failure after the question shows
-// the command's own warning; whatever was stored by then stays.
+// the command's own warning; whatever was stored by then stays. The wait cursor shows from the
+// overwrite question to the store, and gives way to the recipe's question while it waits; it is gone
+// before the warning shows.
 void frmMain::RunCleanup(int button, engine::CleanupCommand command) {
     const CommandRow& row = CommandFor(button);
     if (Refuses(row))
@@ -46,9 +52,11 @@ void frmMain::RunCleanup(int button, engine::CleanupCommand command) {
     if (OverwriteDeclined())
         return;
     try {
+        const WaitCursorScope wait(waitCursor_);
         const QString upper = text1_->Text();
         const std::optional<QString> result =
             engine::EvaluateRecipe(engine::RecipeFor(command), upper, [this](QStringView question) {
+                const WaitCursorLift lift(waitCursor_);
                 return messages_.Question(question.toString()) == Answer::Yes;
             });
         if (result)
@@ -80,13 +88,17 @@ void frmMain::RunSearchReplace(int button, SearchReplaceMode mode) {
 void frmMain::Command3Click() { RunSearchReplace(3, SearchReplaceMode::Replace); }
 void frmMain::Command4Click() { RunSearchReplace(4, SearchReplaceMode::Search); }
 
-// Character count: every unit of the upper pane except the two of each CR LF pair, which count as
-// none. The pane counts it on its own bytes, without reading the text out.
+// Character count: the code units left once every CR LF pair is removed, so a CR LF pair counts as
+// no character and a lone CR or LF as one. The pane counts it on its own bytes, without reading the
+// text out.
 void frmMain::Command5Click() {
     if (Refuses(CommandFor(5)))
         return;
     BusyScope busy(state_.Busy);
-    const qint32 n = text1_->CountChars();
+    const qint32 n = [this] {
+        const WaitCursorScope wait(waitCursor_);
+        return text1_->CountChars();
+    }();
     messages_.Information(kCharCountBefore.toString() + QString::number(n) + kCharCountAfter.toString());
 }
 
@@ -97,7 +109,10 @@ void frmMain::Command17Click() {
         return;
     BusyScope busy(state_.Busy);
     try {
-        const qint32 n = text1_->LineCount();
+        const qint32 n = [this] {
+            const WaitCursorScope wait(waitCursor_);
+            return text1_->LineCount();
+        }();
         messages_.Information(QString::number(n) + kLineCountAfter.toString());
     } catch (const platform::ProgramClosing&) {
         throw;
@@ -111,17 +126,21 @@ void frmMain::Command12Click() {
     if (Refuses(CommandFor(12)))
         return;
     BusyScope busy(state_.Busy);
+    std::optional<WaitCursorScope> wait(std::in_place, waitCursor_);
     const std::optional<QString> reversed = engine::ReverseText(text1_->Text());
-    if (!reversed)
+    if (!reversed) {
+        wait.reset();
         messages_.Information(kReverseRefused.toString());
-    else
+    } else {
         text2_->StoreText(*reversed);
+    }
 }
 
 void frmMain::ResetPane(int button, platform::ExactTextEdit* pane) {
     if (Refuses(CommandFor(button)))
         return;
     BusyScope busy(state_.Busy);
+    const WaitCursorScope wait(waitCursor_);
     pane->StoreText(QStringView());
 }
 
@@ -134,6 +153,7 @@ void frmMain::CopyPane(int button, platform::ExactTextEdit* pane) {
         return;
     BusyScope busy(state_.Busy);
     try {
+        const WaitCursorScope wait(waitCursor_);
         clipboard_.Clear();
         clipboard_.SetText(pane->Text());
     } catch (const platform::ProgramClosing&) {
@@ -154,6 +174,7 @@ void frmMain::Command10Click() {
     BusyScope busy(state_.Busy);
     if (!text1_->IsEmpty() && messages_.Question(kMoveUpQuestion.toString()) != Answer::Yes)
         return;
+    const WaitCursorScope wait(waitCursor_);
     text1_->StoreText(text2_->Text());
     text2_->StoreText(QStringView());
 }

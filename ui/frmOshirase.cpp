@@ -140,6 +140,9 @@ void frmOshirase::BuildControls() {
     command1_ = findChild<QPushButton*>(QStringLiteral("Command1"));
     command2_ = findChild<QPushButton*>(QStringLiteral("Command2"));
     image1_->setPixmap(Banner(image1_->size(), devicePixelRatioF()));
+    // The picture has no caption: a screen reader reads what a click on it does.
+    image1_->setAccessibleName(kPictureAccessibleName.toString());
+    image1_->setAccessibleDescription(kPictureAccessibleDescription.toString());
 
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -5,6 +5,7 @@
 #include "platform/japanese_font.h"
 #include "platform/program_closing.h"
 #include "platform/twips.h"
+#include "platform/wait_cursor.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
 
@@ -17,6 +18,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace trindle::ui {
@@ -107,6 +109,9 @@ void frmReplace::BuildControls() {
     command1_ = findChild<QPushButton*>(QStringLiteral("Command1"));
     command2_ = findChild<QPushButton*>(QStringLiteral("Command2"));
     command3_ = findChild<QPushButton*>(QStringLiteral("Command3"));
+    findChild<QLabel*>(QStringLiteral("Label1"))->setBuddy(text1_);
+    findChild<QLabel*>(QStringLiteral("Label2"))->setBuddy(text2_);
+    NameTheBoxes();
 
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -174,6 +179,14 @@ void frmReplace::ApplySearchShape() {
             break;
         }
     }
+    NameTheBoxes(); // the find box's label now reads "検索文字"
+}
+
+// A screen reader calls each box by the label above it, and follows the label when its caption
+// changes with the search shape.
+void frmReplace::NameTheBoxes() {
+    for (const auto& [label, box] : {std::pair{u"Label1", text1_}, std::pair{u"Label2", text2_}})
+        box->setAccessibleName(findChild<QLabel*>(QString::fromUtf16(label))->text());
 }
 
 void frmReplace::PreFillFromUpperSelection() {
@@ -222,7 +235,10 @@ bool frmReplace::RunMainButton() {
         // In search mode the lock holds the upper pane at LockedText, so the search reads that copy
         // instead of converting the whole pane at every click.
         const QString& upper = state_.LockedText;
-        const qint32 position = engine::FindFrom(upper, find, start, mode());
+        const qint32 position = [&] {
+            const platform::WaitCursorScope wait(host_.WorkCursor());
+            return engine::FindFrom(upper, find, start, mode());
+        }();
         if (position == 0) {
             messages_.Information(kNotFoundMessage);
             return true;
@@ -231,8 +247,11 @@ bool frmReplace::RunMainButton() {
         return !ApplyRoomRule(upper.size(), findLength);
     }
 
+    // The wait cursor covers the reading, the replace and the store; the message shows without it.
+    std::optional<platform::WaitCursorScope> wait(std::in_place, host_.WorkCursor());
     const QString upper = host_.UpperPane().Text();
     if (engine::FindFrom(upper, find, 1, mode()) == 0) {
+        wait.reset();
         messages_.Information(kNothingToReplaceMessage);
         return true;
     }

@@ -45,6 +45,7 @@ protected:
 
 private:
     void BuildControls();
+    void NameTheBoxes();
     void FormLoad();
     void FormQueryUnload();
     void FormUnload();

@@ -23,6 +23,10 @@ inline constexpr ControlRow kPaneRows[] = {
     {u"Text2", 0, u"", 120, 3000, 8535, 3135, true},
 };
 
+// What a screen reader calls each pane, which has no caption of its own: the names the File menu and
+// its messages give them.
+inline constexpr QStringView kPaneAccessibleNames[] = {u"上部テキスト", u"下部テキスト"};
+
 inline constexpr ControlRow kButtonRows[] = {
     {u"Command1", 1, u"スペース削除(&A)", 8760, 0, 2175, 375, false},
     {u"Command2", 2, u"CrLf(改行)削除(&B)", 8760, 360, 2175, 375, false},

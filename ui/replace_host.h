@@ -4,7 +4,8 @@
 
 namespace trindle::platform {
 class ExactTextEdit;
-}
+class WaitCursor;
+} // namespace trindle::platform
 
 namespace trindle::ui {
 
@@ -22,6 +23,8 @@ public:
     virtual void SetFileMenuEnabled(bool enabled) = 0;
     // The main window is neither minimized nor maximized.
     virtual bool MainWindowIsNormal() const = 0;
+    // The program's wait cursor, shown while the main button searches or replaces.
+    virtual platform::WaitCursor& WorkCursor() = 0;
 };
 
 } // namespace trindle::ui

@@ -35,6 +35,7 @@ using trindle::files::TextFileSaver;
 using trindle::platform::CodePageConverter;
 using trindle::platform::IconvCodePageConverter;
 using trindle::platform::IcuCodePageConverter;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -68,6 +69,7 @@ QString JapaneseText(const CodePageConverter& codePage, qsizetype bytes) {
         QStringLiteral("日本語文章作成変換処理時間記憶容量速度測定試験結果報告書類整理"
                        "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよ"
                        "らりるれろわをんアイウエオカキクケコサシスセソタチツテトナニヌネノ");
+    const auto poolSize = static_cast<unsigned long long>(pool.size());
     QString line;
     QString text;
     text.reserve(bytes);
@@ -76,7 +78,8 @@ QString JapaneseText(const CodePageConverter& codePage, qsizetype bytes) {
         line.clear();
         const int length = 20 + int(random() % 40);
         for (int i = 0; i < length; ++i)
-            line += random() % 16 == 0 ? QChar(char16_t(u'A' + random() % 26)) : pool[random() % pool.size()];
+            line += random() % 16 == 0 ? QChar(char16_t(u'A' + random() % 26))
+                                       : pool[static_cast<qsizetype>(random() % poolSize)];
         line += u"\r\n";
         encoded += codePage.FromText(line).size();
         text += line;
@@ -113,7 +116,7 @@ public:
         const auto converter = MakeConverter(codePage);
         Sample sample;
         sample.text = JapaneseText(*converter, FileBytes);
-        sample.path = dir_.filePath(QString::fromLatin1(codePage).replace(u':', u'-') + ".txt");
+        sample.path = dir_.filePath(QString::fromLatin1(codePage).replace(u':', u'-') + u".txt"_s);
         const QByteArray bytes = converter->FromText(sample.text);
         QFile file(sample.path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

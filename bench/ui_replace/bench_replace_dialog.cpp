@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
+#include "platform/fakes/fake_wait_cursor.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 #include "ui/replace_host.h"
@@ -54,6 +55,7 @@ public:
     platform::ExactTextEdit upper;
     platform::ExactTextEdit lower;
     NullMessages messages;
+    platform::FakeWaitCursor cursor;
     ui::SearchLock lock{state, upper};
     ui::ReplaceController controller{state, messages, *this};
 
@@ -69,6 +71,7 @@ public:
     void FocusUpperPane() override { upper.setFocus(); }
     void SetFileMenuEnabled(bool) override {}
     bool MainWindowIsNormal() const override { return true; }
+    platform::WaitCursor& WorkCursor() override { return cursor; }
 
     void Click() { controller.Dialog()->findChild<QPushButton*>(QStringLiteral("Command1"))->click(); }
     platform::ExactTextEdit& Box(const char* name) {

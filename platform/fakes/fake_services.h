@@ -6,8 +6,9 @@
 #include "platform/fakes/fake_clipboard.h"
 #include "platform/fakes/fake_message_boxes.h"
 #include "platform/fakes/fake_process_services.h"
+#include "platform/fakes/fake_wait_cursor.h"
+#include "platform/fakes/scripted_file_dialog_service.h"
 #include "platform/icu_code_page_converter.h"
-#include "platform/scripted_file_dialog_service.h"
 #include "platform/services.h"
 
 namespace trindle::platform {
@@ -25,6 +26,7 @@ struct FakeServices {
     FakeTerminationSignal termination;
     FakeSessionEnd sessionEnd;
     FakeProcessEnd processEnd;
+    FakeWaitCursor waitCursor;
 
     Services Bundle() {
         return {guardedMessages_,
@@ -38,7 +40,8 @@ struct FakeServices {
                 handCursor,
                 termination,
                 sessionEnd,
-                processEnd};
+                processEnd,
+                waitCursor};
     }
 
 private:

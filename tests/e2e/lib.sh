@@ -1,4 +1,4 @@
-# Helpers shared by the end-to-end scenarios of the program's life. Source it after `set -euo pipefail`.
+# Helpers shared by the end-to-end scenarios. Source it after `set -euo pipefail`.
 # The main window and the message boxes are all titled "Trindle"; the main window is told apart by
 # its width (739 logical pixels of client area), the boxes are narrower.
 
@@ -56,6 +56,11 @@ keys_to() {
     sleep 0.2
     xdotool key --clearmodifiers "$@"
 }
+
+# Clicks at $2, $3 px of window $1's own area (the main window's starts with the menu bar), with
+# button $4 (default 1). getwindowgeometry is no help here: under a window manager it counts the
+# frame's offset once more, and a click meant for a button lands 20 px too low.
+click_in() { xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"; }
 
 # Waits up to ten seconds for process $1 to end; fails the scenario when it does not, and when its
 # exit status is not 0.

@@ -74,7 +74,7 @@ void TestFind::findFrom_data() {
     };
     for (const Row& row : rows)
         for (const char* suffix : {"", " (scalar)"})
-            QTest::newRow((QByteArray(row.name) + suffix).constData())
+            QTest::newRow(QByteArray(row.name).append(suffix).constData())
                 << row.text << row.find << row.start << row.mode << row.expected;
 }
 
@@ -115,7 +115,7 @@ void TestFind::replaceEvery_data() {
     };
     for (const Row& row : rows)
         for (const char* suffix : {"", " (scalar)"})
-            QTest::newRow((QByteArray(row.name) + suffix).constData())
+            QTest::newRow(QByteArray(row.name).append(suffix).constData())
                 << row.text << row.find << row.replacement << row.mode << row.expected;
 }
 

@@ -83,7 +83,7 @@ void TestRemoval::removeChars_data() {
     };
     for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
-            QTest::newRow((QByteArray(row.name) + suffix).constData())
+            QTest::newRow(QByteArray(row.name).append(suffix).constData())
                 << row.text << row.targets << row.expected;
     }
 }
@@ -114,7 +114,7 @@ void TestRemoval::countChars_data() {
     };
     for (const Row& row : rows)
         for (const char* suffix : {"", " (scalar)"})
-            QTest::newRow((QByteArray(row.name) + suffix).constData()) << row.text << row.expected;
+            QTest::newRow(QByteArray(row.name).append(suffix).constData()) << row.text << row.expected;
 }
 
 void TestRemoval::countChars() {

@@ -83,8 +83,9 @@ void TestReverse::reverse_data() {
         {"emoji and CR LF after Devanagari stay whole", u"\u0915😀\r\n"_qs, u"\r\n😀\u0915"_qs},
         {"mark on a symbol, Devanagari later", u"a\u2A00\u0900b\u0915"_qs, u"\u0915b\u2A00\u0900a"_qs},
         {"Thai", u"\u0E01\u0E33x"_qs, u"x\u0E01\u0E33"_qs},
-        {"long stretch for the boundary finder", (QChar(0xD800) + u"a\u0301\u1100\u1161"_qs).repeated(3000),
-         (u"\u1100\u1161a\u0301"_qs + QChar(0xD800)).repeated(3000)},
+        {"long stretch for the boundary finder",
+         QString(QChar(0xD800) + u"a\u0301\u1100\u1161"_qs).repeated(3000),
+         QString(u"\u1100\u1161a\u0301"_qs + QChar(0xD800)).repeated(3000)},
         {"skin tone modifier where the boundary finder's piece ends",
          u"x́́́́"_qs + QString(u"👍🏻"_qs).repeated(1500), QString(u"👍🏻"_qs).repeated(1500) + u"x́́́́"_qs},
         {"five candidates only", reference::placeholderCandidates().mid(0, 5).join(u""_qs),
@@ -93,7 +94,7 @@ void TestReverse::reverse_data() {
     };
     for (const Row& row : rows)
         for (const char* suffix : {"", " (scalar)"})
-            QTest::newRow((QByteArray(row.name) + suffix).constData()) << row.text << row.expected;
+            QTest::newRow(QByteArray(row.name).append(suffix).constData()) << row.text << row.expected;
 }
 
 void TestReverse::reverse() {

@@ -1,7 +1,7 @@
 #include "file_access.h"
 #include "files/file_commands.h"
+#include "platform/fakes/scripted_file_dialog_service.h"
 #include "platform/icu_code_page_converter.h"
-#include "platform/scripted_file_dialog_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,13 +57,13 @@ private slots:
     void initTestCase() {
         HonourPermissionBits();
         QVERIFY(dir_.isValid());
-        QVERIFY(WriteBytes(Path("sjis.txt"), "\x93\xfa\x96{\x8c\xea\r\n\x93\xf1\x8d\x73\x96\xda\r"));
-        QVERIFY(WriteBytes(Path("empty.txt"), {}));
-        QVERIFY(WriteBytes(Path("unreadable.txt"), "text") &&
-                QFile::setPermissions(Path("unreadable.txt"), {}));
-        QVERIFY(QDir().mkpath(Path("folder")));
-        QVERIFY(::mkfifo(QFile::encodeName(Path("fifo")).constData(), 0644) == 0);
-        QVERIFY(WriteBytes(Path("long.txt"), "12345678901"));
+        QVERIFY(WriteBytes(Path(u"sjis.txt"_s), "\x93\xfa\x96{\x8c\xea\r\n\x93\xf1\x8d\x73\x96\xda\r"));
+        QVERIFY(WriteBytes(Path(u"empty.txt"_s), {}));
+        QVERIFY(WriteBytes(Path(u"unreadable.txt"_s), "text") &&
+                QFile::setPermissions(Path(u"unreadable.txt"_s), {}));
+        QVERIFY(QDir().mkpath(Path(u"folder"_s)));
+        QVERIFY(::mkfifo(QFile::encodeName(Path(u"fifo"_s)).constData(), 0644) == 0);
+        QVERIFY(WriteBytes(Path(u"long.txt"_s), "12345678901"));
     }
 
     void open_data() {
@@ -92,7 +92,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QStringList, log);
         QFETCH(QString, upperAfter);
-        QVERIFY(WriteBytes(Path("deleted.txt"), "text"));
+        QVERIFY(WriteBytes(Path(u"deleted.txt"_s), "text"));
 
         ScriptedFileDialogService dialogs;
         if (chosen.isEmpty())
@@ -162,9 +162,9 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QStringList, log);
         QFETCH(QByteArray, written);
-        QVERIFY(QDir().mkpath(Path("locked")));
-        QVERIFY(QFile::setPermissions(Path("locked"), QFile::ReadOwner | QFile::ExeOwner));
-        QVERIFY(WriteBytes(Path("out.txt"), "previous content"));
+        QVERIFY(QDir().mkpath(Path(u"locked"_s)));
+        QVERIFY(QFile::setPermissions(Path(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(WriteBytes(Path(u"out.txt"_s), "previous content"));
 
         ScriptedFileDialogService dialogs;
         if (chosen == u"cancel")
@@ -180,29 +180,29 @@ private slots:
         QCOMPARE(window.log, log);
         QCOMPARE(dialogs.SaveDialogsShown(), chosen.isEmpty() ? 0 : 1);
         QCOMPARE(dialogs.Unscripted(), 0);
-        QCOMPARE(ReadBytes(Path("out.txt")), written.isEmpty() ? QByteArray("previous content") : written);
-        QVERIFY(!QFile::exists(Path("locked/new.txt")));
-        QFile::setPermissions(Path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(ReadBytes(Path(u"out.txt"_s)), written.isEmpty() ? QByteArray("previous content") : written);
+        QVERIFY(!QFile::exists(Path(u"locked/new.txt"_s)));
+        QFile::setPermissions(Path(u"locked"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // The text is read once the dialog has closed, so what was typed while it was open is saved.
     void saveTakesTheTextAfterTheDialog() {
         ScriptedFileDialogService dialogs;
-        dialogs.ChooseNext(Path("late.txt"));
+        dialogs.ChooseNext(Path(u"late.txt"_s));
         WindowRecord window;
         window.upper = u"before"_s;
         dialogs.OnChosen([&window](const QString&) { window.upper = u"after"_s; });
         FileCommands commands(dialogs, sjis_, window.Lend());
         commands.SaveCommand(1);
-        QCOMPARE(ReadBytes(Path("late.txt")), QByteArray("after"));
+        QCOMPARE(ReadBytes(Path(u"late.txt"_s)), QByteArray("after"));
     }
 
     // Saved and opened again, a pane's text comes back unit for unit.
     void savedTextOpensAgainUnchanged() {
         const QString text = u"\uFEFF一\r\n二\r三\n\n\0\t終"_s;
         ScriptedFileDialogService dialogs;
-        dialogs.ChooseNext(Path("again.txt"));
-        dialogs.ChooseNext(Path("again.txt"));
+        dialogs.ChooseNext(Path(u"again.txt"_s));
+        dialogs.ChooseNext(Path(u"again.txt"_s));
         WindowRecord window;
         window.lower = text;
         const IcuCodePageConverter utf8("UTF-8");

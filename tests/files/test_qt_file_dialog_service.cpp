@@ -43,7 +43,7 @@ class TestQtFileDialogService : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        QVERIFY(WriteBytes(dir_.filePath("existing.txt"), "x"));
+        QVERIFY(WriteBytes(dir_.filePath(u"existing.txt"_s), "x"));
         QVERIFY(translator_.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
         QApplication::installTranslator(&translator_);
     }
@@ -57,11 +57,11 @@ private slots:
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
             acceptText = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->text();
-            dialog->selectFile(dir_.filePath("existing.txt"));
+            dialog->selectFile(dir_.filePath(u"existing.txt"_s));
             static_cast<QDialog*>(dialog)->accept();
         });
-        QCOMPARE(service.ChooseFileToOpen(), dir_.filePath("existing.txt"));
-        QCOMPARE(service.LastChosenName(), dir_.filePath("existing.txt"));
+        QCOMPARE(service.ChooseFileToOpen(), dir_.filePath(u"existing.txt"_s));
+        QCOMPARE(service.LastChosenName(), dir_.filePath(u"existing.txt"_s));
         // Qt's own dialog takes its buttons from the loaded translation.
         QCOMPARE(acceptText, u"開く(&O)"_s);
     }
@@ -71,7 +71,7 @@ private slots:
     void lastNameIsOfferedAndCancelIsSilent() {
         QtFileDialogService service(nullptr);
         WhenShown([&](QFileDialog* dialog) {
-            dialog->selectFile(dir_.filePath("existing.txt"));
+            dialog->selectFile(dir_.filePath(u"existing.txt"_s));
             static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(service.ChooseFileToOpen());
@@ -83,9 +83,9 @@ private slots:
             dialog->reject();
         });
         QCOMPARE(service.ChooseFileToSave(), std::nullopt);
-        QCOMPARE(offered, QStringList{dir_.filePath("existing.txt")});
+        QCOMPARE(offered, QStringList{dir_.filePath(u"existing.txt"_s)});
         QCOMPARE(offeredFolder, dir_.path());
-        QCOMPARE(service.LastChosenName(), dir_.filePath("existing.txt"));
+        QCOMPARE(service.LastChosenName(), dir_.filePath(u"existing.txt"_s));
     }
 
     void saveDialogSettings() {
@@ -97,20 +97,20 @@ private slots:
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
             QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
             QVERIFY(dialog->defaultSuffix().isEmpty());
-            dialog->selectFile(dir_.filePath("existing.txt"));
+            dialog->selectFile(dir_.filePath(u"existing.txt"_s));
             static_cast<QDialog*>(dialog)->accept();
         });
         // An existing name is taken without a question.
-        QCOMPARE(service.ChooseFileToSave(), dir_.filePath("existing.txt"));
+        QCOMPARE(service.ChooseFileToSave(), dir_.filePath(u"existing.txt"_s));
     }
 
     void saveTakesANameWithoutExtensionAsTyped() {
         QtFileDialogService service(nullptr);
         WhenShown([&](QFileDialog* dialog) {
-            dialog->selectFile(dir_.filePath("new name"));
+            dialog->selectFile(dir_.filePath(u"new name"_s));
             static_cast<QDialog*>(dialog)->accept();
         });
-        QCOMPARE(service.ChooseFileToSave(), dir_.filePath("new name"));
+        QCOMPARE(service.ChooseFileToSave(), dir_.filePath(u"new name"_s));
     }
 };
 

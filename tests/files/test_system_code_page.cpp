@@ -132,7 +132,7 @@ void CompareEncoding(const CodePageConverter& converter, const QByteArray& codeS
     QVERIFY2(differences.None(), differences.Report().constData());
     // Twice over, so that every character comes again after its first time.
     if (whole)
-        QVERIFY(converter.FromText(joinedText + joinedText) == joinedBytes + joinedBytes);
+        QVERIFY(converter.FromText(QString(joinedText + joinedText)) == joinedBytes + joinedBytes);
 }
 
 } // namespace

@@ -57,14 +57,14 @@ private slots:
         QFETCH(QByteArray, codePage);
         QFETCH(QString, expected);
         const IcuCodePageConverter converter(codePage);
-        const QString source = QFINDTESTDATA("fixtures/" + fixture);
+        const QString source = QFINDTESTDATA(u"fixtures/"_s + fixture);
         QVERIFY(!source.isEmpty());
 
         const std::optional<QString> text = TextFileLoader(converter).Load(source);
         QVERIFY(text);
         QCOMPARE(*text, expected);
 
-        const QString copy = Path("copy-" + fixture);
+        const QString copy = Path(u"copy-"_s + fixture);
         TextFileSaver saver(converter);
         saver.Open(copy);
         saver.WriteAndCommit(*text);
@@ -91,7 +91,7 @@ private slots:
         QFETCH(QByteArray, codePage);
         QFETCH(QString, expected);
         const IcuCodePageConverter converter(codePage);
-        QCOMPARE(TextFileLoader(converter).Load(QFINDTESTDATA("fixtures/" + fixture)), expected);
+        QCOMPARE(TextFileLoader(converter).Load(QFINDTESTDATA(u"fixtures/"_s + fixture)), expected);
     }
 
     void zeroByteFileLoadsNothing_data() {
@@ -101,7 +101,7 @@ private slots:
     }
     void zeroByteFileLoadsNothing() {
         QFETCH(int, mode);
-        const QString path = Path("empty.txt");
+        const QString path = Path(u"empty.txt"_s);
         QVERIFY(WriteBytes(path, {}));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
         int events = 0;
@@ -137,7 +137,7 @@ private slots:
     }
 
     void refusesTextOverTheLimit() {
-        const QString path = Path("long.txt");
+        const QString path = Path(u"long.txt"_s);
         QVERIFY(WriteBytes(path, "12345"));
         const IcuCodePageConverter utf8("UTF-8");
         QCOMPARE(TextFileLoader(utf8, {}, 5).Load(path), u"12345"_s);
@@ -156,7 +156,7 @@ private slots:
     void eventsWhileLoading() {
         QFETCH(QString, change);
         QFETCH(bool, loads);
-        const QString path = Path("events.txt");
+        const QString path = Path(u"events.txt"_s);
         QVERIFY(WriteBytes(path, "0123456789"));
         int events = 0;
         auto processEvents = [&] {

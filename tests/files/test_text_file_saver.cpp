@@ -69,7 +69,7 @@ private slots:
     }
 
     void replacesWithoutAddingALineEnd() {
-        const QString path = Path("replace.txt");
+        const QString path = Path(u"replace.txt"_s);
         QVERIFY(WriteBytes(path, "a much longer old content\r\n"));
         Save(path, u"新\r\n"_s, "windows-31j");
         QCOMPARE(ReadBytes(path), QByteArray("\x90\x56\r\n"));
@@ -79,9 +79,9 @@ private slots:
     }
 
     void nameWithoutExtensionIsKept() {
-        Save(Path("noext"), u"x"_s);
-        QVERIFY(QFileInfo::exists(Path("noext")));
-        QVERIFY(!QFileInfo::exists(Path("noext.txt")));
+        Save(Path(u"noext"_s), u"x"_s);
+        QVERIFY(QFileInfo::exists(Path(u"noext"_s)));
+        QVERIFY(!QFileInfo::exists(Path(u"noext.txt"_s)));
     }
 
     // Replacing a file keeps every permission bit it had.
@@ -96,7 +96,7 @@ private slots:
     }
     void keepsPermissionBits() {
         QFETCH(int, mode);
-        const QString path = Path("mode.txt");
+        const QString path = Path(u"mode.txt"_s);
         QVERIFY(WriteBytes(path, "old"));
         SetMode(path, mode_t(mode));
         Save(path, u"new"_s);
@@ -108,9 +108,9 @@ private slots:
 
     void newFileFollowsTheUmask() {
         const mode_t old = ::umask(027);
-        Save(Path("fresh.txt"), u"x"_s);
+        Save(Path(u"fresh.txt"_s), u"x"_s);
         ::umask(old);
-        QCOMPARE(int(ModeOf(Path("fresh.txt")) & 07777), 0640);
+        QCOMPARE(int(ModeOf(Path(u"fresh.txt"_s)) & 07777), 0640);
     }
 
     // Saving through a symbolic link writes the file it leads to and leaves the link in place:
@@ -120,22 +120,22 @@ private slots:
         QTest::addColumn<QString>("linkTarget"); // as written into the link
         QTest::addColumn<QString>("file");       // the file the bytes must reach
         QTest::addColumn<bool>("existing");
-        QTest::newRow("absolute") << Path("target.txt") << Path("target.txt") << true;
-        QTest::newRow("relative, another folder") << u"sub/target.txt"_s << Path("sub/target.txt") << true;
-        QTest::newRow("chain of two links") << u"chain.txt"_s << Path("target.txt") << true;
-        QTest::newRow("dangling") << u"sub/created.txt"_s << Path("sub/created.txt") << false;
+        QTest::newRow("absolute") << Path(u"target.txt"_s) << Path(u"target.txt"_s) << true;
+        QTest::newRow("relative, another folder") << u"sub/target.txt"_s << Path(u"sub/target.txt"_s) << true;
+        QTest::newRow("chain of two links") << u"chain.txt"_s << Path(u"target.txt"_s) << true;
+        QTest::newRow("dangling") << u"sub/created.txt"_s << Path(u"sub/created.txt"_s) << false;
     }
     void savesThroughASymbolicLink() {
         QFETCH(QString, linkTarget);
         QFETCH(QString, file);
         QFETCH(bool, existing);
-        QVERIFY(QDir().mkpath(Path("sub")));
+        QVERIFY(QDir().mkpath(Path(u"sub"_s)));
         QFile::remove(file);
         if (existing)
             QVERIFY(WriteBytes(file, "old"));
-        QFile::remove(Path("chain.txt"));
-        QVERIFY(QFile::link(Path("target.txt"), Path("chain.txt")));
-        const QString link = Path("link.txt");
+        QFile::remove(Path(u"chain.txt"_s));
+        QVERIFY(QFile::link(Path(u"target.txt"_s), Path(u"chain.txt"_s)));
+        const QString link = Path(u"link.txt"_s);
         QFile::remove(link);
         QVERIFY(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(link).constData()) ==
                 0);
@@ -149,8 +149,8 @@ private slots:
 
     // A file with two names is rewritten in place: both names keep showing the one file.
     void hardLinksStayJoined() {
-        const QString first = Path("first.txt");
-        const QString second = Path("second.txt");
+        const QString first = Path(u"first.txt"_s);
+        const QString second = Path(u"second.txt"_s);
         QVERIFY(WriteBytes(first, "old old old old"));
         QVERIFY(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()) == 0);
         const ino_t inode = InodeOf(first);
@@ -168,7 +168,7 @@ private slots:
     // Extended attributes come along onto the replacing file (and nothing is added to them); a
     // file on its own is still replaced through a temporary file.
     void keepsExtendedAttributes() {
-        const QString path = Path("attributes.txt");
+        const QString path = Path(u"attributes.txt"_s);
         QVERIFY(WriteBytes(path, "old"));
         const QByteArray name = QFile::encodeName(path);
         const QByteArray value = QByteArrayLiteral("\x01 tagged by hand \x00 with a NUL");
@@ -188,16 +188,16 @@ private slots:
     // A folder the user may not write into: an existing writable file in it is still saved, by
     // writing it directly; a new file cannot be made.
     void unwritableFolder() {
-        const QString folder = Path("locked");
+        const QString folder = Path(u"locked"_s);
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(WriteBytes(folder + "/existing.txt", "old old old"));
+        QVERIFY(WriteBytes(folder + u"/existing.txt"_s, "old old old"));
         SetMode(folder, 0555);
-        Save(folder + "/existing.txt", u"new"_s);
-        const bool newFileRefused = SaveFails(folder + "/new.txt", u"x"_s);
+        Save(folder + u"/existing.txt"_s, u"new"_s);
+        const bool newFileRefused = SaveFails(folder + u"/new.txt"_s, u"x"_s);
         SetMode(folder, 0755);
-        QCOMPARE(ReadBytes(folder + "/existing.txt"), QByteArray("new"));
+        QCOMPARE(ReadBytes(folder + u"/existing.txt"_s), QByteArray("new"));
         QVERIFY(newFileRefused);
-        QVERIFY(!QFileInfo::exists(folder + "/new.txt"));
+        QVERIFY(!QFileInfo::exists(folder + u"/new.txt"_s));
     }
 
     // What cannot be saved fails, and what was there stays as it was.
@@ -239,7 +239,7 @@ private slots:
         if (tiny.isEmpty())
             QSKIP("needs the tiny filesystem of test_text_file_saver_full_disk");
         const QByteArray old(100 * 1024, 'o');
-        const QString path = tiny + "/old.txt";
+        const QString path = tiny + u"/old.txt"_s;
         QVERIFY(WriteBytes(path, old));
         QVERIFY(SaveFails(path, QString(200 * 1024, u'n')));
         QCOMPARE(ReadBytes(path), old);
@@ -265,8 +265,8 @@ private slots:
         const QString tiny = qEnvironmentVariable("TRINDLE_TINY_FS");
         if (tiny.isEmpty())
             QSKIP("needs the tiny filesystem of test_text_file_saver_full_disk");
-        const QString path = tiny + "/old.txt";
-        const QString other = tiny + "/other.txt";
+        const QString path = tiny + u"/old.txt"_s;
+        const QString other = tiny + u"/other.txt"_s;
         QByteArray old(100 * 1024 + 3, 'o');
         old[0] = 'O';
         QVERIFY(WriteBytes(path, old));

@@ -112,13 +112,13 @@ private slots:
             QCOMPARE(edit.SelText(), text);
             break;
         case Way::SelectionInside:
-            edit.StoreText("<" + text + ">");
+            edit.StoreText(QString(u"<"_s + text + u">"_s));
             edit.SetSelection(1, qint32(text.size()));
             QCOMPARE(edit.SelText(), text);
             break;
         case Way::Find: {
             // The search finds in Text() and selects by position: both must count the mark.
-            edit.StoreText(text + "#");
+            edit.StoreText(QString(text + u"#"_s));
             const qint32 at = qint32(edit.Text().indexOf(u'#'));
             edit.SetSelection(at, 1);
             QCOMPARE(edit.SelText(), u"#"_s);
@@ -131,7 +131,7 @@ private slots:
             QInputMethodEvent commit;
             commit.setCommitString(text);
             QCoreApplication::sendEvent(&edit, &commit);
-            QCOMPARE(edit.Text(), "<" + text + ">");
+            QCOMPARE(edit.Text(), u"<"_s + text + u">"_s);
             break;
         }
         case Way::Paste: {
@@ -153,7 +153,7 @@ private slots:
             edit.StoreText(u"ab");
             edit.selection.setText(text);
             QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
-            QCOMPARE(edit.Text(), "a" + text + "b");
+            QCOMPARE(edit.Text(), u"a"_s + text + u"b"_s);
             break;
         case Way::Drop: {
             edit.show();
@@ -165,7 +165,7 @@ private slots:
             QCoreApplication::sendEvent(edit.viewport(), &enter);
             QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
             QCoreApplication::sendEvent(edit.viewport(), &drop);
-            QCOMPARE(edit.Text(), "a" + text + "b");
+            QCOMPARE(edit.Text(), u"a"_s + text + u"b"_s);
             break;
         }
         case Way::Copy: {

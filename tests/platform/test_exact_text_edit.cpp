@@ -49,6 +49,9 @@ void AddTrickyRows() {
     QTest::newRow("surrogate pair") << QString::fromUtf16(u"x\U0001F600y");
     QTest::newRow("emoji after CR LF") << QString::fromUtf16(u"\r\n\U0001F600\r\n");
     QTest::newRow("everything") << QString::fromUtf16(u"\0\r\n\r\n\b\t \u3000\U0001F468\u200D\U0001F469", 14);
+    // Built unit by unit: QString::fromUtf16 and fromUtf8 both drop a leading byte order mark.
+    QTest::newRow("leading byte order mark")
+        << QString(QChar(0xFEFF)) + QStringLiteral("a\r\n") + QChar(0xFEFF);
 }
 
 void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,

@@ -17,6 +17,7 @@
 #include <string_view>
 
 using namespace std::literals;
+using namespace Qt::Literals::StringLiterals;
 using trindle::platform::MessageKind;
 using trindle::platform::QtMessageBoxes;
 
@@ -45,11 +46,11 @@ void TestQtServices::boxes_data() {
     QTest::addColumn<int>("icon");
     QTest::addColumn<QStringList>("buttons");
 
-    QTest::newRow("warning") << MessageKind::Warning << int(QMessageBox::Warning) << QStringList{"OK"};
+    QTest::newRow("warning") << MessageKind::Warning << int(QMessageBox::Warning) << QStringList{u"OK"_s};
     QTest::newRow("information") << MessageKind::Information << int(QMessageBox::Information)
-                                 << QStringList{"OK"};
+                                 << QStringList{u"OK"_s};
     QTest::newRow("question") << MessageKind::Question << int(QMessageBox::Question)
-                              << QStringList{"はい(&Y)", "いいえ(&N)", "キャンセル"};
+                              << QStringList{u"はい(&Y)"_s, u"いいえ(&N)"_s, u"キャンセル"_s};
 }
 
 void TestQtServices::boxes() {

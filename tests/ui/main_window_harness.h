@@ -56,11 +56,15 @@ struct MainWindowHarness {
     platform::ScriptedFileDialogService& fileDialogs = services.fileDialogs;
     FailingPane* upper = nullptr;
     FailingPane* lower = nullptr;
-    std::vector<bool> busyWhileShown; // Busy at the moment each box appeared
+    std::vector<bool> busyWhileShown;  // Busy at the moment each box appeared
+    std::vector<int> cursorWhileShown; // the wait cursor's depth at the moment each box appeared
     std::unique_ptr<ui::frmMain> window;
 
     MainWindowHarness() {
-        messages.onShow = [this](const platform::ShownMessage&) { busyWhileShown.push_back(state.Busy); };
+        messages.onShow = [this](const platform::ShownMessage&) {
+            busyWhileShown.push_back(state.Busy);
+            cursorWhileShown.push_back(services.waitCursor.Depth());
+        };
         window = std::make_unique<ui::frmMain>(state, services.Bundle(), [this](QWidget* parent) {
             auto* pane = new FailingPane(parent);
             (upper ? lower : upper) = pane;

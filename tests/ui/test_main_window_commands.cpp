@@ -9,10 +9,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace std::literals;
 using trindle::tests::MainWindowHarness;
 using trindle::tests::Units;
 using Mode = trindle::ui::frmMain::SearchReplaceMode;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -50,6 +53,8 @@ private slots:
     void searchAndReplaceStopAfterTheOverwriteQuestion();
     void trappedFailures_data();
     void trappedFailures();
+    void waitCursorWhileWorking_data();
+    void waitCursorWhileWorking();
 };
 
 // Each row sets exactly one refusal condition of the button; the click must change nothing and show
@@ -64,20 +69,20 @@ void TestMainWindowCommands::refusalsAreSilent_data() {
     // Buttons refused on an empty upper pane, SearchMode and Busy.
     for (int button : {1, 2, 13, 14, 15, 16, 3, 4, 5}) {
         const QByteArray b = "Command" + QByteArray::number(button);
-        QTest::newRow((b + " upper empty").constData()) << button << ""
-                                                        << "old" << false << false;
-        QTest::newRow((b + " search mode").constData()) << button << "a b\r\nc\t\b"
-                                                        << "old" << true << false;
-        QTest::newRow((b + " busy").constData()) << button << "a b\r\nc\t\b"
-                                                 << "old" << false << true;
+        QTest::newRow(QByteArray(b + " upper empty").constData()) << button << ""
+                                                                  << "old" << false << false;
+        QTest::newRow(QByteArray(b + " search mode").constData()) << button << "a b\r\nc\t\b"
+                                                                  << "old" << true << false;
+        QTest::newRow(QByteArray(b + " busy").constData()) << button << "a b\r\nc\t\b"
+                                                           << "old" << false << true;
     }
     // Buttons refused only on SearchMode and Busy.
     for (int button : {17, 12, 6, 7}) {
         const QByteArray b = "Command" + QByteArray::number(button);
-        QTest::newRow((b + " search mode").constData()) << button << "ab"
-                                                        << "old" << true << false;
-        QTest::newRow((b + " busy").constData()) << button << "ab"
-                                                 << "old" << false << true;
+        QTest::newRow(QByteArray(b + " search mode").constData()) << button << "ab"
+                                                                  << "old" << true << false;
+        QTest::newRow(QByteArray(b + " busy").constData()) << button << "ab"
+                                                           << "old" << false << true;
     }
     QTest::newRow("Command8 search mode") << 8 << "ab"
                                           << "old" << true << false;
@@ -255,30 +260,30 @@ void TestMainWindowCommands::smallCommands_data() {
     QTest::newRow("count: a CR LF b is 2") << 5 << "a\r\nb"
                                            << ""
                                            << "a\r\nb"
-                                           << "" << QStringList{"I:文字数は2です"};
+                                           << "" << QStringList{u"I:文字数は2です"_s};
     QTest::newRow("count: lone CR counts") << 5 << "a\rb"
                                            << ""
                                            << "a\rb"
-                                           << "" << QStringList{"I:文字数は3です"};
+                                           << "" << QStringList{u"I:文字数は3です"_s};
     QTest::newRow("count: a b CR LF c") << 5 << "ab\r\nc"
                                         << "x"
                                         << "ab\r\nc"
-                                        << "x" << QStringList{"I:文字数は3です"};
+                                        << "x" << QStringList{u"I:文字数は3です"_s};
     QTest::newRow("count: surrogate pair is 2 units")
         << 5 << Units(u"\U0001F600\0"sv) << "" << Units(u"\U0001F600\0"sv) << ""
-        << QStringList{"I:文字数は3です"};
+        << QStringList{u"I:文字数は3です"_s};
     QTest::newRow("lines: empty pane has 1") << 17 << ""
                                              << ""
                                              << ""
-                                             << "" << QStringList{"I:1行です。"};
+                                             << "" << QStringList{u"I:1行です。"_s};
     QTest::newRow("lines: CR LF, CR, LF each end a line") << 17 << "a\r\nb\rc\nd"
                                                           << ""
                                                           << "a\r\nb\rc\nd"
-                                                          << "" << QStringList{"I:4行です。"};
+                                                          << "" << QStringList{u"I:4行です。"_s};
     QTest::newRow("lines: a final break opens a line") << 17 << "a\r\n\r\n"
                                                        << ""
                                                        << "a\r\n\r\n"
-                                                       << "" << QStringList{"I:3行です。"};
+                                                       << "" << QStringList{u"I:3行です。"_s};
     QTest::newRow("reverse replaces the lower pane without asking") << 12 << "ab\r\ncd"
                                                                     << "old"
                                                                     << "ab\r\ncd"
@@ -289,7 +294,7 @@ void TestMainWindowCommands::smallCommands_data() {
                                                            << "" << QStringList{};
     QTest::newRow("reverse refused: lower unchanged")
         << 12 << kUnreversible << "old" << kUnreversible << "old"
-        << QStringList{"I:バックスペースとタブコードは同時に使えません。"};
+        << QStringList{u"I:バックスペースとタブコードは同時に使えません。"_s};
     QTest::newRow("reset upper asks nothing") << 6 << "abc"
                                               << "x"
                                               << ""
@@ -404,14 +409,14 @@ void TestMainWindowCommands::searchAndReplaceStopAfterTheOverwriteQuestion_data(
 
     for (int button : {3, 4}) {
         const QByteArray b = "Command" + QByteArray::number(button);
-        QTest::newRow((b + " lower empty").constData()) << button << ""
-                                                        << "" << true;
-        QTest::newRow((b + " overwrite Yes").constData()) << button << "old"
-                                                          << "Y" << true;
-        QTest::newRow((b + " overwrite No").constData()) << button << "old"
-                                                         << "N" << false;
-        QTest::newRow((b + " overwrite Cancel").constData()) << button << "old"
-                                                             << "C" << false;
+        QTest::newRow(QByteArray(b + " lower empty").constData()) << button << ""
+                                                                  << "" << true;
+        QTest::newRow(QByteArray(b + " overwrite Yes").constData()) << button << "old"
+                                                                    << "Y" << true;
+        QTest::newRow(QByteArray(b + " overwrite No").constData()) << button << "old"
+                                                                   << "N" << false;
+        QTest::newRow(QByteArray(b + " overwrite Cancel").constData()) << button << "old"
+                                                                       << "C" << false;
     }
 }
 
@@ -450,43 +455,48 @@ void TestMainWindowCommands::trappedFailures_data() {
 
     QTest::newRow("spaces: reading the upper pane") << 1 << "readUpper"
                                                     << ""
-                                                    << "" << QStringList{"W:スペース削除エラー"};
+                                                    << "" << QStringList{u"W:スペース削除エラー"_s};
     QTest::newRow("spaces: storing the lower pane after Yes")
         << 1 << "storeLower"
         << "old"
-        << "Y" << QStringList{kOverwrite, "W:スペース削除エラー"};
+        << "Y" << QStringList{kOverwrite, u"W:スペース削除エラー"_s};
     QTest::newRow("CR LF: storing the lower pane") << 2 << "storeLower"
                                                    << ""
-                                                   << "" << QStringList{"W:改行(CrLf)削除エラー"};
+                                                   << "" << QStringList{u"W:改行(CrLf)削除エラー"_s};
     QTest::newRow("CR: storing after the recipe question")
         << 13 << "storeLower"
         << ""
-        << "Y" << QStringList{kCrLfLeavesLf, "W:改行(CrLf)削除エラー"};
+        << "Y" << QStringList{kCrLfLeavesLf, u"W:改行(CrLf)削除エラー"_s};
     QTest::newRow("LF: reading the upper pane") << 14 << "readUpper"
                                                 << ""
-                                                << "" << QStringList{"W:改行(Lf)削除エラー"};
+                                                << "" << QStringList{u"W:改行(Lf)削除エラー"_s};
     QTest::newRow("backspaces: storing the lower pane")
         << 15 << "storeLower"
         << ""
-        << "" << QStringList{"W:バックスペース(BS)削除エラー"};
+        << "" << QStringList{u"W:バックスペース(BS)削除エラー"_s};
     QTest::newRow("tabs: storing the lower pane") << 16 << "storeLower"
                                                   << ""
-                                                  << "" << QStringList{"W:タブ(Tab)削除エラー"};
-    QTest::newRow("copy upper: clearing the clipboard") << 8 << "clipClear"
-                                                        << ""
-                                                        << "" << QStringList{"W:クリップボードコピーエラー1"};
-    QTest::newRow("copy upper: writing the clipboard") << 8 << "clipSet"
-                                                       << ""
-                                                       << "" << QStringList{"W:クリップボードコピーエラー1"};
-    QTest::newRow("copy lower: writing the clipboard") << 9 << "clipSet"
-                                                       << "low"
-                                                       << "" << QStringList{"W:クリップボードコピーエラー2"};
-    QTest::newRow("copy lower: reading the lower pane") << 9 << "readLower"
-                                                        << "low"
-                                                        << "" << QStringList{"W:クリップボードコピーエラー2"};
-    QTest::newRow("line count: showing the count") << 17 << "infoBox"
-                                                   << ""
-                                                   << "" << QStringList{"W:行数を調べる際にエラーしました。"};
+                                                  << "" << QStringList{u"W:タブ(Tab)削除エラー"_s};
+    QTest::newRow("copy upper: clearing the clipboard")
+        << 8 << "clipClear"
+        << ""
+        << "" << QStringList{u"W:クリップボードコピーエラー1"_s};
+    QTest::newRow("copy upper: writing the clipboard")
+        << 8 << "clipSet"
+        << ""
+        << "" << QStringList{u"W:クリップボードコピーエラー1"_s};
+    QTest::newRow("copy lower: writing the clipboard")
+        << 9 << "clipSet"
+        << "low"
+        << "" << QStringList{u"W:クリップボードコピーエラー2"_s};
+    QTest::newRow("copy lower: reading the lower pane")
+        << 9 << "readLower"
+        << "low"
+        << "" << QStringList{u"W:クリップボードコピーエラー2"_s};
+    QTest::newRow("line count: showing the count")
+        << 17 << "infoBox"
+        << ""
+        << "" << QStringList{u"W:行数を調べる際にエラーしました。"_s};
     QTest::newRow("character count has no trap") << 5 << "readUpper"
                                                  << ""
                                                  << "" << QStringList{};
@@ -533,7 +543,148 @@ void TestMainWindowCommands::trappedFailures() {
     // The next command runs normally.
     h.messages.Reset();
     h.Click(5);
-    QCOMPARE(h.Shown(), QStringList{"I:文字数は10です"});
+    QCOMPARE(h.Shown(), QStringList{u"I:文字数は10です"_s});
+}
+
+// The wait cursor shows while a command works on the text and is gone when it ends, whichever way it
+// ends; no box is ever shown under it, not even a question in the middle of the work.
+void TestMainWindowCommands::waitCursorWhileWorking_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("failure"); // as trappedFailures, or "closeAtBox": the program closes
+    QTest::addColumn<int>("sets");        // how often the wait cursor was shown
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<bool>("stores"); // a pane receives a text while the cursor shows
+
+    QTest::newRow("spaces: stored") << 1 << "a b"
+                                    << ""
+                                    << ""
+                                    << "" << 1 << 0 << true;
+    QTest::newRow("spaces: overwrite declined") << 1 << "a b"
+                                                << "old"
+                                                << "N"
+                                                << "" << 0 << 1 << false;
+    QTest::newRow("spaces: overwrite agreed") << 1 << "a b"
+                                              << "old"
+                                              << "Y"
+                                              << "" << 1 << 1 << true;
+    QTest::newRow("LF: the recipe's question in the middle") << 14 << "a\r\nb"
+                                                             << ""
+                                                             << "Y"
+                                                             << "" << 2 << 1 << true;
+    QTest::newRow("LF: the recipe's question declined") << 14 << "a\r\nb"
+                                                        << ""
+                                                        << "N"
+                                                        << "" << 2 << 1 << false;
+    QTest::newRow("LF: the program closes at the recipe's question") << 14 << "a\r\nb"
+                                                                     << ""
+                                                                     << ""
+                                                                     << "closeAtBox" << 2 << 1 << false;
+    QTest::newRow("spaces: failure") << 1 << "a b"
+                                     << ""
+                                     << ""
+                                     << "readUpper" << 1 << 1 << false;
+    QTest::newRow("CR LF: failure to store") << 2 << "a\r\nb"
+                                             << ""
+                                             << ""
+                                             << "storeLower" << 1 << 1 << false;
+    QTest::newRow("character count") << 5 << "abc"
+                                     << ""
+                                     << ""
+                                     << "" << 1 << 1 << false;
+    QTest::newRow("character count: the program closes at the box") << 5 << "abc"
+                                                                    << ""
+                                                                    << ""
+                                                                    << "closeAtBox" << 1 << 1 << false;
+    QTest::newRow("character count: failure") << 5 << "abc"
+                                              << ""
+                                              << ""
+                                              << "readUpper" << 1 << 0 << false;
+    QTest::newRow("line count") << 17 << "a\nb"
+                                << ""
+                                << ""
+                                << "" << 1 << 1 << false;
+    QTest::newRow("reverse") << 12 << "ab"
+                             << "old"
+                             << ""
+                             << "" << 1 << 0 << true;
+    QTest::newRow("reverse refused") << 12 << "refused"
+                                     << ""
+                                     << ""
+                                     << "" << 1 << 1 << false;
+    QTest::newRow("copy upper") << 8 << "ab"
+                                << ""
+                                << ""
+                                << "" << 1 << 0 << false;
+    QTest::newRow("copy upper: failure") << 8 << "ab"
+                                         << ""
+                                         << ""
+                                         << "clipSet" << 1 << 1 << false;
+    QTest::newRow("move up asked") << 10 << "up"
+                                   << "low"
+                                   << "Y"
+                                   << "" << 1 << 1 << true;
+    QTest::newRow("move up declined") << 10 << "up"
+                                      << "low"
+                                      << "C"
+                                      << "" << 0 << 1 << false;
+    QTest::newRow("reset upper") << 6 << "ab"
+                                 << ""
+                                 << ""
+                                 << "" << 1 << 0 << true;
+    QTest::newRow("refused: nothing shown") << 1 << ""
+                                            << ""
+                                            << ""
+                                            << "" << 0 << 0 << false;
+}
+
+void TestMainWindowCommands::waitCursorWhileWorking() {
+    QFETCH(int, button);
+    QFETCH(QString, upper);
+    QFETCH(QString, lower);
+    QFETCH(QString, answers);
+    QFETCH(QString, failure);
+    QFETCH(int, sets);
+    QFETCH(int, boxes);
+    QFETCH(bool, stores);
+    MainWindowHarness h;
+    h.upper->StoreText(upper == u"refused" ? kUnreversible : upper);
+    h.lower->StoreText(lower);
+    h.services.waitCursor.Reset();
+    h.Script(answers);
+    using Op = trindle::platform::FakeClipboard::Op;
+    if (failure == u"readUpper")
+        h.upper->failRead = true;
+    else if (failure == u"storeLower")
+        h.lower->failStore = true;
+    else if (failure == u"clipSet")
+        h.clipboard.FailOn(Op::SetText);
+    else if (failure == u"closeAtBox") {
+        const auto record = h.messages.onShow;
+        h.messages.onShow = [&h, record](const trindle::platform::ShownMessage& shown) {
+            record(shown);
+            h.services.processEnd.End();
+        };
+    }
+    std::vector<int> cursorAtStore;
+    for (auto* pane : {h.upper, h.lower})
+        QObject::connect(pane, &trindle::platform::ExactTextEdit::changed,
+                         [&] { cursorAtStore.push_back(h.services.waitCursor.Depth()); });
+
+    h.Click(button);
+
+    const trindle::platform::FakeWaitCursor& cursor = h.services.waitCursor;
+    QCOMPARE(cursor.Depth(), 0);
+    QCOMPARE(cursor.sets, sets);
+    QVERIFY(std::all_of(cursor.depths.begin(), cursor.depths.end(), [](int d) { return d >= 0; }));
+    QCOMPARE(h.cursorWhileShown, std::vector<int>(std::size_t(boxes), 0));
+    QCOMPARE(int(h.messages.Shown().size()), boxes);
+    QCOMPARE(!cursorAtStore.empty(), stores);
+    for (int depth : cursorAtStore)
+        QCOMPARE(depth, 1);
+    QVERIFY(!h.state.Busy);
 }
 
 void TestMainWindowCommands::closingTheWindowClosesTheSearchDialog() {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using trindle::tests::MainWindowHarness;
 
@@ -42,6 +43,8 @@ private slots:
     void openReplacesTheUpperTextExactly();
     void saveWritesTheChosenPane();
     void loadInSearchModeIsUndoneByTheLock();
+    void waitCursorWhileReadingOrWriting_data();
+    void waitCursorWhileReadingOrWriting();
 };
 
 void TestMainWindowFileMenu::everyCommandEndsWithTheTextCommandsEnabled_data() {
@@ -131,6 +134,68 @@ void TestMainWindowFileMenu::loadInSearchModeIsUndoneByTheLock() {
     h.window->Replace().CloseDialog();
     QVERIFY(!h.state.SearchMode);
     QVERIFY(TextCommandsEnabled(h));
+}
+
+// The wait cursor shows from the dialog's close to the end of the file work, on success, failure
+// and when the program closes meanwhile; neither the dialog nor a message is shown under it.
+void TestMainWindowFileMenu::waitCursorWhileReadingOrWriting_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("file"); // "good", "missing" (open fails, save into a missing folder), "cancel"
+    QTest::addColumn<bool>("closeWhileWorking");
+    QTest::addColumn<int>("sets");
+    QTest::addColumn<int>("boxes");
+
+    QTest::newRow("open") << "mnuOpen"
+                          << "good" << false << 1 << 0;
+    QTest::newRow("open fails") << "mnuOpen"
+                                << "missing" << false << 1 << 1;
+    QTest::newRow("open cancelled") << "mnuOpen"
+                                    << "cancel" << false << 0 << 0;
+    QTest::newRow("open: the program closes meanwhile") << "mnuOpen"
+                                                        << "good" << true << 1 << 0;
+    QTest::newRow("save") << "mnu1Name"
+                          << "good" << false << 1 << 0;
+    QTest::newRow("save fails") << "mnu1Name"
+                                << "missing" << false << 1 << 1;
+    QTest::newRow("save: the program closes meanwhile") << "mnu1Name"
+                                                        << "good" << true << 1 << 0;
+}
+
+void TestMainWindowFileMenu::waitCursorWhileReadingOrWriting() {
+    QFETCH(QString, item);
+    QFETCH(QString, file);
+    QFETCH(bool, closeWhileWorking);
+    QFETCH(int, sets);
+    QFETCH(int, boxes);
+    MainWindowHarness h;
+    QTemporaryDir dir;
+    h.window->Text1()->StoreText(u"text");
+    h.services.waitCursor.Reset();
+    if (file == u"cancel")
+        h.fileDialogs.CancelNext();
+    else if (file == u"missing")
+        h.fileDialogs.ChooseNext(dir.filePath(QStringLiteral("no/such.txt")));
+    else if (item == u"mnuOpen")
+        h.fileDialogs.ChooseNext(WriteFile(dir, QStringLiteral("a.txt"), "abc"));
+    else
+        h.fileDialogs.ChooseNext(dir.filePath(QStringLiteral("b.txt")));
+    int cursorAtDialog = -1;
+    h.fileDialogs.OnChosen([&](const QString&) {
+        cursorAtDialog = h.services.waitCursor.Depth();
+        // The close arrives among the pending events that the command lets through while it works.
+        if (closeWhileWorking)
+            QTimer::singleShot(0, [&h] { h.services.processEnd.End(); });
+    });
+
+    h.window->MenuItem(item)->trigger();
+
+    QCOMPARE(cursorAtDialog, file == u"cancel" ? -1 : 0);
+    QCOMPARE(h.services.processEnd.Ending(), closeWhileWorking);
+    QCOMPARE(h.services.waitCursor.Depth(), 0);
+    QCOMPARE(h.services.waitCursor.sets, sets);
+    QCOMPARE(h.cursorWhileShown, std::vector<int>(std::size_t(boxes), 0));
+    QCOMPARE(int(h.messages.Shown().size()), boxes);
+    QVERIFY(!h.state.Busy);
 }
 
 QTEST_MAIN(TestMainWindowFileMenu)

@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace std::literals;
+using namespace Qt::Literals::StringLiterals;
 using trindle::tests::MainWindowHarness;
 
 class TestMainWindowLayout : public QObject {
@@ -86,12 +87,12 @@ void TestMainWindowLayout::menus() {
         return out;
     };
     QCOMPARE(captions(h.window->mnuFile()),
-             (QStringList{"ファイル開く(&O)", "上部テキストを名前を付けて保存(&P)",
-                          "下部テキストを名前を付けて保存(&Q)"}));
+             (QStringList{u"ファイル開く(&O)"_s, u"上部テキストを名前を付けて保存(&P)"_s,
+                          u"下部テキストを名前を付けて保存(&Q)"_s}));
     QCOMPARE(h.window->mnuMenu()->title(), QStringLiteral("メニュー"));
     QCOMPARE(captions(h.window->mnuMenu()),
-             (QStringList{"切り取り", "コピー", "貼り付け", "削除", "-", "すべて選択"}));
-    const auto* separator = h.window->findChild<QAction*>("Sep4");
+             (QStringList{u"切り取り"_s, u"コピー"_s, u"貼り付け"_s, u"削除"_s, u"-"_s, u"すべて選択"_s}));
+    const auto* separator = h.window->findChild<QAction*>(u"Sep4"_s);
     QVERIFY(separator && separator->isSeparator());
 }
 
@@ -115,10 +116,10 @@ void TestMainWindowLayout::tabOrderAndFocus() {
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h.upper));
 
-    const QStringList expected{"Text1",     "Text2",     "Command1",  "Command2", "Command13",
-                               "Command14", "Command15", "Command16", "Command3", "Command4",
-                               "Command5",  "Command17", "Command12", "Command6", "Command7",
-                               "Command8",  "Command9",  "Command10", "Command11"};
+    const QStringList expected{u"Text1"_s,     u"Text2"_s,     u"Command1"_s,  u"Command2"_s, u"Command13"_s,
+                               u"Command14"_s, u"Command15"_s, u"Command16"_s, u"Command3"_s, u"Command4"_s,
+                               u"Command5"_s,  u"Command17"_s, u"Command12"_s, u"Command6"_s, u"Command7"_s,
+                               u"Command8"_s,  u"Command9"_s,  u"Command10"_s, u"Command11"_s};
     QStringList chain;
     QWidget* w = h.upper;
     do {
@@ -141,7 +142,7 @@ void TestMainWindowLayout::look() {
     QCOMPARE(font.families().front(), QStringLiteral("ＭＳ ゴシック"));
     QCOMPARE(font.pointSize(), 9);
     const QString drawn = QFontInfo(font).family();
-    QVERIFY2(QStringList({"ＭＳ ゴシック", "IPAGothic", "Noto Sans Mono CJK JP"}).contains(drawn),
+    QVERIFY2(QStringList({u"ＭＳ ゴシック"_s, u"IPAGothic"_s, u"Noto Sans Mono CJK JP"_s}).contains(drawn),
              qPrintable(drawn));
     const Qt::WindowFlags flags = h.window->windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -228,12 +229,22 @@ void TestMainWindowLayout::resizeSnapsBackInTheNormalState() {
     QTRY_COMPARE(client->size(), QSize(739, 421));
     const QSize outer = h.window->size();
     QCOMPARE(client->geometry().top(), h.window->menuBar()->geometry().bottom() + 1);
+    // Smallest and largest size alike: what keeps every window manager from offering to maximize
+    // or resize it.
+    QCOMPARE(h.window->minimumSize(), outer);
+    QCOMPARE(h.window->maximumSize(), outer);
 
     h.window->resize(900, 700);
     QTRY_COMPARE(client->size(), QSize(739, 421));
     QCOMPARE(h.window->size(), outer);
-    h.window->resize(600, 300);
-    QTRY_COMPARE(client->size(), QSize(739, 421));
+    // A size forced on the window from outside (a window manager that ignores the hints) snaps
+    // back as well.
+    for (const QSize forced : {QSize(900, 700), QSize(600, 300)}) {
+        h.window->setFixedSize(forced);
+        QTRY_COMPARE(client->size(), QSize(739, 421));
+        QCOMPARE(h.window->size(), outer);
+        QCOMPARE(h.window->maximumSize(), outer);
+    }
 }
 
 void TestMainWindowLayout::minimizedWindowIsLeftAloneUntilRestored() {
@@ -245,7 +256,7 @@ void TestMainWindowLayout::minimizedWindowIsLeftAloneUntilRestored() {
 
     h.window->showMinimized();
     QTRY_VERIFY(h.window->isMinimized());
-    h.window->resize(900, 700);
+    h.window->setFixedSize(900, 700);
     QTest::qWait(50);
     QCOMPARE(h.window->size(), QSize(900, 700));
 

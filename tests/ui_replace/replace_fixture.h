@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "platform/exact_text_edit.h"
+#include "platform/fakes/fake_wait_cursor.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 #include "ui/replace_host.h"
@@ -89,6 +90,7 @@ public:
     int upperFocused = 0;
     bool failFocus = false;
     FakeMessages messages;
+    platform::FakeWaitCursor cursor;
     ui::SearchLock lock{state, upper};
     ui::ReplaceController controller{state, messages, *this};
 
@@ -117,6 +119,7 @@ public:
         ++upperFocused;
     }
     bool MainWindowIsNormal() const override { return normal; }
+    platform::WaitCursor& WorkCursor() override { return cursor; }
 
     // The main window's replace and search commands: refusals, Busy, then the dialog's opening steps.
     // The lower pane is left empty in these tests, so the overwrite question never comes up.

@@ -34,6 +34,8 @@ private slots:
     void searchWhileOpenTakesTheSelection();
     void fileMenuEnabledAfterClosingWithAnEmptiedUpperPane();
     void failureAfterTheStoreKeepsTheResult();
+    void waitCursorWhileSearchingOrReplacing_data();
+    void waitCursorWhileSearchingOrReplacing();
     void closingInsideTheClickHandlerDestroysTheDialog();
     void closedMeanwhileByTheMainWindow();
     void closedMeanwhileDuringTheLimitMessage();
@@ -359,6 +361,45 @@ void TestReplaceDialog::failureAfterTheStoreKeepsTheResult() {
     QCOMPARE(h.messages.shown, QStringList{QStringLiteral("W:検索置き換え中にエラーしました")});
     QVERIFY(!h.dialog());
     QVERIFY(h.fileMenuEnabled);
+}
+
+// The main button shows the wait cursor while it searches or replaces, and never under a message:
+// not the not-found notice, not the failure's warning.
+void TestReplaceDialog::waitCursorWhileSearchingOrReplacing_data() {
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<bool>("failStore");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("replace") << false << "b" << false << true;
+    QTest::newRow("replace: nothing to replace") << false << "x" << false << false;
+    QTest::newRow("replace: the store fails") << false << "b" << true << true;
+    QTest::newRow("search: found") << true << "b" << false << false;
+    QTest::newRow("search: not found") << true << "x" << false << false;
+}
+
+void TestReplaceDialog::waitCursorWhileSearchingOrReplacing() {
+    QFETCH(bool, search);
+    QFETCH(QString, find);
+    QFETCH(bool, failStore);
+    QFETCH(bool, stored);
+    FakeHost h;
+    h.upper.StoreText(u"abcXX");
+    search ? h.SearchCommand() : h.ReplaceCommand();
+    h.findBox()->StoreText(find);
+    h.lower.failAfterStore = failStore;
+    QList<int> atBox;
+    QList<int> atStore;
+    h.messages.whileShown = [&] { atBox << h.cursor.Depth(); };
+    QObject::connect(&h.lower, &trindle::platform::ExactTextEdit::changed,
+                     [&] { atStore << h.cursor.Depth(); });
+    h.cursor.Reset();
+
+    h.click("Command1");
+
+    QCOMPARE(h.cursor.sets, 1);
+    QCOMPARE(h.cursor.Depth(), 0);
+    QCOMPARE(atBox, QList<int>(h.messages.shown.size(), 0));
+    QCOMPARE(atStore, stored ? QList<int>{1} : QList<int>{});
 }
 
 void TestReplaceDialog::closingInsideTheClickHandlerDestroysTheDialog() {

@@ -11,6 +11,7 @@
 
 using namespace trindle;
 using test::FakeHost;
+using namespace Qt::Literals::StringLiterals;
 
 class TestReplaceLayout : public QObject {
     Q_OBJECT
@@ -80,7 +81,8 @@ void TestReplaceLayout::tabOrderAndFocus() {
     FakeHost h;
     h.upper.StoreText(u"abc");
     h.ReplaceCommand();
-    const QStringList controls{"Text1", "Command1", "Command2", "Command3", "Text2", "Check1"};
+    const QStringList controls{u"Text1"_s,    u"Command1"_s, u"Command2"_s,
+                               u"Command3"_s, u"Text2"_s,    u"Check1"_s};
     QStringList order;
     QWidget* widget = h.findBox();
     do {

@@ -11,6 +11,7 @@
 
 using namespace trindle;
 using test::FakeHost;
+using namespace Qt::Literals::StringLiterals;
 
 class TestSearchLock : public QObject {
     Q_OBJECT
@@ -142,7 +143,7 @@ void TestSearchLock::undoesEditsWithoutStoring() {
     h.click("Command3");
     h.upper.SetSelection(0, 0);
     SendKey(h.upper, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QCOMPARE(h.upper.Text(), "x" + kLocked);
+    QCOMPARE(h.upper.Text(), u"x"_s + kLocked);
     SendKey(h.upper, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
     QCOMPARE(h.upper.Text(), kLocked);
 }
@@ -168,7 +169,7 @@ void TestSearchLock::storeBeyondTheUndoLimit() {
     h.upper.StoreText(kLocked);
     h.SearchCommand();
     SendKey(h.upper, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); // marks the search's start
-    QString large = QString(79, QLatin1Char('a')) + "\n";
+    QString large = QString(79, QLatin1Char('a')) + u"\n"_s;
     large = large.repeated(platform::ExactTextEdit::kUndoLimitUnits / large.size() + 1);
     h.upper.stores = 0;
     h.upper.StoreText(large);

@@ -1,4 +1,4 @@
-#include "platform/scripted_file_dialog_service.h"
+#include "platform/fakes/scripted_file_dialog_service.h"
 
 namespace trindle::platform {
 
