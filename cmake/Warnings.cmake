@@ -24,6 +24,7 @@ set(TRINDLE_RELAXED_TARGETS
     test_exact_text_edit_display
     test_exact_text_edit_accessible
     test_exact_text_edit_memory
+    test_exact_text_edit_breaks
     bench_pane)
 
 function(trindle_warnings target)
