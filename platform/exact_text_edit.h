@@ -1,9 +1,9 @@
 // The one text widget of Trindle: the two panes and the search dialog's find and replacement boxes.
 // It holds its text unit for unit (CR LF, lone CR, lone LF, NUL and surrogate pairs survive every way
 // in and out) and reports every change through its own changed() signal, after the change is done.
-// Use its own members for text, selection and changes: QScintilla's setText(), text() and
+// Its own members are the way to text, selection and changes: QScintilla's setText(), text() and
 // textChanged() stop at NUL or are not raised, and Scintilla's save point (isModified()) is the
-// widget's own bookkeeping.
+// widget's own bookkeeping, so those are private here (QScintilla's other members stay public).
 #pragma once
 
 #include "platform/exact_text_edit_breaks.h"
@@ -115,6 +115,26 @@ protected:
 
 private:
     friend class ExactTextEditAccessible;
+
+    // QScintilla's own text members read and write the document as a NUL-terminated string, in
+    // lines and byte indexes, past the widget's display breaks and its changed() bookkeeping. They
+    // are closed here, so that a call through the widget does not compile; the members above take
+    // their place.
+    using QsciScintilla::append;
+    using QsciScintilla::getSelection;
+    using QsciScintilla::insert;
+    using QsciScintilla::insertAt;
+    using QsciScintilla::isModified;
+    using QsciScintilla::length;
+    using QsciScintilla::lines;
+    using QsciScintilla::modificationChanged;
+    using QsciScintilla::replaceSelectedText;
+    using QsciScintilla::selectedText;
+    using QsciScintilla::setModified;
+    using QsciScintilla::setSelection;
+    using QsciScintilla::setText;
+    using QsciScintilla::text;
+    using QsciScintilla::textChanged;
 
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void SetUpDocument();

@@ -133,7 +133,8 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
         // Alt+letter that no access key took as the letter. Its commands go by the key code alone.
         // Ctrl+Alt is left alone, since some keyboards send it for AltGr.
         QKeyEvent command(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
-                          e->nativeModifiers(), QString(), e->isAutoRepeat(), e->count(), e->device());
+                          e->nativeModifiers(), QString(), e->isAutoRepeat(),
+                          static_cast<quint16>(e->count()), e->device());
         QsciScintilla::keyPressEvent(&command);
         e->setAccepted(command.isAccepted());
         return;
@@ -215,9 +216,9 @@ void ExactTextEdit::copy() {
     if (Sci(SCI_GETSELECTIONEMPTY) != 0) {
         return;
     }
-    auto* data = new QMimeData;
-    data->setText(SelText());
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    auto* mime = new QMimeData;
+    mime->setText(SelText());
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
 void ExactTextEdit::cut() {
@@ -277,9 +278,9 @@ const QMimeData* ExactTextEdit::SelectionMimeData() const {
 }
 
 QMimeData* ExactTextEdit::toMimeData(const QByteArray&, bool) const {
-    auto* data = new QMimeData;
-    data->setText(SelText());
-    return data;
+    auto* mime = new QMimeData;
+    mime->setText(SelText());
+    return mime;
 }
 
 // A drag is welcome when it carries text under either target, so that its drop arrives.
@@ -322,8 +323,8 @@ void ExactTextEdit::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void ExactTextEdit::dropEvent(QDropEvent* e) {
-    const QMimeData* data = e->mimeData();
-    if (data == nullptr || data->hasUrls() || !MimeHasText(*data) || isReadOnly()) {
+    const QMimeData* mime = e->mimeData();
+    if (mime == nullptr || mime->hasUrls() || !MimeHasText(*mime) || isReadOnly()) {
         QsciScintilla::dropEvent(e);
         return;
     }

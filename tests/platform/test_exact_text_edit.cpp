@@ -20,6 +20,7 @@
 #include <QTimer>
 
 using trindle::platform::ExactTextEdit;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -131,7 +132,7 @@ private slots:
         QInputMethodEvent commit;
         commit.setCommitString(text);
         QCoreApplication::sendEvent(&edit, &commit);
-        QCOMPARE(edit.Text(), "[" + text + "]");
+        QCOMPARE(edit.Text(), u"[" + text + u"]");
         QCOMPARE(edit.SelStart(), 1 + text.size());
     }
 
@@ -155,7 +156,7 @@ private slots:
         QFETCH(QString, text);
         using Route = std::function<void(ExactTextEdit&)>;
         const std::pair<const char*, Route> routes[] = {
-            {"Ctrl+V", [](ExactTextEdit& e) { SendKey(&e, Qt::Key_V, Qt::ControlModifier, "\x16"); }},
+            {"Ctrl+V", [](ExactTextEdit& e) { SendKey(&e, Qt::Key_V, Qt::ControlModifier, u"\x16"_s); }},
             {"Shift+Insert", [](ExactTextEdit& e) { SendKey(&e, Qt::Key_Insert, Qt::ShiftModifier); }},
             {"paste()", [](ExactTextEdit& e) { e.paste(); }},
         };
@@ -166,7 +167,7 @@ private slots:
             SetClipboardText(text);
             QSignalSpy changed(&edit, &ExactTextEdit::changed);
             route(edit);
-            QVERIFY2(edit.Text() == "<" + text + ">", name);
+            QVERIFY2(edit.Text() == u"<" + text + u">", name);
             QVERIFY2(edit.SelStart() == 1 + text.size() && edit.SelLength() == 0, name);
             QVERIFY2(changed.count() == 1, name);
         }
@@ -183,7 +184,7 @@ private slots:
         edit.selection.setText(text);
         edit.hasSelection = true;
         QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
-        QCOMPARE(edit.Text(), "a" + text + "b");
+        QCOMPARE(edit.Text(), u"a" + text + u"b");
     }
 
     // Under X11 (the test runs once more under Xvfb), through the platform's real X selection.
@@ -201,7 +202,7 @@ private slots:
         data->setText(text);
         QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
         QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
-        QCOMPARE(edit.Text(), "a" + text + "b");
+        QCOMPARE(edit.Text(), u"a" + text + u"b");
     }
 
     // Every paste of the widget's own, by key, by call and by middle click, asks the clipboard once
@@ -267,7 +268,7 @@ private slots:
         QCoreApplication::sendEvent(edit.viewport(), &enter);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(edit.viewport(), &drop);
-        QCOMPARE(edit.Text(), "a" + text + "b");
+        QCOMPARE(edit.Text(), u"a" + text + u"b");
         QCOMPARE(edit.SelText(), text); // the dropped text is selected
         QCOMPARE(changed.count(), 1);
     }
@@ -289,12 +290,12 @@ private slots:
         };
         for (const Key& k : keys) {
             ExactTextEdit edit;
-            edit.StoreText("[" + text + "]");
+            edit.StoreText(QString(u"[" + text + u"]"));
             edit.SetSelection(1, qint32(text.size()));
             QGuiApplication::clipboard()->clear();
             SendKey(&edit, k.key, k.modifiers);
             QVERIFY2(ClipboardText() == text, k.name);
-            QVERIFY2(edit.Text() == (k.cuts ? QStringLiteral("[]") : "[" + text + "]"), k.name);
+            QVERIFY2(edit.Text() == (k.cuts ? QStringLiteral("[]") : u"[" + text + u"]"), k.name);
         }
     }
 
@@ -303,7 +304,7 @@ private slots:
     void dragAndSelectionDataIsExact() {
         QFETCH(QString, text);
         ProbeEdit edit;
-        edit.StoreText("[" + text + "]");
+        edit.StoreText(QString(u"[" + text + u"]"));
         edit.SetSelection(1, qint32(text.size()));
         std::unique_ptr<QMimeData> data(edit.toMimeData(QByteArray("truncated"), false));
         QCOMPARE(data->text(), text);
@@ -320,20 +321,20 @@ private slots:
             QString expected;
         };
         const Row rows[] = {
-            {"letter", Qt::Key_A, Qt::NoModifier, "a", "[a]"},
-            {"Enter types CR LF", Qt::Key_Return, Qt::NoModifier, "\r", "[\r\n]"},
-            {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", "[\r\n]"},
-            {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, "\r", "[\r\n]"},
-            {"tab", Qt::Key_Tab, Qt::NoModifier, "\t", "[\t]"},
+            {"letter", Qt::Key_A, Qt::NoModifier, u"a"_s, u"[a]"_s},
+            {"Enter types CR LF", Qt::Key_Return, Qt::NoModifier, u"\r"_s, u"[\r\n]"_s},
+            {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, u"\r"_s, u"[\r\n]"_s},
+            {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, u"\r"_s, u"[\r\n]"_s},
+            {"tab", Qt::Key_Tab, Qt::NoModifier, u"\t"_s, u"[\t]"_s},
             {"full-width space", Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\u3000"),
              QString::fromUtf16(u"[\u3000]")},
             {"surrogate pair", Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\U0001F600"),
              QString::fromUtf16(u"[\U0001F600]")},
             // A letter with Alt that no access key takes, or with Meta, types nothing.
-            {"Alt+letter", Qt::Key_R, Qt::AltModifier, "r", "[]"},
-            {"Alt+Shift+letter", Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier, "R", "[]"},
-            {"Meta+letter", Qt::Key_R, Qt::MetaModifier, "r", "[]"},
-            {"Alt+digit", Qt::Key_5, Qt::AltModifier, "5", "[]"},
+            {"Alt+letter", Qt::Key_R, Qt::AltModifier, u"r"_s, u"[]"_s},
+            {"Alt+Shift+letter", Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier, u"R"_s, u"[]"_s},
+            {"Meta+letter", Qt::Key_R, Qt::MetaModifier, u"r"_s, u"[]"_s},
+            {"Alt+digit", Qt::Key_5, Qt::AltModifier, u"5"_s, u"[]"_s},
         };
         for (const Row& row : rows) {
             ExactTextEdit edit;
@@ -352,10 +353,10 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(u"a\rb\nc");
         edit.SetSelection(1, 3);
-        SendKey(&edit, Qt::Key_Return, Qt::NoModifier, "\r");
+        SendKey(&edit, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
         QCOMPARE(edit.Text(), QStringLiteral("a\r\nc"));
         edit.SetSelection(0, 3);
-        SendKey(&edit, Qt::Key_Tab, Qt::NoModifier, "\t");
+        SendKey(&edit, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
         QCOMPARE(edit.Text(), QStringLiteral("\tc"));
     }
 
@@ -396,11 +397,11 @@ private slots:
             }
         });
         edit.SetSelection(4, 0);
-        SendKey(&edit, Qt::Key_X, Qt::NoModifier, "x");
+        SendKey(&edit, Qt::Key_X, Qt::NoModifier, u"x"_s);
         QCOMPARE(edit.Text(), QStringLiteral("LOCK"));
         QCOMPARE(passes, 2);
         SetClipboardText(QStringLiteral("\r\n"));
-        SendKey(&edit, Qt::Key_V, Qt::ControlModifier, "\x16");
+        SendKey(&edit, Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
         QCOMPARE(edit.Text(), QStringLiteral("LOCK"));
         QCOMPARE(passes, 4);
         edit.StoreText(u"other");
@@ -452,7 +453,7 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(QString::fromUtf16(u"old\r\n\0x", 6));
         SendKey(&edit, Qt::Key_End, Qt::ControlModifier);
-        SendKey(&edit, Qt::Key_Y, Qt::NoModifier, "y");
+        SendKey(&edit, Qt::Key_Y, Qt::NoModifier, u"y"_s);
         const QString before = edit.Text();
         edit.StoreText(u"new");
         SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
@@ -472,7 +473,7 @@ private slots:
         QFETCH(bool, largeIsNew);
         // Short lines: a single line of this size would take Scintilla seconds to lay out for the
         // caret after the key press.
-        QString large = QString(79, QLatin1Char('a')) + "\n";
+        QString large = QString(79, QLatin1Char('a')) + u"\n";
         large = large.repeated(ExactTextEdit::kUndoLimitUnits / large.size() + 1);
         ExactTextEdit edit;
         edit.StoreText(largeIsNew ? QStringLiteral("small") : large);
@@ -484,7 +485,7 @@ private slots:
     }
 
     void storeAtTheLimitKeepsUndo() {
-        QString limit = QString(63, QLatin1Char('b')) + "\n";
+        QString limit = QString(63, QLatin1Char('b')) + u"\n";
         limit = limit.repeated(ExactTextEdit::kUndoLimitUnits / limit.size());
         QCOMPARE(limit.size(), ExactTextEdit::kUndoLimitUnits);
         ExactTextEdit edit;
@@ -585,7 +586,7 @@ private slots:
             }
         }
         edit.SetSelection(10, 0);
-        SendKey(&edit, Qt::Key_Q, Qt::NoModifier, "q");
+        SendKey(&edit, Qt::Key_Q, Qt::NoModifier, u"q"_s);
         line.insert(10, QLatin1Char('q'));
         for (const int start : {500001, 26000, 11, 300000}) {
             check(start, 4);
@@ -620,7 +621,7 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(text);
         edit.SetSelection(2, 0);
-        SendKey(&edit, Qt::Key_X, Qt::NoModifier, "x");
+        SendKey(&edit, Qt::Key_X, Qt::NoModifier, u"x"_s);
         QCOMPARE(edit.Text(), QStringLiteral("a\rx\nb\r\nc"));
         SendKey(&edit, key, modifiers);
         QCOMPARE(edit.Text(), text);
@@ -659,7 +660,7 @@ private slots:
         edit.setWrapMode(QsciScintilla::WrapCharacter);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        edit.StoreText(QString(500, QLatin1Char('w')) + "\r\n" + QString(500, QLatin1Char('w')));
+        edit.StoreText(QString(QString(500, u'w') + u"\r\n" + QString(500, u'w')));
         QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL) > 1);
         QCOMPARE(edit.LineCount(), 2);
     }
@@ -678,7 +679,7 @@ private slots:
                 key = 0;
             }
         });
-        SendKey(&edit, Qt::Key_V, Qt::ControlModifier, "\x16");
+        SendKey(&edit, Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
         QCOMPARE(seenKey, int(Qt::Key_V));
         QCOMPARE(seenModifiers, Qt::ControlModifier);
         QCOMPARE(edit.Text(), QString());
@@ -778,19 +779,19 @@ private slots:
         const QImage plain = picture(QStringLiteral("a"));
         std::vector<QImage> pictures;
         for (const QString& kind : kinds) {
-            const QImage image = picture("a" + kind);
-            QVERIFY2(image != plain, qPrintable(kind.toUtf8().toHex()));
+            const QImage image = picture(u"a" + kind);
+            QVERIFY2(image != plain, kind.toUtf8().toHex().constData());
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
                     const QColor c = image.pixelColor(x, y);
                     if (c != plain.pixelColor(x, y)) {
                         QVERIFY2(std::min({c.red(), c.green(), c.blue()}) >= 0x90,
-                                 qPrintable(kind.toUtf8().toHex()));
+                                 kind.toUtf8().toHex().constData());
                     }
                 }
             }
             for (const QImage& other : pictures) {
-                QVERIFY2(image != other, qPrintable(kind.toUtf8().toHex()));
+                QVERIFY2(image != other, kind.toUtf8().toHex().constData());
             }
             pictures.push_back(image);
         }

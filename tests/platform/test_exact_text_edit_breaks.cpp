@@ -26,8 +26,8 @@ void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
     QCoreApplication::sendEvent(w, &release);
 }
 
-long Sci(const ExactTextEdit& edit, unsigned int msg, unsigned long w = 0, long l = 0) {
-    return edit.SendScintilla(msg, w, l);
+long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
+    return edit.SendScintilla(msg, static_cast<unsigned long>(w), l);
 }
 
 // Scintilla's document lines as they are shown.
@@ -500,11 +500,11 @@ void TestExactTextEditBreaks::randomEdits() {
                 const bool shift = random.below(2) == 0;
                 SendKey(&edit, right ? Qt::Key_Right : Qt::Key_Left,
                         shift ? Qt::ShiftModifier : Qt::NoModifier);
-                const int step = right ? CharAt(model, selStart) : -CharBefore(model, selStart);
-                const int to = selStart + step;
+                const int units = right ? CharAt(model, selStart) : -CharBefore(model, selStart);
+                const int to = selStart + units;
                 if (shift) {
                     QCOMPARE(edit.SelStart(), std::min(selStart, to));
-                    QCOMPARE(edit.SelLength(), std::abs(step));
+                    QCOMPARE(edit.SelLength(), std::abs(units));
                 } else {
                     QCOMPARE(edit.SelStart(), to);
                     QCOMPARE(edit.SelLength(), 0);

@@ -15,8 +15,8 @@ using trindle::platform::ExactTextEdit;
 
 namespace {
 
-long Sci(const ExactTextEdit& edit, unsigned int msg, unsigned long wParam = 0, long lParam = 0) {
-    return edit.SendScintilla(msg, wParam, lParam);
+long Sci(const ExactTextEdit& edit, unsigned int msg, long wParam = 0, long lParam = 0) {
+    return edit.SendScintilla(msg, static_cast<unsigned long>(wParam), lParam);
 }
 
 // A character that no font has a glyph for (plane 15 is private use), drawn as the missing-glyph box.
@@ -83,17 +83,17 @@ private slots:
     // each draw a mark of their own, and none of them is the box that a character without a glyph
     // gets.
     void marksAreDistinctFromTheMissingGlyph() {
-        const QImage missing = InkOf(PictureOf("a" + kMissingGlyph, 1, 5, false));
+        const QImage missing = InkOf(PictureOf(u"a" + kMissingGlyph, 1, 5, false));
         QVERIFY2(!missing.isNull(), "the missing glyph draws nothing to compare with");
         std::vector<std::pair<const char*, QImage>> inks;
         for (const Kind& kind : kKinds) {
             const QImage ink =
-                InkOf(PictureOf("a" + kind.text, 1, 1 + kind.text.toUtf8().size(), kind.lineEnd));
+                InkOf(PictureOf(u"a" + kind.text, 1, 1 + kind.text.toUtf8().size(), kind.lineEnd));
             QVERIFY2(!ink.isNull(), kind.name);
             QVERIFY2(ink != missing, kind.name);
             for (const auto& [otherName, other] : inks) {
-                QVERIFY2(ink != other,
-                         qPrintable(QString::fromLatin1(kind.name) + " looks like " + otherName));
+                QVERIFY2(ink != other, qPrintable(QString::fromLatin1(kind.name) + u" looks like " +
+                                                  QString::fromLatin1(otherName)));
             }
             inks.emplace_back(kind.name, ink);
         }
@@ -115,14 +115,14 @@ private slots:
         };
         const QImage plain = picture(u"a"_s);
         for (const QString& mark : {u"\b"_s, QString(QChar(0)), u"\uFEFF"_s}) {
-            const QImage image = picture("a" + mark);
+            const QImage image = picture(u"a" + mark);
             QVERIFY(image != plain);
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
                     if (image.pixel(x, y) != plain.pixel(x, y)) {
                         QVERIFY2(qGray(image.pixel(x, y)) >= 0x90,
-                                 qPrintable(u"%1 at %2,%3"_s.arg(mark.toUtf8().toHex(), QString::number(x),
-                                                                 QString::number(y))));
+                                 qPrintable(u"%1 at %2,%3"_s.arg(QString::fromLatin1(mark.toUtf8().toHex()),
+                                                                 QString::number(x), QString::number(y))));
                     }
                 }
             }
@@ -156,7 +156,7 @@ private slots:
             QSKIP("the colour emoji font is not installed");
         }
         for (const QString& emoji : {u"\U0001F600"_s, u"\u2764"_s, u"\U0001F44D"_s}) {
-            const Picture picture = PictureOf("a" + emoji, 1, 1 + emoji.toUtf8().size(), false);
+            const Picture picture = PictureOf(u"a" + emoji, 1, 1 + emoji.toUtf8().size(), false);
             int coloured = 0;
             for (int y = picture.cell.top(); y <= picture.cell.bottom(); ++y) {
                 for (int x = picture.cell.left(); x <= picture.cell.right(); ++x) {
@@ -177,7 +177,7 @@ private slots:
         Sci(*edit, QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
         QString text = u"x"_s;
         for (const Kind& kind : kKinds) {
-            text += kind.text + "x";
+            text += kind.text + u"x";
         }
         text += u" y\r\nz"_s;
         edit->StoreText(text);
@@ -229,7 +229,7 @@ private slots:
                 }
             }
             QVERIFY2(dark >= 3,
-                     qPrintable(QString::fromLatin1(kind.name) + " on line " + QString::number(line)));
+                     qPrintable(QString::fromLatin1(kind.name) + u" on line " + QString::number(line)));
             pos += bytes + 1;
         }
     }

@@ -60,13 +60,14 @@ void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 using trindle::platform::ExactTextEdit;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 QString Lines(int count, const QString& line) {
     QString text;
     for (int i = 0; i < count; ++i)
-        text += line + QString::number(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+        text += line + QString::number(i) + (i % 3 == 0 ? u"\r\n"_s : i % 3 == 1 ? u"\n"_s : u"\r"_s);
     return text;
 }
 
@@ -96,7 +97,7 @@ private slots:
         // The line indexes outgrow the text.
         QTest::newRow("many short lines") << small << QStringLiteral("a\n").repeated(1 << 20) << 150;
         // Beyond the undo limit the store keeps no copies for undo.
-        QString huge = QString(79, QLatin1Char('h')) + "\r\n";
+        QString huge = QString(79, QLatin1Char('h')) + u"\r\n";
         huge = huge.repeated(ExactTextEdit::kUndoLimitUnits / huge.size() + 1);
         QTest::newRow("beyond the undo limit") << small << huge << 8;
     }
@@ -120,13 +121,13 @@ private slots:
             }
             const QString expected = threw ? before : after;
             const QByteArray where = "budget " + QByteArray::number(budget);
-            QVERIFY2(edit.TextLength() == expected.size(), where);
-            QVERIFY2(edit.Text() == expected, where);
-            QVERIFY2(changed.count() == (threw ? 0 : 1), where);
+            QVERIFY2(edit.TextLength() == expected.size(), where.constData());
+            QVERIFY2(edit.Text() == expected, where.constData());
+            QVERIFY2(changed.count() == (threw ? 0 : 1), where.constData());
             // Still editable, and the length follows.
             TypeAtTheEnd(edit, QStringLiteral("z"));
-            QVERIFY2(edit.Text() == expected + "z", where);
-            QVERIFY2(edit.TextLength() == expected.size() + 1, where);
+            QVERIFY2(edit.Text() == expected + u"z", where.constData());
+            QVERIFY2(edit.TextLength() == expected.size() + 1, where.constData());
             (threw ? failed : stored) += 1;
         }
         // The range of budgets reached both outcomes.

@@ -97,8 +97,8 @@ void TestUtf16Positions::followsEveryEdit() {
     editor.setUtf8(true);
     Utf16Positions positions(editor, 16);
     positions.Attach();
-    const auto sci = [&](unsigned int msg, unsigned long w = 0, long l = 0) {
-        return editor.SendScintilla(msg, w, l);
+    const auto sci = [&](unsigned int msg, long w = 0, long l = 0) {
+        return editor.SendScintilla(msg, static_cast<unsigned long>(w), l);
     };
     for (int step = 0; step < 1500; ++step) {
         const QByteArray before = Bytes(editor);
