@@ -31,10 +31,12 @@ inline constexpr QStringView kAnnouncementLines =
     u"よかったら見てね。";
 
 inline constexpr AnnouncementControl kAnnouncementControls[] = {
+    // The caption stays one literal, as the window shows it.
+    // clang-format off
     {u"Label1", AnnouncementControlKind::Label, u"",
-     u"このソフトウェアはフリーでお使い頂けますが、お気が向きましたら下記の作者ホームページも訪れて頂けるとあ"
-     u"りがたいです。",
+     u"このソフトウェアはフリーでお使い頂けますが、お気が向きましたら下記の作者ホームページも訪れて頂けるとありがたいです。",
      240, 240, 9255, 615, 11.25, -1},
+    // clang-format on
     {u"Frame1", AnnouncementControlKind::Frame, u"", u"ホームページ", 240, 960, 9135, 2895, 9, -1},
     {u"Image1", AnnouncementControlKind::Picture, u"Frame1", u"", 240, 360, 3750, 2250, 9, -1},
     {u"Label2", AnnouncementControlKind::Label, u"Frame1", kAnnouncementLines, 4200, 360, 4575, 2295, 11.25,
