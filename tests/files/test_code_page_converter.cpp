@@ -1,3 +1,4 @@
+#include "code_page_cases.h"
 #include "platform/icu_code_page_converter.h"
 
 #include <QTest>
@@ -5,13 +6,11 @@
 #include <cstring>
 #include <sys/mman.h>
 
-using namespace Qt::Literals::StringLiterals;
 using trindle::platform::CodePageError;
 using trindle::platform::IcuCodePageConverter;
+using trindle::tests::Hex;
 
 namespace {
-
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
 // A large stretch of zero bytes that costs memory only where it is written to: every page it is
 // not is the kernel's zero page.
@@ -41,7 +40,6 @@ private slots:
         QTest::addColumn<QByteArray>("codePage");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("sjis kana and kanji") << QByteArray("windows-31j") << Hex("82a0938c") << u"あ東"_s;
         QTest::newRow("sjis single-byte katakana") << QByteArray("windows-31j") << Hex("b1dd") << u"ｱﾝ"_s;
         QTest::newRow("sjis backslash and tilde stay ASCII")
             << QByteArray("windows-31j") << Hex("5c7e") << u"\\~"_s;
@@ -53,18 +51,6 @@ private slots:
             << QByteArray("windows-31j") << Hex("f040f9fc") << u"\uE000\uE757"_s;
         QTest::newRow("sjis undefined single bytes")
             << QByteArray("windows-31j") << Hex("80a0fdfeff") << u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"_s;
-        QTest::newRow("sjis bad trail byte keeps the ASCII byte")
-            << QByteArray("windows-31j") << Hex("8120") << u"\uFFFD "_s;
-        QTest::newRow("sjis lead byte cut off at the end")
-            << QByteArray("windows-31j") << Hex("82a082") << u"あ\uFFFD"_s;
-        QTest::newRow("sjis every byte passes: CR LF NUL")
-            << QByteArray("windows-31j") << Hex("0d0a0d0a0009080d") << u"\r\n\r\n\0\t\b\r"_s;
-        QTest::newRow("euc-jp kanji, half-width kana, JIS X 0212")
-            << QByteArray("EUC-JP") << Hex("c6fc8eb18fb0a1") << u"日ｱ丂"_s;
-        QTest::newRow("euc-jp cut off after the lead byte")
-            << QByteArray("EUC-JP") << Hex("c6fcc6") << u"日\uFFFD"_s;
-        QTest::newRow("euc-jp cut off inside a three-byte sequence")
-            << QByteArray("EUC-JP") << Hex("418fb0") << u"A\uFFFD"_s;
         QTest::newRow("utf-8 byte order mark is a character")
             << QByteArray("UTF-8") << Hex("efbbbf41") << u"\uFEFFA"_s;
         QTest::newRow("utf-8 supplementary character")
@@ -74,7 +60,7 @@ private slots:
         QTest::newRow("utf-8 encoded surrogate")
             << QByteArray("UTF-8") << Hex("eda080") << u"\uFFFD\uFFFD\uFFFD"_s;
         QTest::newRow("utf-8 cut off at the end") << QByteArray("UTF-8") << Hex("41e381") << u"A\uFFFD"_s;
-        QTest::newRow("empty") << QByteArray("windows-31j") << QByteArray() << QString();
+        trindle::tests::AddCommonDecodeRows("windows-31j");
     }
     void decodes() {
         QFETCH(QByteArray, codePage);
@@ -87,8 +73,6 @@ private slots:
         QTest::addColumn<QByteArray>("codePage");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("sjis text with CR LF")
-            << QByteArray("windows-31j") << u"あ\r\nｱ"_s << Hex("82a00d0ab1");
         QTest::newRow("sjis user-defined area")
             << QByteArray("windows-31j") << u"\uE000\uE757"_s << Hex("f040f9fc");
         QTest::newRow("sjis unmappable characters become ?")
@@ -97,8 +81,6 @@ private slots:
             << QByteArray("windows-31j") << u"\uFEFFa"_s << QByteArray("?a");
         QTest::newRow("sjis invisible characters are not dropped")
             << QByteArray("windows-31j") << u"a\u200B\u00ADb"_s << QByteArray("a??b");
-        QTest::newRow("euc-jp") << QByteArray("EUC-JP") << u"日ｱ丂\n"_s << Hex("c6fc8eb18fb0a10a");
-        QTest::newRow("euc-jp unmappable") << QByteArray("EUC-JP") << u"\U0001F600"_s << QByteArray("?");
         QTest::newRow("utf-8 byte order mark written back")
             << QByteArray("UTF-8") << u"\uFEFFA\r"_s << Hex("efbbbf410d");
         QTest::newRow("utf-8 lone surrogates become ?") << QByteArray("UTF-8")
@@ -108,9 +90,7 @@ private slots:
                                                         << QByteArray("a?b?");
         QTest::newRow("utf-8 lone high surrogate at the end")
             << QByteArray("UTF-8") << QStringView(u"a\xD83D").toString() << QByteArray("a?");
-        QTest::newRow("NUL passes") << QByteArray("UTF-8") << QStringView(u"\0\0", 2).toString()
-                                    << QByteArray(2, '\0');
-        QTest::newRow("empty") << QByteArray("UTF-8") << QString() << QByteArray();
+        trindle::tests::AddCommonEncodeRows("windows-31j");
     }
     void encodes() {
         QFETCH(QByteArray, codePage);
@@ -158,23 +138,15 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<qsizetype>("limit");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("exactly the limit") << QByteArray("abcd") << qsizetype(4) << true;
-        QTest::newRow("one unit over") << QByteArray("abcde") << qsizetype(4) << false;
+        trindle::tests::AddCommonLimitRows();
         QTest::newRow("surrogate pair over") << Hex("41f09f9880") << qsizetype(2) << false;
-        QTest::newRow("multi-byte fits though the bytes do not") << Hex("82a082a0") << qsizetype(2) << true;
     }
     void refusesTextOverTheLimit() {
         QFETCH(QByteArray, bytes);
         QFETCH(qsizetype, limit);
         QFETCH(bool, fits);
         const IcuCodePageConverter converter(bytes.startsWith('A') ? "UTF-8" : "windows-31j");
-        bool thrown = false;
-        try {
-            converter.ToText(bytes, limit);
-        } catch (const CodePageError&) {
-            thrown = true;
-        }
-        QCOMPARE(thrown, !fits);
+        QCOMPARE(trindle::tests::RefusesOverLimit(converter, bytes, limit), !fits);
     }
 
     // Texts and files beyond what ICU converts in one call (2^30 units, 2^31 bytes) still convert

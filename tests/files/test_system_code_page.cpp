@@ -2,6 +2,7 @@
 // by code, in whatever locale the test runs (C.UTF-8 in the ordinary run; ja_JP.SJIS and
 // ja_JP.EUC-JP under the tests that build those locales), and for every code set that Debian's
 // locales use.
+#include "code_page_cases.h"
 #include "platform/iconv_code_page_converter.h"
 #include "platform/system_code_page.h"
 
@@ -13,14 +14,12 @@
 #include <langinfo.h>
 #include <optional>
 
-using namespace Qt::Literals::StringLiterals;
 using trindle::platform::CodePageConverter;
 using trindle::platform::CodePageError;
 using trindle::platform::IconvCodePageConverter;
+using trindle::tests::Hex;
 
 namespace {
-
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
 // The C library's own conversion of one short piece, through UTF-8 (another path through iconv
 // than the converter's): std::nullopt when it cannot convert all of it.
@@ -169,28 +168,15 @@ private slots:
         QTest::addColumn<QByteArray>("codeSet");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("sjis kana and kanji") << QByteArray("SHIFT_JIS") << Hex("82a0938c") << u"あ東"_s;
         QTest::newRow("sjis yen sign and overline, as the system reads 5C and 7E")
             << QByteArray("SHIFT_JIS") << Hex("5c7e") << u"\u00A5\u203E"_s;
         QTest::newRow("sjis wave dash, double vertical line, minus")
             << QByteArray("SHIFT_JIS") << Hex("81608161817c") << u"\u301C\u2016\u2212"_s;
-        QTest::newRow("sjis bad trail byte keeps the ASCII byte")
-            << QByteArray("SHIFT_JIS") << Hex("8120") << u"\uFFFD "_s;
         QTest::newRow("sjis code outside the system's table")
             << QByteArray("SHIFT_JIS") << Hex("f040") << u"\uFFFD@"_s;
-        QTest::newRow("sjis lead byte cut off at the end")
-            << QByteArray("SHIFT_JIS") << Hex("82a082") << u"あ\uFFFD"_s;
-        QTest::newRow("sjis every byte passes: CR LF NUL")
-            << QByteArray("SHIFT_JIS") << Hex("0d0a0d0a0009080d") << u"\r\n\r\n\0\t\b\r"_s;
-        QTest::newRow("euc-jp kanji, half-width kana, JIS X 0212")
-            << QByteArray("EUC-JP") << Hex("c6fc8eb18fb0a1") << u"日ｱ丂"_s;
-        QTest::newRow("euc-jp cut off after the lead byte")
-            << QByteArray("EUC-JP") << Hex("c6fcc6") << u"日\uFFFD"_s;
-        QTest::newRow("euc-jp cut off inside a three-byte sequence")
-            << QByteArray("EUC-JP") << Hex("418fb0") << u"A\uFFFD"_s;
         QTest::newRow("big5-hkscs one code, two characters")
             << QByteArray("BIG5-HKSCS") << Hex("8862") << u"\u00CA\u0304"_s;
-        QTest::newRow("empty") << QByteArray("SHIFT_JIS") << QByteArray() << QString();
+        trindle::tests::AddCommonDecodeRows("SHIFT_JIS");
     }
     void decodes() {
         QFETCH(QByteArray, codeSet);
@@ -203,7 +189,6 @@ private slots:
         QTest::addColumn<QByteArray>("codeSet");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("sjis text with CR LF") << QByteArray("SHIFT_JIS") << u"あ\r\nｱ"_s << Hex("82a00d0ab1");
         QTest::newRow("sjis what the system writes for 〜‖−¢£¬")
             << QByteArray("SHIFT_JIS") << u"〜‖−¢£¬"_s << Hex("81608161817c8191819281ca");
         QTest::newRow("sjis ～∥－ are not in the system's table, ￠￡￢ are written as ¢£¬")
@@ -214,18 +199,7 @@ private slots:
             << QByteArray("SHIFT_JIS") << u"a\u00E9\U0001F600한b"_s << QByteArray("a???b");
         QTest::newRow("sjis byte order mark and invisible characters")
             << QByteArray("SHIFT_JIS") << u"\uFEFFa\u200B\u00ADb"_s << QByteArray("?a??b");
-        QTest::newRow("sjis lone surrogates") << QByteArray("SHIFT_JIS")
-                                              << QStringView(u"a\xD800"
-                                                             u"b\xDC00")
-                                                     .toString()
-                                              << QByteArray("a?b?");
-        QTest::newRow("sjis lone high surrogate at the end")
-            << QByteArray("SHIFT_JIS") << QStringView(u"a\xD83D").toString() << QByteArray("a?");
-        QTest::newRow("euc-jp") << QByteArray("EUC-JP") << u"日ｱ丂\n"_s << Hex("c6fc8eb18fb0a10a");
-        QTest::newRow("euc-jp unmappable") << QByteArray("EUC-JP") << u"\U0001F600"_s << QByteArray("?");
-        QTest::newRow("NUL passes") << QByteArray("SHIFT_JIS") << QStringView(u"\0\0", 2).toString()
-                                    << QByteArray(2, '\0');
-        QTest::newRow("empty") << QByteArray("SHIFT_JIS") << QString() << QByteArray();
+        trindle::tests::AddCommonEncodeRows("SHIFT_JIS");
     }
     void encodes() {
         QFETCH(QByteArray, codeSet);
@@ -261,22 +235,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<qsizetype>("limit");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("exactly the limit") << QByteArray("abcd") << qsizetype(4) << true;
-        QTest::newRow("one unit over") << QByteArray("abcde") << qsizetype(4) << false;
-        QTest::newRow("multi-byte fits though the bytes do not") << Hex("82a082a0") << qsizetype(2) << true;
+        trindle::tests::AddCommonLimitRows();
         QTest::newRow("replacement over") << Hex("414180") << qsizetype(2) << false;
     }
     void refusesTextOverTheLimit() {
         QFETCH(QByteArray, bytes);
         QFETCH(qsizetype, limit);
         QFETCH(bool, fits);
-        bool thrown = false;
-        try {
-            IconvCodePageConverter("SHIFT_JIS").ToText(bytes, limit);
-        } catch (const CodePageError&) {
-            thrown = true;
-        }
-        QCOMPARE(thrown, !fits);
+        QCOMPARE(trindle::tests::RefusesOverLimit(IconvCodePageConverter("SHIFT_JIS"), bytes, limit), !fits);
     }
 
     void unknownCodeSetIsRefused() {
