@@ -75,7 +75,10 @@ public:
     void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
 
     // What the widget says it is to assistive technology (an editable text unless told otherwise);
-    // its name there is QWidget's accessibleName(), set with setAccessibleName().
+    // its name there is QWidget's accessibleName(). A new name is announced on the view's node, which
+    // is where assistive technology meets the text. (Hides QWidget::setAccessibleName, which is not
+    // virtual.)
+    void setAccessibleName(const QString& name);
     void SetAccessibleRole(QAccessible::Role role) { accessibleRole_ = role; }
     QAccessible::Role AccessibleRole() const { return accessibleRole_; }
 

@@ -4,6 +4,7 @@
 
 #include "platform/exact_text_view.h"
 
+#include <QAccessible>
 #include <QResizeEvent>
 
 namespace trindle::platform {
@@ -37,6 +38,12 @@ void ExactTextEdit::SetSelection(qint32 start, qint32 length) { view_->SetSelect
 void ExactTextEdit::ReplaceSelection(QStringView text) { view_->ReplaceSelection(text); }
 qint32 ExactTextEdit::LineCount() const { return view_->LineCount(); }
 void ExactTextEdit::setFont(const QFont& font) { view_->setFont(font); }
+
+void ExactTextEdit::setAccessibleName(const QString& name) {
+    QWidget::setAccessibleName(name);
+    QAccessibleEvent event(view_, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
 
 void ExactTextEdit::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy) {
     view_->setHorizontalScrollBarPolicy(policy);

@@ -6,6 +6,7 @@
 // and the change report, so window code reaches the text through ExactTextEdit alone.
 #pragma once
 
+#include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_breaks.h"
 #include "platform/utf16_positions.h"
 
@@ -22,8 +23,6 @@
 class QMimeData;
 
 namespace trindle::platform {
-
-class ExactTextEdit;
 
 class ExactTextView : public QsciScintilla {
     Q_OBJECT
@@ -72,9 +71,7 @@ public:
     // leaves the caret after it: the path of typing, pastes, drops and input-method commits.
     void ReplaceSelection(QStringView text);
 
-    // Stores above this many UTF-16 units (old or new text) keep no undo step, so the undo history
-    // never holds more than a bounded copy of a replaced text.
-    static constexpr qint64 kUndoLimitUnits = 32LL * 1024 * 1024;
+    static constexpr qint64 kUndoLimitUnits = ExactTextEdit::kUndoLimitUnits;
 
     // The widget's own clipboard commands, exact in both directions.
     void copy() override;

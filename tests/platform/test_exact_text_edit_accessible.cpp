@@ -84,6 +84,31 @@ private slots:
                  u"置き換え前の文字(E)"_s);
     }
 
+    // A new name (the search dialog renames its find box with its shape) is announced on the node
+    // that carries it. Like the moves below, announcements reach only a listening bridge.
+    void renameIsAnnounced() {
+        ExactTextEdit edit;
+        edit.setAccessibleName(u"置き換え前の文字"_s);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        if (!QAccessible::isActive()) {
+            QSKIP("no assistive technology listens (run_with_accessibility_bus.sh provides one)");
+        }
+        static QList<QObject*> renamed;
+        renamed.clear();
+        const QAccessible::UpdateHandler previous =
+            QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+                if (event->type() == QAccessible::NameChanged) {
+                    renamed << event->object();
+                }
+            });
+        edit.setAccessibleName(u"検索文字"_s);
+        QAccessible::installUpdateHandler(previous);
+        QVERIFY(renamed.contains(&ScintillaOf(edit)));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&ScintillaOf(edit))->text(QAccessible::Name),
+                 u"検索文字"_s);
+    }
+
     void caretAndSelectionInUnits_data() {
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("length");
