@@ -4,7 +4,10 @@
 # From the bottom up: engine/ (pure string work), platform/ (the seams to the desktop), files/,
 # the shared record app/app_state.h, ui/ (the windows), and app/ (the program's life), which may use
 # everything. A layer includes only itself and the layers it names here. The scripted stand-ins of
-# platform/fakes/ are for tests and benchmarks: no other source of the program includes them.
+# platform/fakes/ are for tests and benchmarks: no other source of the program includes them. The
+# exact text widget's Scintilla view is its own: outside platform/ only tests and benchmarks
+# include its header or the widget's internals, so that windows reach the text through the
+# widget's members alone.
 if(NOT ROOT)
     message(FATAL_ERROR "CheckLayers.cmake needs -DROOT=<source dir>")
 endif()
@@ -16,6 +19,7 @@ set(allowed_files "files/;platform/;engine/")
 set(allowed_ui "ui/;platform/;files/;engine/;app/app_state.h")
 set(allowed_app "app/;ui/;platform/;files/;engine/")
 set(our_prefixes "engine/;platform/;files/;ui/;app/")
+set(pane_internals "platform/exact_text_view.h;platform/exact_text_edit_internals.h")
 
 set(faults "")
 foreach(layer IN LISTS layers)
@@ -44,6 +48,11 @@ foreach(layer IN LISTS layers)
             string(FIND "${source}" "platform/fakes/" fake_source_at)
             if(fake_at EQUAL 0 AND NOT fake_source_at EQUAL 0)
                 string(APPEND faults "\n  ${source} includes the test stand-in ${header}")
+                continue()
+            endif()
+            list(FIND pane_internals "${header}" internal_at)
+            if(NOT internal_at EQUAL -1 AND NOT layer STREQUAL "platform")
+                string(APPEND faults "\n  ${source} includes the pane's internals ${header}")
                 continue()
             endif()
             set(ok FALSE)

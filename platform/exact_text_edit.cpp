@@ -1,5 +1,7 @@
 // The exact text widget: its document, the text in and out, the store as one undo step, the
 // selection in UTF-16 units and the change report.
+#include "platform/exact_text_view.h"
+
 #include "platform/exact_text_edit.h"
 
 #include "platform/utf8_decode.h"
@@ -11,20 +13,20 @@
 
 namespace trindle::platform {
 
-ExactTextEdit::ExactTextEdit(QWidget* parent) : QsciScintilla(parent), positions_(*this) {
+ExactTextView::ExactTextView(ExactTextEdit& owner) : QsciScintilla(&owner), owner_(owner), positions_(*this) {
     SetUpDocument();
     SetUpDisplay();
     SetUpInput();
     SetUpAccessibility();
 }
 
-long ExactTextEdit::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
+long ExactTextView::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
     return SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
 }
 
 // A document without style bytes (the panes show plain text, and a style byte per character would
 // double the memory of a large text), in UTF-8, whose Enter key types CR LF.
-void ExactTextEdit::SetUpDocument() {
+void ExactTextView::SetUpDocument() {
     const long document = Sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
     Sci(SCI_SETDOCPOINTER, 0, document);
     Sci(SCI_RELEASEDOCUMENT, 0, document); // the editor holds its own reference now
@@ -45,7 +47,7 @@ void ExactTextEdit::SetUpDocument() {
 
 // Scintilla's own changes (typing, deleting, undo and redo), before they happen; the widget's own
 // come through ReplaceBytes with the reports off.
-void ExactTextEdit::FollowChange(int position, int type, int length) {
+void ExactTextView::FollowChange(int position, int type, int length) {
     const auto origin = (type & SC_PERFORMED_UNDO) != 0   ? DisplayBreaks::Origin::kUndo
                         : (type & SC_PERFORMED_REDO) != 0 ? DisplayBreaks::Origin::kRedo
                                                           : DisplayBreaks::Origin::kUser;
@@ -57,18 +59,18 @@ void ExactTextEdit::FollowChange(int position, int type, int length) {
     }
 }
 
-void ExactTextEdit::EmptyUndo() {
+void ExactTextView::EmptyUndo() {
     Sci(SCI_EMPTYUNDOBUFFER);
     breaks_.ForgetHistory();
 }
 
-std::int64_t ExactTextEdit::UnitsAt(std::int64_t pos) const {
+std::int64_t ExactTextView::UnitsAt(std::int64_t pos) const {
     return positions_.UnitsOf(pos) - breaks_.Before(pos);
 }
 
 // The document position whose units less the breaks before it make `units`: found from below, each
 // round adding the breaks passed so far (a few rounds, as the breaks lie kilobytes apart).
-std::int64_t ExactTextEdit::DocPosOfUnits(std::int64_t units, bool roundUp) const {
+std::int64_t ExactTextView::DocPosOfUnits(std::int64_t units, bool roundUp) const {
     std::int64_t pos = positions_.BytesOf(units, roundUp);
     if (breaks_.Empty() || units <= 0) {
         return pos;
@@ -82,7 +84,7 @@ std::int64_t ExactTextEdit::DocPosOfUnits(std::int64_t units, bool roundUp) cons
     }
 }
 
-QByteArray ExactTextEdit::TextBytes(std::int64_t from, std::int64_t to) const {
+QByteArray ExactTextView::TextBytes(std::int64_t from, std::int64_t to) const {
     const auto* bytes = reinterpret_cast<const char*>(
         Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(from), static_cast<std::intptr_t>(to - from)));
     const std::int64_t breaks = breaks_.Within(from, to);
@@ -103,7 +105,7 @@ QByteArray ExactTextEdit::TextBytes(std::int64_t from, std::int64_t to) const {
 
 // The widget keeps Scintilla's save point at the last reported state: any change Scintilla makes
 // (typing, deleting, undo, redo) leaves it, which costs nothing to ask.
-void ExactTextEdit::NotifyIfChanged() {
+void ExactTextView::NotifyIfChanged() {
     if (editing_ || eventDepth_ > 0) {
         return;
     }
@@ -120,7 +122,7 @@ void ExactTextEdit::NotifyIfChanged() {
     emit changed();
 }
 
-QString ExactTextEdit::Text() const {
+QString ExactTextView::Text() const {
     const long length = Sci(SCI_GETLENGTH);
     const auto* bytes = reinterpret_cast<const char*>(Sci(SCI_GETCHARACTERPOINTER));
     if (breaks_.Empty()) {
@@ -129,7 +131,7 @@ QString ExactTextEdit::Text() const {
     return DecodeUtf8(TextBytes(0, length));
 }
 
-qint32 ExactTextEdit::TextLength() const {
+qint32 ExactTextView::TextLength() const {
     if (Sci(SCI_GETLENGTH) == 0) {
         return 0;
     }
@@ -143,13 +145,13 @@ qint32 ExactTextEdit::TextLength() const {
 // Replaces bytes [from, to) with `utf8` by target replacement, which takes a length (and so passes
 // NUL). Scintilla's per-change notification is off meanwhile: it would copy the inserted text once
 // more for its signal, and the change is counted here instead.
-void ExactTextEdit::ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
+void ExactTextView::ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
                                  const std::vector<std::int64_t>& breaks) {
     const bool wasEditing = editing_;
     const long mask = Sci(SCI_GETMODEVENTMASK);
     // Put back on every way out, an exception included.
     struct Restore {
-        ExactTextEdit& edit;
+        ExactTextView& edit;
         bool wasEditing;
         long mask;
         ~Restore() {
@@ -207,7 +209,7 @@ std::size_t PeakBytesOfStore(const QByteArray& utf8, std::int64_t oldBytes, bool
 
 } // namespace
 
-void ExactTextEdit::MakeRoom(std::size_t bytes) {
+void ExactTextView::MakeRoom(std::size_t bytes) {
     // Taken from the address space and given back at once: the pages are never touched, so this
     // costs a mapping and no memory, and it fails exactly where Scintilla's allocations would.
     void* room = ::operator new(bytes);
@@ -216,7 +218,7 @@ void ExactTextEdit::MakeRoom(std::size_t bytes) {
     ::operator delete(room);
 }
 
-void ExactTextEdit::StoreText(QStringView text) {
+void ExactTextView::StoreText(QStringView text) {
     // Everything that can fail comes before the first change: a failure leaves the widget as it was.
     QByteArray utf8 = Utf8Of(text);
     const std::int64_t oldBytes = Sci(SCI_GETLENGTH);
@@ -234,7 +236,7 @@ void ExactTextEdit::StoreText(QStringView text) {
 
     const bool readOnly = isReadOnly();
     struct Restore {
-        ExactTextEdit& edit;
+        ExactTextView& edit;
         bool readOnly;
         bool keepUndo;
         ~Restore() {
@@ -262,7 +264,7 @@ void ExactTextEdit::StoreText(QStringView text) {
         EmptyUndo();
         Sci(SCI_BEGINUNDOACTION);
         struct EndUndoAction {
-            ExactTextEdit& edit;
+            ExactTextView& edit;
             ~EndUndoAction() { edit.Sci(SCI_ENDUNDOACTION); }
         } endUndoAction{*this};
         ReplaceBytes(0, oldBytes, utf8, breaks);
@@ -281,7 +283,7 @@ void ExactTextEdit::StoreText(QStringView text) {
     emit changed();
 }
 
-void ExactTextEdit::MarkRevertPoint() {
+void ExactTextView::MarkRevertPoint() {
     // Emptying the history also moves Scintilla's save point here, which would hide a change not yet
     // reported: count it now, and it is reported as usual.
     if (Sci(SCI_GETMODIFY) != 0) {
@@ -295,7 +297,7 @@ void ExactTextEdit::MarkRevertPoint() {
 // Undoing costs what the changes since the mark cost, where a store costs the whole text. Every edit
 // the widget makes or lets Scintilla make is collected for undo, so undoing until nothing is left
 // reaches the marked text exactly.
-bool ExactTextEdit::RevertToMark() {
+bool ExactTextView::RevertToMark() {
     if (!revertMark_) {
         return false;
     }
@@ -310,7 +312,7 @@ bool ExactTextEdit::RevertToMark() {
         const bool wasEditing = editing_;
         editing_ = true;
         struct Restore {
-            ExactTextEdit& edit;
+            ExactTextView& edit;
             bool readOnly;
             bool wasEditing;
             ~Restore() {
@@ -341,7 +343,7 @@ bool ExactTextEdit::RevertToMark() {
     return revertMark_;
 }
 
-void ExactTextEdit::ReplaceSelection(QStringView text) {
+void ExactTextView::ReplaceSelection(QStringView text) {
     if (isReadOnly()) {
         return;
     }
@@ -358,21 +360,21 @@ void ExactTextEdit::ReplaceSelection(QStringView text) {
     NotifyIfChanged();
 }
 
-qint32 ExactTextEdit::SelStart() const { return static_cast<qint32>(UnitsAt(Sci(SCI_GETSELECTIONSTART))); }
+qint32 ExactTextView::SelStart() const { return static_cast<qint32>(UnitsAt(Sci(SCI_GETSELECTIONSTART))); }
 
-qint32 ExactTextEdit::SelLength() const {
+qint32 ExactTextView::SelLength() const {
     const std::int64_t start = UnitsAt(Sci(SCI_GETSELECTIONSTART));
     return static_cast<qint32>(UnitsAt(Sci(SCI_GETSELECTIONEND)) - start);
 }
 
-QString ExactTextEdit::SelText() const {
+QString ExactTextView::SelText() const {
     return DecodeUtf8(TextBytes(Sci(SCI_GETSELECTIONSTART), Sci(SCI_GETSELECTIONEND)));
 }
 
 // A start beyond the end puts the caret at the end; a selection never splits a surrogate pair (its
 // start moves before the pair, its end after it). The caret ends at the selection's end. A shown
 // widget scrolls it into view.
-void ExactTextEdit::SetSelection(qint32 start, qint32 length) {
+void ExactTextView::SetSelection(qint32 start, qint32 length) {
     const std::int64_t from = DocPosOfUnits(std::max<qint32>(start, 0));
     const std::int64_t to =
         length > 0 ? DocPosOfUnits(std::int64_t{std::max<qint32>(start, 0)} + length, true) : from;
@@ -385,7 +387,7 @@ void ExactTextEdit::SetSelection(qint32 start, qint32 length) {
 
 // Scintilla ends a line at CR LF, at a lone CR and at a lone LF, and at each display break, which
 // ends no line of the text.
-qint32 ExactTextEdit::LineCount() const {
+qint32 ExactTextView::LineCount() const {
     return static_cast<qint32>(Sci(SCI_GETLINECOUNT) - breaks_.Count());
 }
 
@@ -394,7 +396,7 @@ qint32 ExactTextEdit::LineCount() const {
 // empty row) goes. Worked from the last line touched back, so that the lines before keep their
 // numbers; each cut or join is a change of one byte, and all of them one undo step. Scintilla's own
 // edits (keys) touch a few bytes; the widget's own insertions come with their breaks planned.
-void ExactTextEdit::KeepDisplayLinesShort() {
+void ExactTextView::KeepDisplayLinesShort() {
     const DisplayBreaks::Touched touched = breaks_.TakeTouched();
     if (touched.from > touched.to) {
         return;
@@ -469,6 +471,6 @@ void ExactTextEdit::KeepDisplayLinesShort() {
     breaks_.TakeTouched();
 }
 
-void ExactTextEdit::SetKeyDownHandler(KeyDownHandler handler) { keyDownHandler_ = std::move(handler); }
+void ExactTextView::SetKeyDownHandler(KeyDownHandler handler) { keyDownHandler_ = std::move(handler); }
 
 } // namespace trindle::platform

@@ -1,7 +1,11 @@
 // The exact text widget as assistive technology sees it (through AT-SPI on Linux): its role and name,
 // its text, its caret and its selection, every offset in UTF-16 units like QString's own indices.
 // Scintilla offers no accessibility of its own, so without this a screen reader saw a pane with no
-// selection and a caret that never moved.
+// selection and a caret that never moved. The node with the text is the Scintilla view, which has
+// the keyboard focus; it takes its role and name from the widget that owns it, whose own node is a
+// plain container without a name, so that a screen reader names the pane once.
+#include "platform/exact_text_view.h"
+
 #include "platform/exact_text_edit.h"
 
 #include "platform/utf8_decode.h"
@@ -11,10 +15,33 @@
 #include <algorithm>
 
 namespace trindle::platform {
+namespace {
+
+// The widget's own node: the container of its view, with neither name nor focus of its own.
+class PaneAccessible : public QAccessibleWidget {
+public:
+    explicit PaneAccessible(ExactTextEdit* edit) : QAccessibleWidget(edit, QAccessible::Client) {}
+
+    // What QAccessibleWidget would name the widget: its accessibleName(), else its label's caption.
+    QString PaneText(QAccessible::Text t) const { return QAccessibleWidget::text(t); }
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name || t == QAccessible::Description ? QString() : PaneText(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = false;
+        state.focused = false;
+        return state;
+    }
+};
+
+} // namespace
 
 class ExactTextEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ExactTextEditAccessible(ExactTextEdit* edit)
+    explicit ExactTextEditAccessible(ExactTextView* edit)
         : QAccessibleWidget(edit, QAccessible::EditableText), edit_(edit) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -24,7 +51,7 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    QAccessible::Role role() const override { return edit_->AccessibleRole(); }
+    QAccessible::Role role() const override { return edit_->owner_.AccessibleRole(); }
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
@@ -87,8 +114,14 @@ public:
 
     int characterCount() const override { return edit_->TextLength(); }
 
-    // The name is the widget's accessibleName(); declared here so that text(int, int) hides nothing.
-    QString text(QAccessible::Text t) const override { return QAccessibleWidget::text(t); }
+    // The name and description are the owning widget's (its accessibleName(), else its label's
+    // caption); declared here so that text(int, int) hides nothing.
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name || t == QAccessible::Description) {
+            return PaneAccessible(&edit_->owner_).PaneText(t);
+        }
+        return QAccessibleWidget::text(t);
+    }
 
     // --- geometry -------------------------------------------------------------------------
 
@@ -137,21 +170,24 @@ public:
     }
 
 private:
-    ExactTextEdit* edit_;
+    ExactTextView* edit_;
 };
 
 namespace {
 
 QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<ExactTextView*>(object)) {
+        return new ExactTextEditAccessible(view);
+    }
     if (auto* edit = qobject_cast<ExactTextEdit*>(object)) {
-        return new ExactTextEditAccessible(edit);
+        return new PaneAccessible(edit);
     }
     return nullptr;
 }
 
 } // namespace
 
-void ExactTextEdit::SetUpAccessibility() {
+void ExactTextView::SetUpAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(AccessibleFor);
         return true;
@@ -168,7 +204,7 @@ void ExactTextEdit::SetUpAccessibility() {
 
 // Tells assistive technology where the caret and the selection are now, when either moved. Without
 // a listener this costs one test.
-void ExactTextEdit::ReportCaretAndSelection() {
+void ExactTextView::ReportCaretAndSelection() {
     if (!QAccessible::isActive() || eventDepth_ > 0) {
         return;
     }

@@ -10,7 +10,7 @@
 // The selection is drawn here too, as one translucent blue over the text and its marks, whether or
 // not the widget's window is active: Scintilla draws it in a pale grey whenever the widget does not
 // own the X selection (which the search dialog's boxes take), and paints over the marks inside it.
-#include "platform/exact_text_edit.h"
+#include "platform/exact_text_view.h"
 
 #include "platform/japanese_font.h"
 
@@ -78,7 +78,7 @@ void PaintMnemonic(QPainter& painter, const QRect& cell, const char* mnemonicTex
 
 } // namespace
 
-void ExactTextEdit::SetUpDisplay() {
+void ExactTextView::SetUpDisplay() {
     setFont(JapaneseMonospaceFont(kPointSize));
     setPaper(Qt::white);
     setColor(Qt::black);
@@ -109,7 +109,7 @@ void ExactTextEdit::SetUpDisplay() {
 }
 
 // QScintilla's setFont gives every style the new font, the control characters' style included.
-void ExactTextEdit::setFont(const QFont& font) {
+void ExactTextView::setFont(const QFont& font) {
     QsciScintilla::setFont(font);
     // Emoji come from the colour emoji font (fonts-noto-color-emoji) before any other font that
     // happens to hold a plain outline of them: a family's substitutes are its first fallbacks.
@@ -127,20 +127,20 @@ void ExactTextEdit::setFont(const QFont& font) {
 }
 
 // Scintilla draws no selection of its own (neither colour is set); PaintMarks tints it.
-void ExactTextEdit::LeaveSelectionToMarks() {
+void ExactTextView::LeaveSelectionToMarks() {
     Sci(SCI_SETSELFORE, 0, 0);
     Sci(SCI_SETSELBACK, 0, 0);
 }
 
 // QScintilla sets the selection colours from the palette again when the palette changes.
-void ExactTextEdit::changeEvent(QEvent* e) {
+void ExactTextView::changeEvent(QEvent* e) {
     QsciScintilla::changeEvent(e);
     if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) {
         LeaveSelectionToMarks();
     }
 }
 
-void ExactTextEdit::paintEvent(QPaintEvent* e) {
+void ExactTextView::paintEvent(QPaintEvent* e) {
     QsciScintilla::paintEvent(e);
     PaintMarks(e->rect());
 }
@@ -148,7 +148,7 @@ void ExactTextEdit::paintEvent(QPaintEvent* e) {
 // Walks the rows on screen; each row's visible byte range is found from the viewport's edges, so a
 // paragraph of megabytes costs no more than what is shown of it. On each row the selection's tint
 // goes first, then the marks over it.
-void ExactTextEdit::PaintMarks(const QRect& area) {
+void ExactTextView::PaintMarks(const QRect& area) {
     QPainter painter(viewport());
     painter.setFont(font());
     const long length = Sci(SCI_GETLENGTH);

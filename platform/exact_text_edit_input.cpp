@@ -1,6 +1,8 @@
 // The exact text widget's input: keys, input-method commits, the clipboard, the X selection and
 // drag and drop. Scintilla's own paste and drop rewrite line breaks and its copy stops at the first
 // NUL, so every one of these paths goes through ReplaceSelection or SelText instead.
+#include "platform/exact_text_view.h"
+
 #include "platform/exact_text_edit.h"
 
 #include "platform/cached_clipboard.h"
@@ -33,7 +35,7 @@ constexpr QsciCommand::Command kUnboundCommands[] = {
 
 } // namespace
 
-void ExactTextEdit::SetUpInput() {
+void ExactTextView::SetUpInput() {
     for (const QsciCommand::Command command : kUnboundCommands) {
         if (QsciCommand* bound = standardCommands()->find(command)) {
             bound->setKey(0);
@@ -47,7 +49,7 @@ void ExactTextEdit::SetUpInput() {
 
 // Changes that Scintilla makes itself (typing, deleting, undo by key) are reported once the outermost
 // event has been handled, when Scintilla has finished with them and accepts writes again.
-bool ExactTextEdit::event(QEvent* e) {
+bool ExactTextView::event(QEvent* e) {
     ++eventDepth_;
     const bool handled = QsciScintilla::event(e);
     --eventDepth_;
@@ -56,7 +58,7 @@ bool ExactTextEdit::event(QEvent* e) {
     return handled;
 }
 
-bool ExactTextEdit::viewportEvent(QEvent* e) {
+bool ExactTextView::viewportEvent(QEvent* e) {
     ++eventDepth_;
     const bool handled = QsciScintilla::viewportEvent(e);
     --eventDepth_;
@@ -69,7 +71,7 @@ bool ExactTextEdit::viewportEvent(QEvent* e) {
 // text: undo goes on to the change before it, and redo takes it along after that change.
 constexpr int kMaxBreakSteps = 64;
 
-void ExactTextEdit::undo() {
+void ExactTextView::undo() {
     breaks_.TakeBreaksOnly();
     QsciScintilla::undo();
     for (int steps = 0; steps < kMaxBreakSteps && breaks_.TakeBreaksOnly() && Sci(SCI_CANUNDO) != 0;
@@ -79,7 +81,7 @@ void ExactTextEdit::undo() {
     NotifyIfChanged();
 }
 
-void ExactTextEdit::redo() {
+void ExactTextView::redo() {
     QsciScintilla::redo();
     for (int steps = 0; steps < kMaxBreakSteps && breaks_.RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0;
          ++steps) {
@@ -88,12 +90,12 @@ void ExactTextEdit::redo() {
     NotifyIfChanged();
 }
 
-void ExactTextEdit::clear() {
+void ExactTextView::clear() {
     QsciScintilla::clear();
     NotifyIfChanged();
 }
 
-void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
+void ExactTextView::keyPressEvent(QKeyEvent* e) {
     if (keyDownHandler_) {
         int key = e->key();
         // The handler may process pending events; what they change is reported as they finish.
@@ -152,7 +154,7 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e) {
 // start of a display line deletes the character before the break, Delete at its end the one after
 // it; a move left or right that only crossed a break moves on by one more step. Undo and redo go
 // through the widget's own, which step over the changes that only cut display lines.
-void ExactTextEdit::KeyAtBreaks(QKeyEvent* e) {
+void ExactTextView::KeyAtBreaks(QKeyEvent* e) {
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (e->matches(QKeySequence::Undo)) {
@@ -192,7 +194,7 @@ void ExactTextEdit::KeyAtBreaks(QKeyEvent* e) {
 
 // Scintilla shows a composition tentatively and then inserts the commit one character at a time;
 // the composition is handed to Scintilla, the commit is inserted here in one piece.
-void ExactTextEdit::inputMethodEvent(QInputMethodEvent* e) {
+void ExactTextView::inputMethodEvent(QInputMethodEvent* e) {
     if (e->commitString().isEmpty() || isReadOnly()) {
         QsciScintilla::inputMethodEvent(e);
         return;
@@ -212,7 +214,7 @@ void ExactTextEdit::inputMethodEvent(QInputMethodEvent* e) {
     e->accept();
 }
 
-void ExactTextEdit::copy() {
+void ExactTextView::copy() {
     if (Sci(SCI_GETSELECTIONEMPTY) != 0) {
         return;
     }
@@ -221,7 +223,7 @@ void ExactTextEdit::copy() {
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
-void ExactTextEdit::cut() {
+void ExactTextView::cut() {
     if (Sci(SCI_GETSELECTIONEMPTY) != 0 || isReadOnly()) {
         return;
     }
@@ -245,7 +247,7 @@ QString CachedText(QClipboard::Mode mode) {
 
 } // namespace
 
-void ExactTextEdit::paste() {
+void ExactTextView::paste() {
     if (isReadOnly()) {
         return;
     }
@@ -255,7 +257,7 @@ void ExactTextEdit::paste() {
     }
 }
 
-void ExactTextEdit::InsertFromMimeData(const QMimeData* source) {
+void ExactTextView::InsertFromMimeData(const QMimeData* source) {
     if (source == nullptr || !MimeHasText(*source)) {
         return;
     }
@@ -277,22 +279,22 @@ const QMimeData* ExactTextEdit::SelectionMimeData() const {
     return holder;
 }
 
-QMimeData* ExactTextEdit::toMimeData(const QByteArray&, bool) const {
+QMimeData* ExactTextView::toMimeData(const QByteArray&, bool) const {
     auto* mime = new QMimeData;
     mime->setText(SelText());
     return mime;
 }
 
 // A drag is welcome when it carries text under either target, so that its drop arrives.
-bool ExactTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+bool ExactTextView::canInsertFromMimeData(const QMimeData* source) const {
     return QsciScintilla::canInsertFromMimeData(source) || (source != nullptr && MimeHasText(*source));
 }
 
-void ExactTextEdit::mousePressEvent(QMouseEvent* e) {
+void ExactTextView::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::MiddleButton) {
         // The X selection goes in where the click is, exactly.
         setFocus(Qt::MouseFocusReason);
-        if (const QMimeData* selection = SelectionMimeData();
+        if (const QMimeData* selection = owner_.SelectionMimeData();
             selection != nullptr && MimeHasText(*selection)) {
             const QPoint at = e->position().toPoint();
             const long pos = Sci(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
@@ -312,17 +314,17 @@ void ExactTextEdit::mousePressEvent(QMouseEvent* e) {
     QsciScintilla::mousePressEvent(e);
 }
 
-void ExactTextEdit::mouseReleaseEvent(QMouseEvent* e) {
+void ExactTextView::mouseReleaseEvent(QMouseEvent* e) {
     QsciScintilla::mouseReleaseEvent(e);
     emit mouseUp(e->button(), e->globalPosition().toPoint());
 }
 
-void ExactTextEdit::contextMenuEvent(QContextMenuEvent* e) {
+void ExactTextView::contextMenuEvent(QContextMenuEvent* e) {
     // The panes' own menu opens on the right button's release (mouseUp); Scintilla's stays closed.
     e->accept();
 }
 
-void ExactTextEdit::dropEvent(QDropEvent* e) {
+void ExactTextView::dropEvent(QDropEvent* e) {
     const QMimeData* mime = e->mimeData();
     if (mime == nullptr || mime->hasUrls() || !MimeHasText(*mime) || isReadOnly()) {
         QsciScintilla::dropEvent(e);
@@ -333,7 +335,7 @@ void ExactTextEdit::dropEvent(QDropEvent* e) {
 
 // A drop inserts the text unchanged where it lands and selects it; a move within the widget also
 // removes the dragged selection, in the same undo step.
-void ExactTextEdit::DropText(QDropEvent* e) {
+void ExactTextView::DropText(QDropEvent* e) {
     QDragLeaveEvent leave;
     QsciScintilla::dragLeaveEvent(&leave); // takes the drop caret away
     const QPoint at = e->position().toPoint();

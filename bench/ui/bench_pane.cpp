@@ -8,6 +8,7 @@
 //   the display settings that might make Scintilla lay it out faster.
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -225,8 +226,8 @@ void BM_SelectionAtTheEnd100M(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     QElapsedTimer timer;
     timer.start();
-    const long end = pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const long units = pane.SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, 0UL, end);
+    const long end = ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long units = ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, 0UL, end);
     const double countFromStartUs = double(timer.nsecsElapsed()) / 1e3;
     benchmark::DoNotOptimize(units);
     state.counters["count_from_start_us"] = countFromStartUs;
@@ -247,8 +248,9 @@ void BM_SelectionInALongLine20M(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     QElapsedTimer timer;
     timer.start();
-    const long units = pane.SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, 0UL,
-                                          pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const long units =
+        ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_COUNTCODEUNITS, 0UL,
+                                        ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
     state.counters["scintilla_count_line_us"] = double(timer.nsecsElapsed()) / 1e3;
     benchmark::DoNotOptimize(units);
 }
@@ -264,9 +266,9 @@ void BM_TypeIntoPane(benchmark::State& state) {
     QObject::connect(&pane, &ExactTextEdit::changed, [&] { empty += pane.IsEmpty() ? 1 : 0; });
     for (auto _ : state) {
         QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QCoreApplication::sendEvent(&pane, &x);
+        QCoreApplication::sendEvent(&ScintillaOf(pane), &x);
         QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QCoreApplication::sendEvent(&pane, &back);
+        QCoreApplication::sendEvent(&ScintillaOf(pane), &back);
     }
     benchmark::DoNotOptimize(empty);
 }
@@ -290,19 +292,21 @@ void Apply(ExactTextEdit& pane, Setting setting) {
     case kDefault:
         break;
     case kWrapChar:
-        pane.setWrapMode(QsciScintilla::WrapCharacter);
+        ScintillaOf(pane).setWrapMode(QsciScintilla::WrapCharacter);
         break;
     case kOnePhase:
-        pane.SendScintilla(QsciScintillaBase::SCI_SETPHASESDRAW, QsciScintillaBase::SC_PHASES_ONE);
+        ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_SETPHASESDRAW,
+                                        QsciScintillaBase::SC_PHASES_ONE);
         break;
     case kNoPositionCache:
-        pane.SendScintilla(QsciScintillaBase::SCI_SETPOSITIONCACHE, 0UL);
+        ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_SETPOSITIONCACHE, 0UL);
         break;
     case kLargePositionCache:
-        pane.SendScintilla(QsciScintillaBase::SCI_SETPOSITIONCACHE, 100'000UL);
+        ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_SETPOSITIONCACHE, 100'000UL);
         break;
     case kWholeDocumentLayoutCache:
-        pane.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_DOCUMENT);
+        ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE,
+                                        QsciScintillaBase::SC_CACHE_DOCUMENT);
         break;
     }
 }
@@ -332,12 +336,12 @@ void BM_FirstPaint(benchmark::State& state) {
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         timer.restart();
         const QPoint at(200, 5);
-        QMouseEvent press(QEvent::MouseButtonPress, at, pane.viewport()->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(pane.viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, pane.viewport()->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(pane.viewport(), &release);
+        QMouseEvent press(QEvent::MouseButtonPress, at, ScintillaOf(pane).viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ScintillaOf(pane).viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, ScintillaOf(pane).viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ScintillaOf(pane).viewport(), &release);
         pane.repaint();
         clickMs += double(timer.nsecsElapsed()) / 1e6;
     }
@@ -398,16 +402,16 @@ void BM_DisplayLines(benchmark::State& state) {
         };
         const auto key = [&](int code, Qt::KeyboardModifiers mods, const QString& typed = {}) {
             QKeyEvent press(QEvent::KeyPress, code, mods, typed);
-            QCoreApplication::sendEvent(&pane, &press);
+            QCoreApplication::sendEvent(&ScintillaOf(pane), &press);
         };
         timed("click", [&] {
             const QPoint at(200, 25);
-            QMouseEvent press(QEvent::MouseButtonPress, at, pane.viewport()->mapToGlobal(at), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(pane.viewport(), &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, pane.viewport()->mapToGlobal(at),
+            QMouseEvent press(QEvent::MouseButtonPress, at, ScintillaOf(pane).viewport()->mapToGlobal(at),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(ScintillaOf(pane).viewport(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, ScintillaOf(pane).viewport()->mapToGlobal(at),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(pane.viewport(), &release);
+            QCoreApplication::sendEvent(ScintillaOf(pane).viewport(), &release);
         });
         timed("type", [&] { key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
         timed("backspace", [&] { key(Qt::Key_Backspace, Qt::NoModifier); });

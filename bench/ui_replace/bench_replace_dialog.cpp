@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/fakes/fake_wait_cursor.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
@@ -80,7 +81,7 @@ public:
 
     // Each store keeps the text it replaced for undo; the benchmarks store again and again.
     static void ForgetUndo(platform::ExactTextEdit& pane) {
-        pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     }
 };
 
@@ -173,10 +174,10 @@ void BM_SearchLockRestore(benchmark::State& s) {
         s.PauseTiming();
         const QByteArray edit("X");
         if (sameLength) {
-            h.upper.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 1000UL, 1001UL);
-            h.upper.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 1UL, edit.constData());
+            ScintillaOf(h.upper).SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 1000UL, 1001UL);
+            ScintillaOf(h.upper).SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 1UL, edit.constData());
         } else {
-            h.upper.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 1000UL, edit.constData());
+            ScintillaOf(h.upper).SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 1000UL, edit.constData());
         }
         s.ResumeTiming();
         emit h.upper.changed(); // as the pane reports a user's edit
@@ -190,11 +191,11 @@ void BM_SearchLockRestore(benchmark::State& s) {
     FlushDeletes();
 }
 
-void PressKey(QWidget& w, int key, const QString& text) {
+void PressKey(platform::ExactTextEdit& w, int key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(&w, &press);
+    QCoreApplication::sendEvent(&ScintillaOf(w), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(&w, &release);
+    QCoreApplication::sendEvent(&ScintillaOf(w), &release);
 }
 
 // A real key press in the middle of the upper pane, through the pane's key handling and its change

@@ -2,6 +2,7 @@
 // survives every way text goes into a pane or a box and every way it comes out. (Qt's UTF-8
 // decoders take a leading EF BB BF for a signature and drop it.)
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/icu_code_page_converter.h"
 #include "platform/qt_clipboard.h"
 #include "platform/utf8_decode.h"
@@ -18,6 +19,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::ExactTextEdit;
+using trindle::platform::ExactTextEditInternals;
 
 namespace {
 
@@ -25,7 +27,6 @@ namespace {
 class ProbeEdit : public ExactTextEdit {
 public:
     QMimeData selection;
-    using ExactTextEdit::toMimeData;
 
 protected:
     const QMimeData* SelectionMimeData() const override { return &selection; }
@@ -57,8 +58,9 @@ void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers, const QString
 }
 
 QPoint PointOf(const ExactTextEdit& edit, long bytePos) {
-    return QPoint(int(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, bytePos)),
-                  int(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePos)) + 2);
+    return QPoint(
+        int(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, bytePos)),
+        int(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePos)) + 2);
 }
 
 } // namespace
@@ -130,7 +132,7 @@ private slots:
             edit.SetSelection(1, 0);
             QInputMethodEvent commit;
             commit.setCommitString(text);
-            QCoreApplication::sendEvent(&edit, &commit);
+            QCoreApplication::sendEvent(&ScintillaOf(edit), &commit);
             QCOMPARE(edit.Text(), u"<"_s + text + u">"_s);
             break;
         }
@@ -138,7 +140,7 @@ private slots:
             auto* data = new QMimeData;
             data->setText(text);
             QGuiApplication::clipboard()->setMimeData(data);
-            SendKey(&edit, Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
+            SendKey(&ScintillaOf(edit), Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
             QCOMPARE(edit.Text(), text);
             break;
         }
@@ -152,7 +154,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&edit));
             edit.StoreText(u"ab");
             edit.selection.setText(text);
-            QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
+            QTest::mouseClick(ScintillaOf(edit).viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
             QCOMPARE(edit.Text(), u"a"_s + text + u"b"_s);
             break;
         case Way::Drop: {
@@ -162,18 +164,18 @@ private slots:
             std::unique_ptr<QMimeData> data(OtherProgramsData(text));
             const QPointF at = PointOf(edit, 1);
             QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
-            QCoreApplication::sendEvent(edit.viewport(), &enter);
+            QCoreApplication::sendEvent(ScintillaOf(edit).viewport(), &enter);
             QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-            QCoreApplication::sendEvent(edit.viewport(), &drop);
+            QCoreApplication::sendEvent(ScintillaOf(edit).viewport(), &drop);
             QCOMPARE(edit.Text(), u"a"_s + text + u"b"_s);
             break;
         }
         case Way::Copy: {
             edit.StoreText(text);
             edit.SetSelection(0, edit.TextLength());
-            SendKey(&edit, Qt::Key_C, Qt::ControlModifier, u"\x03"_s);
+            SendKey(&ScintillaOf(edit), Qt::Key_C, Qt::ControlModifier, u"\x03"_s);
             QCOMPARE(QGuiApplication::clipboard()->text(), text);
-            std::unique_ptr<QMimeData> drag(edit.toMimeData(QByteArray(), false));
+            std::unique_ptr<QMimeData> drag = ExactTextEditInternals::DragData(edit);
             QCOMPARE(drag->text(), text);
             break;
         }

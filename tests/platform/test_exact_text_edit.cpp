@@ -2,6 +2,7 @@
 // each change once and after it is done, the store is one undo step, and selections, lengths and
 // line counts are in UTF-16 units and logical lines.
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 
 #include "platform/japanese_font.h"
 
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 using trindle::platform::ExactTextEdit;
+using trindle::platform::ExactTextEditInternals;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -30,7 +32,6 @@ class ProbeEdit : public ExactTextEdit {
 public:
     QMimeData selection;
     bool hasSelection = false;
-    using ExactTextEdit::toMimeData;
 
 protected:
     const QMimeData* SelectionMimeData() const override { return hasSelection ? &selection : nullptr; }
@@ -99,8 +100,9 @@ private:
 };
 
 QPoint PointOf(const ExactTextEdit& edit, long bytePos) {
-    return QPoint(int(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, bytePos)),
-                  int(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePos)) + 2);
+    return QPoint(
+        int(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, bytePos)),
+        int(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePos)) + 2);
 }
 
 } // namespace
@@ -131,7 +133,7 @@ private slots:
         edit.SetSelection(1, 0);
         QInputMethodEvent commit;
         commit.setCommitString(text);
-        QCoreApplication::sendEvent(&edit, &commit);
+        QCoreApplication::sendEvent(&ScintillaOf(edit), &commit);
         QCOMPARE(edit.Text(), u"[" + text + u"]");
         QCOMPARE(edit.SelStart(), 1 + text.size());
     }
@@ -143,10 +145,10 @@ private slots:
         edit.SetSelection(3, 0);
         QSignalSpy changed(&edit, &ExactTextEdit::changed);
         QInputMethodEvent compose(QString::fromUtf16(u"にほん"), {});
-        QCoreApplication::sendEvent(&edit, &compose);
+        QCoreApplication::sendEvent(&ScintillaOf(edit), &compose);
         QInputMethodEvent commit;
         commit.setCommitString(QString::fromUtf16(u"日本\U0001F600"));
-        QCoreApplication::sendEvent(&edit, &commit);
+        QCoreApplication::sendEvent(&ScintillaOf(edit), &commit);
         QCOMPARE(edit.Text(), QString::fromUtf16(u"a\r\n日本\U0001F600"));
         QVERIFY(changed.count() >= 1);
     }
@@ -156,8 +158,10 @@ private slots:
         QFETCH(QString, text);
         using Route = std::function<void(ExactTextEdit&)>;
         const std::pair<const char*, Route> routes[] = {
-            {"Ctrl+V", [](ExactTextEdit& e) { SendKey(&e, Qt::Key_V, Qt::ControlModifier, u"\x16"_s); }},
-            {"Shift+Insert", [](ExactTextEdit& e) { SendKey(&e, Qt::Key_Insert, Qt::ShiftModifier); }},
+            {"Ctrl+V",
+             [](ExactTextEdit& e) { SendKey(&ScintillaOf(e), Qt::Key_V, Qt::ControlModifier, u"\x16"_s); }},
+            {"Shift+Insert",
+             [](ExactTextEdit& e) { SendKey(&ScintillaOf(e), Qt::Key_Insert, Qt::ShiftModifier); }},
             {"paste()", [](ExactTextEdit& e) { e.paste(); }},
         };
         for (const auto& [name, route] : routes) {
@@ -183,7 +187,7 @@ private slots:
         edit.StoreText(u"ab");
         edit.selection.setText(text);
         edit.hasSelection = true;
-        QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
+        QTest::mouseClick(ScintillaOf(edit).viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
         QCOMPARE(edit.Text(), u"a" + text + u"b");
     }
 
@@ -201,7 +205,7 @@ private slots:
         auto* data = new QMimeData;
         data->setText(text);
         QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
-        QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
+        QTest::mouseClick(ScintillaOf(edit).viewport(), Qt::MiddleButton, {}, PointOf(edit, 1));
         QCOMPARE(edit.Text(), u"a" + text + u"b");
     }
 
@@ -231,22 +235,23 @@ private slots:
             QCOMPARE(edit.Text(), QStringLiteral("p\r\np\r\np\r\nq"));
             QVERIFY(newLooks > 0);
         };
-        run(QClipboard::Clipboard, [](ExactTextEdit& e) { SendKey(&e, Qt::Key_Insert, Qt::ShiftModifier); });
+        run(QClipboard::Clipboard,
+            [](ExactTextEdit& e) { SendKey(&ScintillaOf(e), Qt::Key_Insert, Qt::ShiftModifier); });
         run(QClipboard::Clipboard, [](ExactTextEdit& e) { e.paste(); });
         if (QGuiApplication::clipboard()->supportsSelection()) {
             run(QClipboard::Selection, [](ExactTextEdit& e) {
-                const long end = e.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-                QTest::mouseClick(e.viewport(), Qt::MiddleButton, {}, PointOf(e, end));
+                const long end = ScintillaOf(e).SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+                QTest::mouseClick(ScintillaOf(e).viewport(), Qt::MiddleButton, {}, PointOf(e, end));
             });
         }
     }
 
     void storeIntoAReadOnlyBox() {
         ExactTextEdit edit;
-        edit.setReadOnly(true);
+        ScintillaOf(edit).setReadOnly(true);
         edit.StoreText(u"x\r\ny");
         QCOMPARE(edit.Text(), QStringLiteral("x\r\ny"));
-        QVERIFY(edit.isReadOnly());
+        QVERIFY(ScintillaOf(edit).isReadOnly());
         SetClipboardText(QStringLiteral("no"));
         edit.paste();
         QCOMPARE(edit.Text(), QStringLiteral("x\r\ny"));
@@ -265,9 +270,9 @@ private slots:
         QSignalSpy changed(&edit, &ExactTextEdit::changed);
         const QPointF at = PointOf(edit, 1);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(edit.viewport(), &enter);
+        QCoreApplication::sendEvent(ScintillaOf(edit).viewport(), &enter);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(edit.viewport(), &drop);
+        QCoreApplication::sendEvent(ScintillaOf(edit).viewport(), &drop);
         QCOMPARE(edit.Text(), u"a" + text + u"b");
         QCOMPARE(edit.SelText(), text); // the dropped text is selected
         QCOMPARE(changed.count(), 1);
@@ -293,7 +298,7 @@ private slots:
             edit.StoreText(QString(u"[" + text + u"]"));
             edit.SetSelection(1, qint32(text.size()));
             QGuiApplication::clipboard()->clear();
-            SendKey(&edit, k.key, k.modifiers);
+            SendKey(&ScintillaOf(edit), k.key, k.modifiers);
             QVERIFY2(ClipboardText() == text, k.name);
             QVERIFY2(edit.Text() == (k.cuts ? QStringLiteral("[]") : u"[" + text + u"]"), k.name);
         }
@@ -306,7 +311,7 @@ private slots:
         ProbeEdit edit;
         edit.StoreText(QString(u"[" + text + u"]"));
         edit.SetSelection(1, qint32(text.size()));
-        std::unique_ptr<QMimeData> data(edit.toMimeData(QByteArray("truncated"), false));
+        std::unique_ptr<QMimeData> data = ExactTextEditInternals::DragData(edit, QByteArray("truncated"));
         QCOMPARE(data->text(), text);
     }
 
@@ -341,7 +346,7 @@ private slots:
             edit.StoreText(u"[]");
             edit.SetSelection(1, 0);
             QSignalSpy changed(&edit, &ExactTextEdit::changed);
-            SendKey(&edit, row.key, row.modifiers, row.text);
+            SendKey(&ScintillaOf(edit), row.key, row.modifiers, row.text);
             QVERIFY2(edit.Text() == row.expected, row.name);
             QVERIFY2(changed.count() == (row.expected == u"[]" ? 0 : 1), row.name);
             QVERIFY2(edit.SelStart() == row.expected.size() - 1, row.name);
@@ -353,10 +358,10 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(u"a\rb\nc");
         edit.SetSelection(1, 3);
-        SendKey(&edit, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_Return, Qt::NoModifier, u"\r"_s);
         QCOMPARE(edit.Text(), QStringLiteral("a\r\nc"));
         edit.SetSelection(0, 3);
-        SendKey(&edit, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
         QCOMPARE(edit.Text(), QStringLiteral("\tc"));
     }
 
@@ -364,7 +369,7 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(QString::fromUtf16(u"a\U0001F600"));
         edit.SetSelection(3, 0);
-        SendKey(&edit, Qt::Key_Backspace);
+        SendKey(&ScintillaOf(edit), Qt::Key_Backspace);
         QCOMPARE(edit.Text(), QStringLiteral("a"));
     }
 
@@ -397,11 +402,11 @@ private slots:
             }
         });
         edit.SetSelection(4, 0);
-        SendKey(&edit, Qt::Key_X, Qt::NoModifier, u"x"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_X, Qt::NoModifier, u"x"_s);
         QCOMPARE(edit.Text(), QStringLiteral("LOCK"));
         QCOMPARE(passes, 2);
         SetClipboardText(QStringLiteral("\r\n"));
-        SendKey(&edit, Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
         QCOMPARE(edit.Text(), QStringLiteral("LOCK"));
         QCOMPARE(passes, 4);
         edit.StoreText(u"other");
@@ -433,7 +438,7 @@ private slots:
             edit.StoreText(u"stored");
             reportsSeenByHandler = int(changed.count());
         });
-        QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(ScintillaOf(edit).viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(reportsSeenByHandler, 1);
         QCOMPARE(changed.count(), 1);
     }
@@ -442,7 +447,7 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(u"a");
         QSignalSpy changed(&edit, &ExactTextEdit::changed);
-        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit.Text(), QString());
         QCOMPARE(changed.count(), 1);
     }
@@ -452,14 +457,14 @@ private slots:
     void storeIsOneUndoStep() {
         ExactTextEdit edit;
         edit.StoreText(QString::fromUtf16(u"old\r\n\0x", 6));
-        SendKey(&edit, Qt::Key_End, Qt::ControlModifier);
-        SendKey(&edit, Qt::Key_Y, Qt::NoModifier, u"y"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_End, Qt::ControlModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Y, Qt::NoModifier, u"y"_s);
         const QString before = edit.Text();
         edit.StoreText(u"new");
-        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit.Text(), before);
         // The typing before the store is no longer in the history.
-        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit.Text(), before);
         QCOMPARE(edit.TextLength(), before.size());
     }
@@ -479,7 +484,7 @@ private slots:
         edit.StoreText(largeIsNew ? QStringLiteral("small") : large);
         const QString stored = largeIsNew ? large : QStringLiteral("small");
         edit.StoreText(stored);
-        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit.TextLength(), stored.size());
         QVERIFY(edit.Text() == stored);
     }
@@ -491,7 +496,7 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(u"small");
         edit.StoreText(limit);
-        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit.Text(), QStringLiteral("small"));
     }
 
@@ -539,10 +544,10 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(QString::fromUtf16(u"\r\n\U0001F600z"));
         edit.SetSelection(2, 0);
-        SendKey(&edit, Qt::Key_Right, Qt::ShiftModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(edit.SelStart(), 2);
         QCOMPARE(edit.SelLength(), 2);
-        SendKey(&edit, Qt::Key_Right, Qt::ShiftModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(edit.SelText(), QString::fromUtf16(u"\U0001F600z"));
     }
 
@@ -586,7 +591,7 @@ private slots:
             }
         }
         edit.SetSelection(10, 0);
-        SendKey(&edit, Qt::Key_Q, Qt::NoModifier, u"q"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_Q, Qt::NoModifier, u"q"_s);
         line.insert(10, QLatin1Char('q'));
         for (const int start : {500001, 26000, 11, 300000}) {
             check(start, 4);
@@ -601,7 +606,8 @@ private slots:
         edit.StoreText(u"abcdef");
         edit.SetSelection(5, 0);
         QCOMPARE(edit.SelStart(), 5);
-        edit.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "\xE6\x97\xA5"); // U+65E5 at the start
+        ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL,
+                                        "\xE6\x97\xA5"); // U+65E5 at the start
         QCOMPARE(edit.SelStart(), 6);
         QCOMPARE(edit.TextLength(), 7);
     }
@@ -621,9 +627,9 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(text);
         edit.SetSelection(2, 0);
-        SendKey(&edit, Qt::Key_X, Qt::NoModifier, u"x"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_X, Qt::NoModifier, u"x"_s);
         QCOMPARE(edit.Text(), QStringLiteral("a\rx\nb\r\nc"));
-        SendKey(&edit, key, modifiers);
+        SendKey(&ScintillaOf(edit), key, modifiers);
         QCOMPARE(edit.Text(), text);
         QCOMPARE(edit.TextLength(), text.size());
         edit.SetSelection(5, 1);
@@ -657,11 +663,11 @@ private slots:
     void wrappedLinesDoNotCount() {
         ExactTextEdit edit;
         edit.resize(120, 200);
-        edit.setWrapMode(QsciScintilla::WrapCharacter);
+        ScintillaOf(edit).setWrapMode(QsciScintilla::WrapCharacter);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         edit.StoreText(QString(QString(500, u'w') + u"\r\n" + QString(500, u'w')));
-        QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL) > 1);
+        QVERIFY(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL) > 1);
         QCOMPARE(edit.LineCount(), 2);
     }
 
@@ -679,11 +685,11 @@ private slots:
                 key = 0;
             }
         });
-        SendKey(&edit, Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
         QCOMPARE(seenKey, int(Qt::Key_V));
         QCOMPARE(seenModifiers, Qt::ControlModifier);
         QCOMPARE(edit.Text(), QString());
-        SendKey(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(edit.Text(), QStringLiteral("pasted"));
     }
 
@@ -705,7 +711,7 @@ private slots:
         window.activateWindow();
         lower->setFocus();
         SetClipboardText(QStringLiteral("\r\n"));
-        QTest::keyClick(lower, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(&ScintillaOf(*lower), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(lower->Text(), QStringLiteral("\r\n"));
         QCOMPARE(upper->Text(), QString());
         QCOMPARE(actionRuns, 0);
@@ -714,7 +720,7 @@ private slots:
         const auto claims = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
             QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, text);
             override.ignore();
-            QCoreApplication::sendEvent(lower, &override);
+            QCoreApplication::sendEvent(&ScintillaOf(*lower), &override);
             return override.isAccepted();
         };
         QVERIFY(claims(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")));
@@ -730,13 +736,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         QSignalSpy released(&edit, &ExactTextEdit::mouseUp);
         for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-            QTest::mouseClick(edit.viewport(), button, {}, QPoint(10, 10));
+            QTest::mouseClick(ScintillaOf(edit).viewport(), button, {}, QPoint(10, 10));
         }
         QCOMPARE(released.count(), 3);
         QCOMPARE(released.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
         QCOMPARE(released.at(1).at(0).value<Qt::MouseButton>(), Qt::RightButton);
         QCOMPARE(released.at(2).at(0).value<Qt::MouseButton>(), Qt::MiddleButton);
-        QCOMPARE(released.at(1).at(1).toPoint(), edit.viewport()->mapToGlobal(QPoint(10, 10)));
+        QCOMPARE(released.at(1).at(1).toPoint(), ScintillaOf(edit).viewport()->mapToGlobal(QPoint(10, 10)));
     }
 
     void noContextMenuOfScintilla() {
@@ -752,8 +758,8 @@ private slots:
             }
         });
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10),
-                               edit.viewport()->mapToGlobal(QPoint(10, 10)));
-        QCoreApplication::sendEvent(edit.viewport(), &menu);
+                               ScintillaOf(edit).viewport()->mapToGlobal(QPoint(10, 10)));
+        QCoreApplication::sendEvent(ScintillaOf(edit).viewport(), &menu);
         QTest::qWait(300);
         QVERIFY(!popupSeen);
     }
@@ -770,11 +776,12 @@ private slots:
         const auto picture = [](const QString& text) {
             ExactTextEdit edit;
             edit.resize(200, 60);
-            edit.SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
+            ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE,
+                                            QsciScintillaBase::CARETSTYLE_INVISIBLE);
             edit.StoreText(text);
             edit.show();
             QApplication::processEvents();
-            return edit.grab().toImage();
+            return ScintillaOf(edit).grab().toImage();
         };
         const QImage plain = picture(QStringLiteral("a"));
         std::vector<QImage> pictures;
@@ -799,9 +806,10 @@ private slots:
 
     void documentKeepsNoStylesAndTypesCrLf() {
         ExactTextEdit edit;
-        QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) &
+        QVERIFY(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) &
                 QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_CRLF));
+        QCOMPARE(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_GETEOLMODE),
+                 long(QsciScintillaBase::SC_EOL_CRLF));
     }
 
     void fontIsJapaneseMonospace() {

@@ -2,9 +2,11 @@
 // in UTF-16 offsets (QString's indices), read and set through the accessible text interface, with a
 // report each time the caret or the selection moves.
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,7 +15,7 @@ using trindle::platform::ExactTextEdit;
 namespace {
 
 QAccessibleTextInterface* TextOf(ExactTextEdit& edit) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&edit);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&ScintillaOf(edit));
     return accessible != nullptr ? accessible->textInterface() : nullptr;
 }
 
@@ -39,7 +41,7 @@ class TestExactTextEditAccessible : public QObject {
 private slots:
     void roleNameAndState() {
         ExactTextEdit edit;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&edit);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&ScintillaOf(edit));
         QVERIFY(accessible != nullptr);
         QCOMPARE(accessible->role(), QAccessible::EditableText);
         QVERIFY(accessible->state().multiLine);
@@ -47,10 +49,64 @@ private slots:
         edit.setAccessibleName(u"上のテキスト"_s);
         QCOMPARE(accessible->text(QAccessible::Name), u"上のテキスト"_s);
         edit.SetAccessibleRole(QAccessible::StaticText);
-        edit.setReadOnly(true);
+        ScintillaOf(edit).setReadOnly(true);
         QCOMPARE(accessible->role(), QAccessible::StaticText);
         QVERIFY(accessible->state().readOnly);
         QVERIFY(!accessible->state().editable);
+    }
+
+    // A screen reader meets the pane once: the widget's own node is a nameless container whose one
+    // child is the text, which carries the widget's name and, while the widget has the focus, the
+    // focus. A label's caption names it as it names the widget.
+    void oneNamedNodeInTheTree() {
+        QWidget window;
+        auto* edit = new ExactTextEdit(&window);
+        edit->setAccessibleName(u"上のテキスト"_s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(edit);
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(&ScintillaOf(*edit));
+        QVERIFY(pane != nullptr && text != nullptr);
+        QVERIFY(pane->text(QAccessible::Name).isEmpty());
+        QVERIFY(!pane->state().focused);
+        QCOMPARE(pane->childCount(), 1);
+        QCOMPARE(pane->child(0), text);
+        QCOMPARE(text->parent(), pane);
+        QCOMPARE(text->text(QAccessible::Name), u"上のテキスト"_s);
+        QVERIFY(text->state().focused);
+
+        auto* unnamed = new ExactTextEdit(&window);
+        auto* label = new QLabel(u"置き換え前の文字(&E)"_s, &window);
+        label->setBuddy(unnamed);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&ScintillaOf(*unnamed))->text(QAccessible::Name),
+                 u"置き換え前の文字(E)"_s);
+    }
+
+    // A new name (the search dialog renames its find box with its shape) is announced on the node
+    // that carries it. Like the moves below, announcements reach only a listening bridge.
+    void renameIsAnnounced() {
+        ExactTextEdit edit;
+        edit.setAccessibleName(u"置き換え前の文字"_s);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        if (!QAccessible::isActive()) {
+            QSKIP("no assistive technology listens (run_with_accessibility_bus.sh provides one)");
+        }
+        static QList<QObject*> renamed;
+        renamed.clear();
+        const QAccessible::UpdateHandler previous =
+            QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+                if (event->type() == QAccessible::NameChanged) {
+                    renamed << event->object();
+                }
+            });
+        edit.setAccessibleName(u"検索文字"_s);
+        QAccessible::installUpdateHandler(previous);
+        QVERIFY(renamed.contains(&ScintillaOf(edit)));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&ScintillaOf(edit))->text(QAccessible::Name),
+                 u"検索文字"_s);
     }
 
     void caretAndSelectionInUnits_data() {
@@ -73,7 +129,7 @@ private slots:
         edit.StoreText(Mixed());
         edit.SetSelection(start, length);
         if (backwards) {
-            edit.SendScintilla(QsciScintillaBase::SCI_SWAPMAINANCHORCARET);
+            ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_SWAPMAINANCHORCARET);
         }
         QAccessibleTextInterface* text = TextOf(edit);
         QVERIFY(text != nullptr);
@@ -142,13 +198,13 @@ private slots:
         edit.SetSelection(2, 2);
         QTRY_COMPARE(g_reports.join(u", "), u"selection 2-4, caret 4"_s);
         g_reports.clear();
-        QTest::keyClick(&edit, Qt::Key_Right); // the selection gone, the caret at its end
+        QTest::keyClick(&ScintillaOf(edit), Qt::Key_Right); // the selection gone, the caret at its end
         QTRY_COMPARE(g_reports.join(u", "), u"selection 4-4"_s);
         g_reports.clear();
-        QTest::keyClick(&edit, Qt::Key_Right); // over the "b"
+        QTest::keyClick(&ScintillaOf(edit), Qt::Key_Right); // over the "b"
         QTRY_COMPARE(g_reports.join(u", "), u"caret 5"_s);
         g_reports.clear();
-        QTest::keyClick(&edit, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(&ScintillaOf(edit), Qt::Key_Left, Qt::ShiftModifier);
         QTRY_COMPARE(g_reports.join(u", "), u"selection 4-5, caret 4"_s);
         QAccessible::installUpdateHandler(previous);
     }

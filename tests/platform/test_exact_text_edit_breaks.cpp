@@ -4,6 +4,7 @@
 // long lines, compared with a QString after every step (TRINDLE_TEST_SEED=N replays a seed).
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_breaks.h"
+#include "platform/exact_text_edit_internals.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,7 +28,7 @@ void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
 }
 
 long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
-    return edit.SendScintilla(msg, static_cast<unsigned long>(w), l);
+    return ScintillaOf(edit).SendScintilla(msg, static_cast<unsigned long>(w), l);
 }
 
 // Scintilla's document lines as they are shown.
@@ -202,7 +203,7 @@ void TestExactTextEditBreaks::storeCutsOnlyLongLines() {
     ExactTextEdit pasted;
     pasted.ReplaceSelection(LongRun(20000));
     pasted.SetSelection(0, 0);
-    SendKey(&pasted, Qt::Key_A, Qt::NoModifier, QStringLiteral("A"));
+    SendKey(&ScintillaOf(pasted), Qt::Key_A, Qt::NoModifier, QStringLiteral("A"));
     QCOMPARE(pasted.Text(), QStringLiteral("A") + LongRun(20000));
     QVERIFY2(ShortDisplayLine(pasted).isEmpty(), qPrintable(ShortDisplayLine(pasted)));
     QVERIFY2(DisplayFault(pasted).isEmpty(), qPrintable(DisplayFault(pasted)));
@@ -257,7 +258,7 @@ void TestExactTextEditBreaks::editsAndMovesAtABreak() {
     Sci(edit, QsciScintillaBase::SCI_SETEMPTYSELECTION, atLineStart ? line1 : line1 - 1);
     const int at = edit.SelStart();
     QVERIFY(at > 0);
-    SendKey(&edit, key, Qt::KeyboardModifiers(modifiers), typed);
+    SendKey(&ScintillaOf(edit), key, Qt::KeyboardModifiers(modifiers), typed);
     // The plain string's edit.
     if (key == Qt::Key_X) {
         text.insert(at, typed);
@@ -337,10 +338,10 @@ void TestExactTextEditBreaks::inputMethodCommitAtABreak() {
     Sci(edit, QsciScintillaBase::SCI_SETEMPTYSELECTION, line1);
     const int at = edit.SelStart();
     QInputMethodEvent compose(QStringLiteral("にほん"), {});
-    QCoreApplication::sendEvent(&edit, &compose);
+    QCoreApplication::sendEvent(&ScintillaOf(edit), &compose);
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("日本"), -1, 1); // replaces the unit before the caret
-    QCoreApplication::sendEvent(&edit, &commit);
+    QCoreApplication::sendEvent(&ScintillaOf(edit), &commit);
     text.replace(at - 1, 1, QStringLiteral("日本"));
     QCOMPARE(edit.Text(), text);
     QCOMPARE(edit.SelStart(), at + 1);
@@ -367,7 +368,7 @@ void TestExactTextEditBreaks::undoOfAStoreAndOfACut() {
     edit.SetSelection(10, 0);
     edit.ReplaceSelection(LongRun(3000, 8));
     edit.SetSelection(5000, 2000);
-    SendKey(&edit, Qt::Key_Backspace);
+    SendKey(&ScintillaOf(edit), Qt::Key_Backspace);
     QVERIFY(edit.Text() != second);
     QVERIFY(edit.RevertToMark());
     QCOMPARE(edit.Text(), second);
@@ -384,14 +385,14 @@ void TestExactTextEditBreaks::typingOnCutsAgain() {
     const long before = DisplayLines(edit);
     edit.SetSelection(1500, 0);
     for (int i = 0; i < 1200; ++i) {
-        SendKey(&edit, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+        SendKey(&ScintillaOf(edit), Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
     }
     text.insert(1500, QString(1200, u'q'));
     QCOMPARE(edit.Text(), text);
     QVERIFY(DisplayLines(edit) > before);
     QVERIFY2(DisplayFault(edit).isEmpty(), qPrintable(DisplayFault(edit)));
     for (int i = 0; i < 1200; ++i) {
-        SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+        SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
     }
     QCOMPARE(edit.Text(), LongRun(4000, 11));
     QCOMPARE(edit.TextLength(), 4000);
@@ -432,7 +433,8 @@ void TestExactTextEditBreaks::randomEdits() {
         QString what;
         if (kind <= 5) { // the caret or a selection somewhere, most often next to a break
             int pos = randomPos();
-            if (random.below(2) == 0 && edit.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) > 1) {
+            if (random.below(2) == 0 &&
+                ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) > 1) {
                 const long line = 1 + random.below(int(DisplayLines(edit)) - 1);
                 Sci(edit, QsciScintillaBase::SCI_SETEMPTYSELECTION,
                     Sci(edit, QsciScintillaBase::SCI_POSITIONFROMLINE, line) - random.below(2));
@@ -449,13 +451,13 @@ void TestExactTextEditBreaks::randomEdits() {
             switch (kind) {
             case 0: {
                 what = QStringLiteral("type");
-                SendKey(&edit, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                SendKey(&ScintillaOf(edit), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
                 edited(model.left(selStart) + QStringLiteral("x") + model.mid(selStart + selLength));
                 break;
             }
             case 1: {
                 what = QStringLiteral("Backspace");
-                SendKey(&edit, Qt::Key_Backspace);
+                SendKey(&ScintillaOf(edit), Qt::Key_Backspace);
                 if (selLength > 0) {
                     edited(after);
                 } else if (selStart > 0) {
@@ -466,7 +468,7 @@ void TestExactTextEditBreaks::randomEdits() {
             }
             case 2: {
                 what = QStringLiteral("Delete");
-                SendKey(&edit, Qt::Key_Delete);
+                SendKey(&ScintillaOf(edit), Qt::Key_Delete);
                 if (selLength > 0) {
                     edited(after);
                 } else if (selStart < model.size()) {
@@ -498,7 +500,7 @@ void TestExactTextEditBreaks::randomEdits() {
                 }
                 const bool right = random.below(2) == 0;
                 const bool shift = random.below(2) == 0;
-                SendKey(&edit, right ? Qt::Key_Right : Qt::Key_Left,
+                SendKey(&ScintillaOf(edit), right ? Qt::Key_Right : Qt::Key_Left,
                         shift ? Qt::ShiftModifier : Qt::NoModifier);
                 const int units = right ? CharAt(model, selStart) : -CharBefore(model, selStart);
                 const int to = selStart + units;
@@ -515,7 +517,7 @@ void TestExactTextEditBreaks::randomEdits() {
         } else if (kind <= 7) {
             what = QStringLiteral("undo");
             if (random.below(2) == 0) {
-                SendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+                SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
             } else {
                 edit.undo();
             }

@@ -2,6 +2,7 @@
 // the box of a missing glyph, and a selection is one clear colour, with the marks inside it still
 // visible, whether or not the widget's window is active and owns the X selection.
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/japanese_font.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ using trindle::platform::ExactTextEdit;
 namespace {
 
 long Sci(const ExactTextEdit& edit, unsigned int msg, long wParam = 0, long lParam = 0) {
-    return edit.SendScintilla(msg, static_cast<unsigned long>(wParam), lParam);
+    return ScintillaOf(edit).SendScintilla(msg, static_cast<unsigned long>(wParam), lParam);
 }
 
 // A character that no font has a glyph for (plane 15 is private use), drawn as the missing-glyph box.
@@ -40,7 +41,7 @@ Picture PictureOf(const QString& text, long cellFrom, long cellTo, bool lineEnd)
     const int x0 = int(Sci(edit, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, cellFrom));
     const int x1 =
         lineEnd ? x0 + 2 * rowHeight : int(Sci(edit, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, cellTo));
-    return {edit.viewport()->grab().toImage(), QRect(x0, 0, x1 - x0, rowHeight)};
+    return {ScintillaOf(edit).viewport()->grab().toImage(), QRect(x0, 0, x1 - x0, rowHeight)};
 }
 
 // The ink inside `cell`: its pixels that are not white, cropped to their bounding box. Two marks are
@@ -111,7 +112,7 @@ private slots:
             edit.StoreText(text);
             edit.show();
             QApplication::processEvents();
-            return edit.viewport()->grab().toImage();
+            return ScintillaOf(edit).viewport()->grab().toImage();
         };
         const QImage plain = picture(u"a"_s);
         for (const QString& mark : {u"\b"_s, QString(QChar(0)), u"\uFEFF"_s}) {
@@ -187,7 +188,7 @@ private slots:
         edit->setFocus();
         edit->SetSelection(0, qint32(text.size()));
         QApplication::processEvents();
-        const QImage active = edit->viewport()->grab().toImage();
+        const QImage active = ScintillaOf(*edit).viewport()->grab().toImage();
 
         QLineEdit other(u"other window"_s);
         other.move(window.geometry().bottomLeft() + QPoint(0, 40));
@@ -200,9 +201,9 @@ private slots:
             QGuiApplication::clipboard()->setText(u"taken"_s, QClipboard::Selection);
         }
         QTest::qWait(100);
-        edit->viewport()->update();
+        ScintillaOf(*edit).viewport()->update();
         QApplication::processEvents();
-        const QImage inactive = edit->viewport()->grab().toImage();
+        const QImage inactive = ScintillaOf(*edit).viewport()->grab().toImage();
 
         // The tint: the colour at the top-left corner of the selection, where no glyph reaches.
         const int left = int(Sci(*edit, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 0));

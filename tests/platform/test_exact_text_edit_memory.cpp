@@ -5,6 +5,7 @@
 // Scintilla's own buffers (and only C++ allocations: Qt's strings use malloc) meet a full address
 // space. Each case stores once under every budget from nothing to plenty.
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -74,7 +75,7 @@ QString Lines(int count, const QString& line) {
 void TypeAtTheEnd(ExactTextEdit& edit, const QString& letter) {
     edit.SetSelection(edit.TextLength(), 0);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, letter);
-    QCoreApplication::sendEvent(&edit, &press);
+    QCoreApplication::sendEvent(&ScintillaOf(edit), &press);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // pieces make every edit meet piece boundaries. The seed is printed; TRINDLE_TEST_SEED=N replays it.
 // Also the pane's character count, which counts CR LF pairs on the document's bytes.
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/utf16_positions.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -211,9 +212,9 @@ void TestUtf16Positions::countChars() {
 void TestUtf16Positions::countCharsAcrossTheGap() {
     ExactTextEdit pane;
     pane.StoreText(u"ab\r\ncd"_qs);
-    pane.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 3UL, "x");
-    pane.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 3UL, 1L);
-    QCOMPARE(pane.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 3L);
+    ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 3UL, "x");
+    ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 3UL, 1L);
+    QCOMPARE(ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 3L);
     QCOMPARE(pane.CountChars(), 4);
     QCOMPARE(pane.TextLength(), 6);
 }

@@ -3,10 +3,12 @@
 
 #include "app/app_state.h"
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/service_error.h"
 #include "ui/frmMain.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,13 @@
 #include <vector>
 
 namespace trindle::tests {
+
+// The control that has the keyboard focus: a pane's focus sits on the Scintilla view inside it.
+inline QWidget* FocusedControl() {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* parent = focus != nullptr ? focus->parentWidget() : nullptr;
+    return parent != nullptr && parent->focusProxy() == focus ? parent : focus;
+}
 
 // A text written as UTF-16 units, NULs included.
 inline QString Units(std::u16string_view units) {

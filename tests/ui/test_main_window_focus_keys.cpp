@@ -32,12 +32,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         trindle::platform::ExactTextEdit* pane = upper ? h.upper : h.lower;
         pane->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane));
+        QTRY_COMPARE(trindle::tests::FocusedControl(), static_cast<QWidget*>(pane));
 
-        QTest::keyClick(pane, Qt::Key_Tab); // a tab character, the focus stays
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane));
-        QTest::keyClick(pane, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        QTest::keyClick(&ScintillaOf(*pane), Qt::Key_Tab); // a tab character, the focus stays
+        QCOMPARE(trindle::tests::FocusedControl(), static_cast<QWidget*>(pane));
+        QTest::keyClick(&ScintillaOf(*pane), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(trindle::tests::FocusedControl()->objectName(), next);
         QCOMPARE(pane->Text().count(u'\t'), 1);
     }
 };

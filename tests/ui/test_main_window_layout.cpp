@@ -114,7 +114,7 @@ void TestMainWindowLayout::tabOrderAndFocus() {
     MainWindowHarness h;
     h.window->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h.upper));
+    QTRY_COMPARE(trindle::tests::FocusedControl(), static_cast<QWidget*>(h.upper));
 
     const QStringList expected{u"Text1"_s,     u"Text2"_s,     u"Command1"_s,  u"Command2"_s, u"Command13"_s,
                                u"Command14"_s, u"Command15"_s, u"Command16"_s, u"Command3"_s, u"Command4"_s,

@@ -1,6 +1,7 @@
 // The panes' context menu, its five commands and the Ctrl+V guard, on the real main window with the
 // fake clipboard and message boxes.
 #include "app/app_state.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/service_error.h"
 #include "ui/frmMain.h"
@@ -624,7 +625,7 @@ void TestPaneEditMenu::ctrlVReachesTheGuardThroughThePane() {
     QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
     f->clipboard.content.clear();
     f->Fill(1, QStringLiteral("ab"), 1, 0);
-    QTest::keyClick(&f->Pane(1), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&ScintillaOf(f->Pane(1)), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f->Pane(1).Text(), QStringLiteral("ab"));
     QVERIFY(!f->clipboard.calls.empty());
 }
@@ -633,7 +634,7 @@ void TestPaneEditMenu::mouseReleaseReachesTheHandlerThroughThePane() {
     f->window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f->window));
     f->clipboard.content = QStringLiteral("seen");
-    QTest::mouseClick(f->Pane(2).viewport(), Qt::LeftButton);
+    QTest::mouseClick(ScintillaOf(f->Pane(2)).viewport(), Qt::LeftButton);
     QCOMPARE(f->state.ActivePane, quint8(2));
     QCOMPARE(f->state.ClipText, QStringLiteral("seen"));
 }

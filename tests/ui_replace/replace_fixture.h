@@ -5,12 +5,14 @@
 
 #include "app/app_state.h"
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/fakes/fake_wait_cursor.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 #include "ui/replace_host.h"
 #include "ui/search_lock.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -23,6 +25,12 @@
 #include <stdexcept>
 
 namespace trindle::test {
+// The control that has the keyboard focus: a pane's focus sits on the Scintilla view inside it.
+inline QWidget* FocusedControl() {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* parent = focus != nullptr ? focus->parentWidget() : nullptr;
+    return parent != nullptr && parent->focusProxy() == focus ? parent : focus;
+}
 
 // A pane whose reads or stores fail on demand, and which counts what is asked of it.
 class FaultyPane : public platform::ExactTextEdit {

@@ -38,15 +38,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         auto* edit = h.control<platform::ExactTextEdit>(box.toLatin1().constData());
         edit->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        QTRY_COMPARE(test::FocusedControl(), static_cast<QWidget*>(edit));
 
         // Tab stays a character of the box.
-        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::keyClick(&ScintillaOf(*edit), Qt::Key_Tab);
         QCOMPARE(edit->Text(), QStringLiteral("\t"));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        QCOMPARE(test::FocusedControl(), static_cast<QWidget*>(edit));
 
-        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        QTest::keyClick(&ScintillaOf(*edit), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(test::FocusedControl()->objectName(), next);
         QCOMPARE(edit->Text(), QStringLiteral("\t"));
     }
 };

@@ -1,4 +1,5 @@
 // The dialog as built: controls, captions, geometry, tab order, fonts, window kind; and the search shape.
+#include "platform/exact_text_edit_internals.h"
 #include "platform/japanese_font.h"
 #include "platform/twips.h"
 #include "replace_fixture.h"
@@ -91,7 +92,7 @@ void TestReplaceLayout::tabOrderAndFocus() {
         widget = widget->nextInFocusChain();
     } while (widget != h.findBox());
     QCOMPARE(order, controls);
-    QCOMPARE(h.dialog()->focusWidget(), h.findBox());
+    QCOMPARE(h.dialog()->focusWidget(), h.findBox()->focusProxy());
 }
 
 void TestReplaceLayout::window() {
@@ -142,10 +143,11 @@ void TestReplaceLayout::fonts() {
     }
     for (platform::ExactTextEdit* box : {h.findBox(), h.replacementBox()}) {
         QByteArray family(256, '\0');
-        box->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, QsciScintillaBase::STYLE_DEFAULT,
-                           family.data());
+        platform::ScintillaOf(*box).SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT,
+                                                  QsciScintillaBase::STYLE_DEFAULT, family.data());
         QCOMPARE(QString::fromUtf8(family.constData()), expected);
-        QCOMPARE(box->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, QsciScintillaBase::STYLE_DEFAULT),
+        QCOMPARE(ScintillaOf(*box).SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE,
+                                                 QsciScintillaBase::STYLE_DEFAULT),
                  9L);
     }
 }

@@ -112,27 +112,27 @@ void TestSearchLock::undoesEditsWithoutStoring() {
         QGuiApplication::clipboard()->setMimeData(clip);
         switch (Edit(edit)) {
         case Edit::Type:
-            SendKey(h.upper, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
             break;
         case Edit::Enter:
-            SendKey(h.upper, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            SendKey(ScintillaOf(h.upper), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             break;
         case Edit::Backspace:
-            SendKey(h.upper, Qt::Key_Backspace);
+            SendKey(ScintillaOf(h.upper), Qt::Key_Backspace);
             break;
         case Edit::Delete:
-            SendKey(h.upper, Qt::Key_Delete);
+            SendKey(ScintillaOf(h.upper), Qt::Key_Delete);
             break;
         case Edit::Paste:
-            SendKey(h.upper, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            SendKey(ScintillaOf(h.upper), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
             break;
         case Edit::Cut:
-            SendKey(h.upper, Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
+            SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
             break;
         case Edit::Commit: {
             QInputMethodEvent commit;
             commit.setCommitString(QString::fromUtf16(u"漢字\U0001F600"));
-            QCoreApplication::sendEvent(&h.upper, &commit);
+            QCoreApplication::sendEvent(&ScintillaOf(h.upper), &commit);
             break;
         }
         }
@@ -142,9 +142,9 @@ void TestSearchLock::undoesEditsWithoutStoring() {
     // The search ends: the pane edits again, and Ctrl+Z takes that edit back as usual.
     h.click("Command3");
     h.upper.SetSelection(0, 0);
-    SendKey(h.upper, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCOMPARE(h.upper.Text(), u"x"_s + kLocked);
-    SendKey(h.upper, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+    SendKey(ScintillaOf(h.upper), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
     QCOMPARE(h.upper.Text(), kLocked);
 }
 
@@ -154,12 +154,12 @@ void TestSearchLock::typingGoingOnFromBeforeTheSearch() {
     FakeHost h;
     h.upper.StoreText(u"abc");
     h.upper.SetSelection(3, 0);
-    SendKey(h.upper, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
-    SendKey(h.upper, Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
+    SendKey(ScintillaOf(h.upper), Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+    SendKey(ScintillaOf(h.upper), Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
     h.SearchCommand();
-    SendKey(h.upper, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+    SendKey(ScintillaOf(h.upper), Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
     QCOMPARE(h.upper.Text(), u"abcde"_qs);
-    SendKey(h.upper, Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
+    SendKey(ScintillaOf(h.upper), Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
     QCOMPARE(h.upper.Text(), u"abcde"_qs);
 }
 
@@ -168,14 +168,14 @@ void TestSearchLock::storeBeyondTheUndoLimit() {
     FakeHost h;
     h.upper.StoreText(kLocked);
     h.SearchCommand();
-    SendKey(h.upper, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); // marks the search's start
+    SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); // marks the search's start
     QString large = QString(79, QLatin1Char('a')) + u"\n"_s;
     large = large.repeated(platform::ExactTextEdit::kUndoLimitUnits / large.size() + 1);
     h.upper.stores = 0;
     h.upper.StoreText(large);
     QCOMPARE(h.upper.Text(), kLocked);
     QCOMPARE(h.upper.stores, 2);
-    SendKey(h.upper, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCOMPARE(h.upper.Text(), kLocked);
     QCOMPARE(h.upper.stores, 2);
 }

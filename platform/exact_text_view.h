@@ -1,0 +1,184 @@
+// The Scintilla view inside the exact text widget (ExactTextEdit), which owns it as a child that
+// fills it. The view holds the text unit for unit (CR LF, lone CR, lone LF, NUL and surrogate pairs
+// survive every way in and out) and reports every change through its own changed() signal, after the
+// change is done. Only the widget and its tests see this class: QScintilla's setText(), text() and
+// textChanged() stop at NUL or are not raised, and Scintilla's messages pass by the display breaks
+// and the change report, so window code reaches the text through ExactTextEdit alone.
+#pragma once
+
+#include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_breaks.h"
+#include "platform/utf16_positions.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+
+class QMimeData;
+
+namespace trindle::platform {
+
+class ExactTextView : public QsciScintilla {
+    Q_OBJECT
+public:
+    // A child of `owner`, which it asks for the X selection a middle click pastes and for what it
+    // is to assistive technology.
+    explicit ExactTextView(ExactTextEdit& owner);
+
+    // The whole text, exactly; its length in UTF-16 units.
+    QString Text() const;
+    qint32 TextLength() const;
+    bool IsEmpty() const { return TextLength() == 0; }
+    // Units left once every CR LF pair is removed, counted without reading the text out.
+    qint32 CountChars() const { return TextLength() - 2 * static_cast<qint32>(positions_.CrLfPairs()); }
+
+    // Replaces the whole text as one undo step; changed() is emitted before this returns. When
+    // memory runs out the store throws std::bad_alloc and leaves the widget as it was.
+    void StoreText(QStringView text);
+
+    // Taking back edits without storing the whole text again (the search lock). MarkRevertPoint()
+    // empties the undo history, so that whatever it holds afterwards was changed after the mark.
+    // RevertToMark() undoes all of that, reports it through changed() before it returns, and marks
+    // again. It returns false when there is no mark or a change since the mark kept no undo step (a
+    // store beyond the undo limit): the text is then as it was, and only a store can restore it.
+    void MarkRevertPoint();
+    bool RevertToMark();
+
+    // The selection in UTF-16 units, 0-based.
+    qint32 SelStart() const;
+    qint32 SelLength() const;
+    QString SelText() const;
+    void SetSelection(qint32 start, qint32 length);
+
+    // Logical lines: CR LF, lone CR and lone LF each end one; an empty text has one line.
+    qint32 LineCount() const;
+
+    // The text's font; the marks keep a font of their own and emoji fall back to the colour emoji
+    // font. (Hides QsciScintilla::setFont, which is not virtual.)
+    void setFont(const QFont& font);
+
+    // Called before the widget handles a key press; setting `key` to 0 swallows the press.
+    using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
+    void SetKeyDownHandler(KeyDownHandler handler);
+
+    // Replaces the selection (or inserts at the caret) with `text` exactly, as one undo step, and
+    // leaves the caret after it: the path of typing, pastes, drops and input-method commits.
+    void ReplaceSelection(QStringView text);
+
+    static constexpr qint64 kUndoLimitUnits = ExactTextEdit::kUndoLimitUnits;
+
+    // The widget's own clipboard commands, exact in both directions.
+    void copy() override;
+    void cut() override;
+    void paste() override;
+    // Undo, redo and clear from code report their change like an edit by the user.
+    void undo() override;
+    void redo() override;
+    void clear() override;
+
+signals:
+    // The text changed: by a store, typing, a paste, a drop or an input-method commit.
+    void changed();
+    // A mouse button was released over the widget.
+    void mouseUp(Qt::MouseButton button, QPoint globalPos);
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    // Scintilla builds the data of a copy, a drag and the X selection from a NUL-terminated string;
+    // this builds it from the exact selected text instead.
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+
+private:
+    friend class ExactTextEditAccessible;
+    friend class ExactTextEdit;
+    friend struct ExactTextEditInternals;
+
+    // QScintilla's own text members read and write the document as a NUL-terminated string, in
+    // lines and byte indexes, past the widget's display breaks and its changed() bookkeeping. They
+    // are closed here, so that a call through the widget does not compile; the members above take
+    // their place.
+    using QsciScintilla::append;
+    using QsciScintilla::getSelection;
+    using QsciScintilla::insert;
+    using QsciScintilla::insertAt;
+    using QsciScintilla::isModified;
+    using QsciScintilla::length;
+    using QsciScintilla::lines;
+    using QsciScintilla::modificationChanged;
+    using QsciScintilla::replaceSelectedText;
+    using QsciScintilla::selectedText;
+    using QsciScintilla::setModified;
+    using QsciScintilla::setSelection;
+    using QsciScintilla::setText;
+    using QsciScintilla::text;
+    using QsciScintilla::textChanged;
+
+    long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    void SetUpDocument();
+    void SetUpDisplay();
+    void SetUpInput();
+    void SetUpAccessibility();
+    void ReportCaretAndSelection();
+    void PaintMarks(const QRect& area);
+    void LeaveSelectionToMarks();
+    // `breaks`: offsets in `utf8` that are display breaks.
+    void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
+                      const std::vector<std::int64_t>& breaks = {});
+    // Text positions (UTF-16 units, display breaks left out) of document positions and back; a
+    // text position where a break sits maps to the document position before the break.
+    std::int64_t UnitsAt(std::int64_t pos) const;
+    std::int64_t DocPosOfUnits(std::int64_t units, bool roundUp = false) const;
+    // The text's UTF-8 in document range [from, to), display breaks left out.
+    QByteArray TextBytes(std::int64_t from, std::int64_t to) const;
+    void FollowChange(int position, int type, int length);
+    // Cuts again the display lines that the last changes touched, where they need it.
+    void KeepDisplayLinesShort();
+    void EmptyUndo();
+    void KeyAtBreaks(QKeyEvent* e);
+    // Throws std::bad_alloc unless `bytes` more could be allocated now.
+    static void MakeRoom(std::size_t bytes);
+    void InsertFromMimeData(const QMimeData* source);
+    void DropText(QDropEvent* e);
+    void NotifyIfChanged();
+
+    ExactTextEdit& owner_;
+    Utf16Positions positions_;
+    DisplayBreaks breaks_;
+    KeyDownHandler keyDownHandler_;
+    // Counts every change of the text; changed() reports each count once. Scintilla's own changes
+    // are counted when they are reported.
+    std::uint64_t changes_ = 0;
+    std::uint64_t reported_ = 0;
+    // Set while the widget itself changes the text; a report waits until the change is complete.
+    bool editing_ = false;
+    // The undo history holds every change since MarkRevertPoint().
+    bool revertMark_ = false;
+    static constexpr int kMaxRevertSteps = 1 << 20;
+    // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
+    int eventDepth_ = 0;
+    // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
+    mutable qint64 length_ = 0;
+    mutable std::uint64_t lengthAt_ = 0;
+    qreal mnemonicPointSize_ = 0;
+    // The caret and selection last reported to assistive technology, as byte positions.
+    long reportedCaret_ = -1;
+    long reportedAnchor_ = -1;
+};
+
+} // namespace trindle::platform
