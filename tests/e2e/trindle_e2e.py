@@ -255,15 +255,18 @@ class Program:
         b.queryAction().doAction(0)
         time.sleep(0.3)
 
-    def click_upper(self, button=1):
-        g = geometry(self.wid)
-        xdotool("mousemove", g["X"] + 100, g["Y"] + 100, "click", button)
+    def click_in(self, x, y, button=1):
+        """Clicks at x, y px of the main window's own area (which starts with the menu bar). The
+        position is given relative to the window: under a window manager getwindowgeometry counts
+        the frame's offset twice."""
+        xdotool("mousemove", "--window", self.wid, x, y, "click", button)
         time.sleep(0.4)
 
+    def click_upper(self, button=1):
+        self.click_in(100, 100, button)
+
     def click_lower(self, button=1):
-        g = geometry(self.wid)
-        xdotool("mousemove", g["X"] + 290, g["Y"] + 330, "click", button)
-        time.sleep(0.4)
+        self.click_in(290, 330, button)
 
     # The panes' bytes, as the copy buttons put them on the clipboard.
     def lower_bytes(self):
