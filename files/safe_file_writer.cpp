@@ -1,6 +1,7 @@
 #include "files/safe_file_writer.h"
 
 #include "files/file_error.h"
+#include "files/temporary_files.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -29,11 +30,6 @@ std::string DirectoryOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The path a chain of symbolic links leads to; the last name need not exist (a dangling link's
@@ -204,6 +200,10 @@ void SafeFileWriter::Open(const QString& path) {
         throw FileError("not an ordinary file");
     }
 
+    // Temporary files of saves that were killed would otherwise pile up beside the file, each as
+    // large as the text it was to hold.
+    RemoveStaleTemporaries(target_);
+
     if (!existing) {
         if (!PrepareTemporary(false))
             Fail("cannot create the file");
@@ -226,9 +226,7 @@ void SafeFileWriter::Open(const QString& path) {
 // Makes the temporary file beside the target. For an existing file it must take on the file's
 // identity; where it cannot, it is removed again and the save goes in place.
 bool SafeFileWriter::PrepareTemporary(bool existing) {
-    const std::string directory = DirectoryOf(target_);
-    // Hidden, and short enough to stay a valid name however long the file's name is.
-    const std::string stem = directory + "/." + BaseNameOf(target_).substr(0, 200) + ".";
+    const std::string stem = TemporaryStem(target_);
     for (int attempt = 0; attempt < 64; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", unsigned(QRandomGenerator::system()->generate()));
@@ -241,6 +239,18 @@ bool SafeFileWriter::PrepareTemporary(bool existing) {
             if (errno == EEXIST)
                 continue;
             return false;
+        }
+        // The lock marks the file as in use for as long as this save lives. Another program's
+        // clearing away of stale files may have taken it in the moment before the lock: then the
+        // name no longer leads to this file, and another name is tried.
+        if (LockTemporary(fd)) {
+            struct stat opened {};
+            struct stat named {};
+            if (::fstat(fd, &opened) != 0 || ::lstat(name.c_str(), &named) != 0 ||
+                opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+                ::close(fd);
+                continue;
+            }
         }
         temporary_ = name;
         temporaryFd_ = fd;
@@ -405,12 +415,13 @@ void SafeFileWriter::CommitInPlace(const ContentSource& content) {
 }
 
 void SafeFileWriter::DiscardTemporary() {
-    if (temporaryFd_ >= 0)
-        ::close(temporaryFd_);
-    temporaryFd_ = -1;
+    // Removed while still locked, so that no other save's clearing away meets it half-discarded.
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    if (temporaryFd_ >= 0)
+        ::close(temporaryFd_);
+    temporaryFd_ = -1;
 }
 
 void SafeFileWriter::CloseAll() {

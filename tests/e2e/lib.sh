@@ -26,21 +26,19 @@ width_of() {
     echo "$WIDTH"
 }
 
-# The visible main windows and message boxes, one id a line.
-main_windows() {
-    local w
+# The visible windows titled "Trindle" of one kind, one id a line: "main" (the main windows) or
+# "box" (the message boxes, narrower).
+trindle_windows() {
+    local w kind
     for w in $(windows_named Trindle); do
-        [ "$(width_of "$w")" -ge 700 ] && echo "$w"
+        kind=box
+        [ "$(width_of "$w")" -ge 700 ] && kind=main
+        [ "$kind" = "$1" ] && echo "$w"
     done
     return 0
 }
-boxes() {
-    local w
-    for w in $(windows_named Trindle); do
-        [ "$(width_of "$w")" -lt 700 ] && echo "$w"
-    done
-    return 0
-}
+main_windows() { trindle_windows main; }
+boxes() { trindle_windows box; }
 count() { "$@" | grep -c . || true; }
 has_main_window() { [ "$(count main_windows)" -ge 1 ]; }
 has_no_main_window() { [ "$(count main_windows)" -eq 0 ]; }

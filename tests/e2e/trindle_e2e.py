@@ -255,15 +255,18 @@ class Program:
         b.queryAction().doAction(0)
         time.sleep(0.3)
 
-    def click_upper(self, button=1):
-        g = geometry(self.wid)
-        xdotool("mousemove", g["X"] + 100, g["Y"] + 100, "click", button)
+    def click_in(self, x, y, button=1):
+        """Clicks at x, y px of the main window's own area (which starts with the menu bar). The
+        position is given relative to the window: under a window manager getwindowgeometry counts
+        the frame's offset twice."""
+        xdotool("mousemove", "--window", self.wid, x, y, "click", button)
         time.sleep(0.4)
 
+    def click_upper(self, button=1):
+        self.click_in(100, 100, button)
+
     def click_lower(self, button=1):
-        g = geometry(self.wid)
-        xdotool("mousemove", g["X"] + 290, g["Y"] + 330, "click", button)
-        time.sleep(0.4)
+        self.click_in(290, 330, button)
 
     # The panes' bytes, as the copy buttons put them on the clipboard.
     def lower_bytes(self):
@@ -299,23 +302,35 @@ class Program:
 
 # ---- The file dialog -------------------------------------------------------------------------------
 
-def choose_file(program, path, settle=0.3):
-    """Types path into the file dialog that is open and accepts it."""
-    dialog = wait_for(lambda: [w for w in xdotool("search", "--onlyvisible", "--pid", program.pid,
-                                                   "--name", ".").split()
+def visible_windows(program):
+    return xdotool("search", "--onlyvisible", "--pid", program.pid, "--name", ".").split()
+
+
+def file_dialog(program):
+    """The window of the file dialog that is open (titled otherwise than Trindle)."""
+    dialog = wait_for(lambda: [w for w in visible_windows(program)
                                if w != program.wid and geometry(w).get("WIDTH", 0) > 300 and
                                "Trindle" not in xdotool("getwindowname", w)] or None, 10)
     if not dialog:
         fail("no file dialog opened")
-    wid = dialog[0]
+    return dialog[0]
+
+
+def type_into_dialog(wid, path):
+    """Types path into the name box of file dialog wid and presses Return."""
     xdotool("windowactivate", "--sync", wid)
     time.sleep(0.3)
     xdotool("key", "--clearmodifiers", "ctrl+a")
     xdotool("type", "--delay", 20, path)
     time.sleep(0.2)
     xdotool("key", "--clearmodifiers", "Return")
-    if not wait_for(lambda: wid not in xdotool("search", "--onlyvisible", "--pid", program.pid,
-                                               "--name", ".").split(), 10):
+
+
+def choose_file(program, path, settle=0.3):
+    """Types path into the file dialog that is open and accepts it."""
+    wid = file_dialog(program)
+    type_into_dialog(wid, path)
+    if not wait_for(lambda: wid not in visible_windows(program), 10):
         fail("the file dialog did not accept %s" % path)
     time.sleep(settle)
 
