@@ -70,23 +70,13 @@ private:
     void Serve() {
         pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
         while (!stop_) {
-            if (behaviour_ != Owner::NeverAnswers) {
-                while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-                    if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
-                        Handle(*reinterpret_cast<xcb_selection_request_event_t*>(event));
-                    std::free(event);
-                }
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+                    Handle(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+                std::free(event);
             }
             xcb_flush(c_);
             ::poll(&fd, 1, 20);
-            if (behaviour_ == Owner::NeverAnswers) {
-                // Count what comes in without ever answering it.
-                while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-                    if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
-                        ++requests_;
-                    std::free(event);
-                }
-            }
         }
     }
 
