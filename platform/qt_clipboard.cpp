@@ -2,6 +2,7 @@
 
 #include "platform/service_error.h"
 #include "platform/utf8_decode.h"
+#include "platform/xcb_selection_reader.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -36,7 +37,28 @@ void QtClipboard::SetText(const QString& text) {
 }
 
 QString QtClipboard::Text() {
-    const QMimeData* data = Board().mimeData(mode_);
+    QClipboard& board = Board();
+    // Another program's X selection is read over our own connection, where its UTF-8 bytes arrive
+    // as sent; Qt's reading would drop a leading U+FEFF. Our own data we read from Qt, which holds it.
+    const bool ours = mode_ == QClipboard::Selection ? board.ownsSelection() : board.ownsClipboard();
+    if (XcbSelectionReader* reader = ours ? nullptr : XcbSelectionReader::ForApplication()) {
+        const XcbSelectionReader::Result read =
+            reader->Read(mode_ == QClipboard::Selection ? XcbSelectionReader::Selection::Primary
+                                                        : XcbSelectionReader::Selection::Clipboard);
+        switch (read.outcome) {
+        case XcbSelectionReader::Outcome::Text:
+            return read.text;
+        case XcbSelectionReader::Outcome::NoAnswer:
+            // One timeout is all an owner that does not answer costs: asking again through Qt would
+            // wait as long once more.
+            return {};
+        case XcbSelectionReader::Outcome::Refused:
+        case XcbSelectionReader::Outcome::Unavailable:
+            // Text in another form (or none): Qt's reading knows the older targets.
+            break;
+        }
+    }
+    const QMimeData* data = board.mimeData(mode_);
     if (!data)
         return {};
     // One look at the formats, not hasText(): on X11 every look asks the owner again while it has

@@ -1,5 +1,6 @@
 // The clipboard through QClipboard. Throws ServiceError when there is no clipboard or when a text
-// it was given does not read back as ours.
+// it was given does not read back as ours. On X, another program's text is read over a connection
+// of our own (XcbSelectionReader), so that it arrives with every character.
 #pragma once
 
 #include "platform/clipboard.h"

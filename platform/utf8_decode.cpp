@@ -39,8 +39,8 @@ bool MimeHasText(const QMimeData& data) { return data.hasText() || !Utf8Format(d
 QString MimeText(const QMimeData& data) {
     // Under X11 Qt decodes what another program offers as text with QString::fromUtf8, so the mark
     // is gone from text() and from data("text/plain") alike; only a target that names its charset
-    // arrives as the bytes that were sent. A target offered only as UTF8_STRING has no such way
-    // round Qt.
+    // arrives as the bytes that were sent. (The clipboard and the X selection ask for UTF8_STRING
+    // over a connection of their own first: see xcb_selection_reader.h. A drop has no such way.)
     if (const QString format = Utf8Format(data); !format.isEmpty())
         return DecodeUtf8(data.data(format));
     return data.text();

@@ -17,9 +17,16 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::ExactTextEdit;
 using trindle::platform::ExactTextEditInternals;
+
+Q_DECLARE_METATYPE(QClipboard::Mode)
 
 namespace {
 
@@ -61,6 +68,25 @@ QPoint PointOf(const ExactTextEdit& edit, long bytePos) {
     return QPoint(
         int(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, bytePos)),
         int(ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePos)) + 2);
+}
+
+// Whether some program owns the clipboard (or the X selection), asked of the X server itself: Qt
+// learns of a new owner only later, and xclip takes the selection after it has read its input.
+bool SelectionOwned(QClipboard::Mode mode) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_atom_t selection = XCB_ATOM_PRIMARY;
+    if (mode == QClipboard::Clipboard) {
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+        selection = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+    }
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    xcb_disconnect(c);
+    return owned;
 }
 
 } // namespace
@@ -216,33 +242,68 @@ private slots:
         QCOMPARE(trindle::platform::DecodeUtf8(bytes), expected);
     }
 
-    // Under X11, another program's clipboard arrives through Qt's X layer: a target that names its
-    // charset keeps the mark. (xclip serves the selection from the background until another owner
-    // takes it.)
-    void otherProgramsXClipboard() {
+    // Under X11, another program's clipboard and X selection as the panes read them: offered as
+    // UTF8_STRING alone (xclip's default, and what xterm and other Qt programs offer first), under a
+    // target that names its charset, and a text large enough that xclip sends it in pieces (INCR).
+    // xclip serves the selection from the background until another owner takes it.
+    void otherProgramsXSelection_data() {
+        QTest::addColumn<QClipboard::Mode>("mode");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("text");
+        const QString marks = u"\uFEFFX\uFEFFY\uFEFF"_s;
+        QTest::newRow("clipboard, UTF8_STRING alone") << QClipboard::Clipboard << QString() << marks;
+        QTest::newRow("clipboard, charset target")
+            << QClipboard::Clipboard << u"text/plain;charset=utf-8"_s << marks;
+        QTest::newRow("X selection, UTF8_STRING alone") << QClipboard::Selection << QString() << marks;
+        QTest::newRow("X selection, charset target")
+            << QClipboard::Selection << u"text/plain;charset=utf-8"_s << marks;
+        // 10 MB of UTF-8 whose three-byte characters fall across the pieces' edges.
+        QString large = u"\uFEFF"_s;
+        while (large.size() < 3'500'000)
+            large += u"日本\uFEFFa\r\n"_s;
+        QTest::newRow("clipboard, 10 MB in pieces") << QClipboard::Clipboard << QString() << large;
+        QTest::newRow("X selection, 10 MB in pieces") << QClipboard::Selection << QString() << large;
+    }
+    void otherProgramsXSelection() {
+        QFETCH(QClipboard::Mode, mode);
+        QFETCH(QString, target);
+        QFETCH(QString, text);
         if (QGuiApplication::platformName() != u"xcb")
             QSKIP("needs the X clipboard");
         const QString xclip = QStandardPaths::findExecutable(u"xclip"_s);
         if (xclip.isEmpty())
             QSKIP("xclip is not installed");
-        const QString text = u"\uFEFFX\uFEFFY\uFEFF"_s;
+        QClipboard* board = QGuiApplication::clipboard();
+        const bool selection = mode == QClipboard::Selection;
+        QStringList arguments{u"-selection"_s, selection ? u"primary"_s : u"clipboard"_s, u"-i"_s};
+        if (!target.isEmpty())
+            arguments << u"-t"_s << target;
+        // In the foreground, so that the row can end it.
+        arguments << u"-quiet"_s;
         QProcess serve;
-        serve.start(xclip,
-                    {u"-selection"_s, u"clipboard"_s, u"-t"_s, u"text/plain;charset=utf-8"_s, u"-i"_s});
+        serve.start(xclip, arguments);
         QVERIFY(serve.waitForStarted());
         serve.write(text.toUtf8());
         serve.closeWriteChannel();
-        QVERIFY(serve.waitForFinished());
-        QTRY_VERIFY(
-            !QGuiApplication::clipboard()->ownsClipboard() &&
-            QGuiApplication::clipboard()->mimeData()->formats().contains(u"text/plain;charset=utf-8"_s));
-        trindle::platform::QtClipboard clipboard;
+        QTRY_VERIFY(SelectionOwned(mode) && !(selection ? board->ownsSelection() : board->ownsClipboard()));
+
+        trindle::platform::QtClipboard clipboard(mode);
         const QString read = clipboard.Text();
         ExactTextEdit edit;
-        edit.paste();
-        QGuiApplication::clipboard()->setText(u"taken back"_s); // ends xclip
-        QCOMPARE(read, text);
-        QCOMPARE(edit.Text(), text);
+        if (selection) {
+            edit.resize(400, 200);
+            edit.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&edit));
+            QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 0));
+        } else {
+            edit.paste();
+        }
+        serve.kill();
+        serve.waitForFinished();
+        QTRY_VERIFY(!SelectionOwned(mode));
+        QVERIFY2(read == text, qPrintable(u"read %1 units, expected %2"_s.arg(read.size()).arg(text.size())));
+        QVERIFY2(edit.Text() == text,
+                 qPrintable(u"pasted %1 units, expected %2"_s.arg(edit.TextLength()).arg(text.size())));
     }
 };
 
