@@ -294,7 +294,7 @@ private slots:
             edit.resize(400, 200);
             edit.show();
             QVERIFY(QTest::qWaitForWindowExposed(&edit));
-            QTest::mouseClick(edit.viewport(), Qt::MiddleButton, {}, PointOf(edit, 0));
+            QTest::mouseClick(ScintillaOf(edit).viewport(), Qt::MiddleButton, {}, PointOf(edit, 0));
         } else {
             edit.paste();
         }
