@@ -8,6 +8,7 @@
 //   the display settings that might make Scintilla lay it out faster.
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
+#include "platform/utf8_units.h"
 #include "widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -121,6 +122,53 @@ void BM_Store100M(benchmark::State& state) {
     state.counters["memory_ratio"] = storeMb / setTextMb;
 }
 BENCHMARK(BM_Store100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Where the store of 100 M units goes, each part timed alone: the conversion to UTF-8, one scan of
+// those bytes for line ends, and Scintilla's own insertion of them into an empty document without
+// style bytes, notifications or undo (what the widget asks of it); beside the whole store.
+void BM_StoreParts100M(benchmark::State& state) {
+    const QString& text = Text100M();
+    const QByteArray plainUtf8 = text.toUtf8();
+    WarmCopy copy(plainUtf8);
+    QsciScintillaBase raw;
+    const long doc = raw.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
+                                       long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    raw.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, doc);
+    raw.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, doc);
+    raw.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+    raw.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    raw.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    ExactTextEdit pane;
+    std::map<std::string, double> ms;
+    for (auto _ : state) {
+        ms["memcpy"] += copy.Seconds() * 1e3;
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray utf8 = trindle::platform::Utf8Of(text);
+        ms["utf8"] += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        std::int64_t lines = trindle::platform::LineEndsIn(utf8.constData(), utf8.size()).lines;
+        ms["line_scan"] += double(timer.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(lines);
+        timer.restart();
+        raw.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL, 0L);
+        raw.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
+                          utf8.constData());
+        ms["scintilla_insert"] += double(timer.nsecsElapsed()) / 1e6;
+        raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        timer.restart();
+        pane.StoreText(text);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        ms["store"] += seconds * 1e3;
+        state.SetIterationTime(seconds);
+        pane.StoreText(u"");
+    }
+    for (const auto& [name, total] : ms) {
+        state.counters[name + "_ms"] = total / double(state.iterations());
+    }
+    state.counters["memcpy_ratio"] = ms["store"] / ms["memcpy"];
+}
+BENCHMARK(BM_StoreParts100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same 100 M units as one line (the widget cuts it into display lines) against lines of 80:
 // time and resident peak above the start of each store. Manual time: the one line's store.
