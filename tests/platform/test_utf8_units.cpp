@@ -2,11 +2,15 @@
 // two-, three- and four-byte characters (so the eight-byte scan meets characters split across words).
 #include "platform/utf8_units.h"
 
+#include "platform/utf8_decode.h"
+
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringDecoder>
 #include <QTest>
 
 using trindle::platform::CrLfPairsIn;
+using trindle::platform::DecodeUtf8;
 using trindle::platform::LineEnds;
 using trindle::platform::LineEndsIn;
 using trindle::platform::Utf16UnitsIn;
@@ -142,6 +146,34 @@ private slots:
     void utf8OfInPiecesMatchesToUtf8() {
         QFETCH(QString, text);
         QVERIFY(Utf8Of(text) == text.toUtf8());
+    }
+
+    // A large text is decoded in pieces on several cores: the result is the one decoder's over the
+    // whole, a mark (EF BB BF) kept wherever it stands and broken sequences included, whether the
+    // pieces took it or handed it back.
+    void decodeInPiecesMatchesOneDecoder_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QRandomGenerator random(13);
+        QTest::newRow("mixed, pairs across the cuts") << RandomText(random, 4'000'000).toUtf8();
+        QTest::newRow("marks only, one at every step") << QByteArray("\xEF\xBB\xBF").repeated(3'000'000);
+        QTest::newRow("truncated sequences at every cut") << QByteArray("\xE3\x81"
+                                                                        "A")
+                                                                 .repeated(3'000'000);
+        QByteArray stray = QByteArray("\xE6\x97\xA5").repeated(3'000'000);
+        stray.replace(stray.size() / 2 - 3, 8, QByteArray(8, '\x80'));
+        QTest::newRow("continuation bytes across the middle cut") << stray;
+        QByteArray noise(9'000'000, Qt::Uninitialized);
+        for (char& b : noise) {
+            b = static_cast<char>(random.bounded(256));
+        }
+        QTest::newRow("random bytes") << noise;
+    }
+    void decodeInPiecesMatchesOneDecoder() {
+        QFETCH(QByteArray, bytes);
+        QStringDecoder whole(QStringConverter::Utf8,
+                             QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        const QString expected = whole(bytes);
+        QVERIFY(DecodeUtf8(bytes) == expected);
     }
 };
 
