@@ -170,17 +170,26 @@ void BM_StoreParts100M(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreParts100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same 100 M units as one line (the widget cuts it into display lines) against lines of 80:
-// time and resident peak above the start of each store. Manual time: the one line's store.
-void BM_StoreOneLine100M(benchmark::State& state) {
-    const QString& lines = Text100M();
-    const QString oneLine = MixedText(100'000'000, true);
+// range(0) M units as one line (the widget cuts it into display lines) against the same text in lines
+// of 80: the store and first paint of a pane shown at its normal size, with the resident peak above
+// the start of each. Manual time: the one line's store and paint.
+void BM_StoreOneLine(benchmark::State& state) {
+    const qsizetype units = state.range(0) * 1'000'000;
+    const QString lines = MixedText(units, false);
+    const QString oneLine = MixedText(units, true);
     ExactTextEdit pane;
+    pane.resize(569, 201);
+    pane.show();
+    QApplication::processEvents();
     double linesS = 0, oneLineS = 0, linesMb = 0, oneLineMb = 0;
+    const auto storeAndPaint = [&](const QString& text) {
+        pane.StoreText(text);
+        pane.repaint();
+    };
     for (auto _ : state) {
-        linesS += Measure([&] { pane.StoreText(lines); }, linesMb);
+        linesS += Measure([&] { storeAndPaint(lines); }, linesMb);
         pane.StoreText(u"");
-        const double seconds = Measure([&] { pane.StoreText(oneLine); }, oneLineMb);
+        const double seconds = Measure([&] { storeAndPaint(oneLine); }, oneLineMb);
         oneLineS += seconds;
         state.SetIterationTime(seconds);
         pane.StoreText(u"");
@@ -190,8 +199,9 @@ void BM_StoreOneLine100M(benchmark::State& state) {
     state.counters["one_line_s"] = oneLineS / n;
     state.counters["lines_peak_MB"] = linesMb;
     state.counters["one_line_peak_MB"] = oneLineMb;
+    state.counters["peak_ratio"] = oneLineMb / linesMb;
 }
-BENCHMARK(BM_StoreOneLine100M)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOneLine)->Arg(100)->Arg(200)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The count command's figure on 100 M units: the pane's CountChars against a memcpy of the pane's
 // UTF-8 bytes, and against reading the text out and counting it with the engine.
