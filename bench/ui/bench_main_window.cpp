@@ -87,7 +87,8 @@ void Command(benchmark::State& state, int button) {
 
 // Button to painted result on 100 M units, the window shown: the click (refusal tests, read of the
 // upper pane, engine, store into the lower pane, its change handler) and a forced repaint of the
-// lower pane. The anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched.
+// lower pane. The anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched;
+// `store_alone_ms` is the store of the same result into the emptied lower pane with its repaint.
 void LargeCommand(benchmark::State& state, int button) {
     Window& w = SharedLarge();
     if (!w.window.isVisible()) {
@@ -98,6 +99,7 @@ void LargeCommand(benchmark::State& state, int button) {
     QByteArray to(upperUtf8.size(), '\0');
     double commandTotal = 0;
     double memcpyTotal = 0;
+    double storeTotal = 0;
     for (auto _ : state) {
         w.window.Text2()->StoreText(QStringView());
         w.window.Text2()->repaint();
@@ -115,11 +117,20 @@ void LargeCommand(benchmark::State& state, int button) {
 
         if (w.window.Text2()->IsEmpty() || w.services.messages.UnscriptedQuestions() > 0)
             state.SkipWithError("the command stored nothing");
+        // What of it is the store of the result and its paint alone.
+        const QString result = w.window.Text2()->Text();
+        w.window.Text2()->StoreText(QStringView());
+        const auto t3 = std::chrono::steady_clock::now();
+        w.window.Text2()->StoreText(result);
+        w.window.Text2()->repaint();
+        const auto t4 = std::chrono::steady_clock::now();
         state.SetIterationTime(Seconds(t1 - t0));
         commandTotal += Seconds(t1 - t0);
         memcpyTotal += Seconds(t2 - t1);
+        storeTotal += Seconds(t4 - t3);
     }
     w.window.Text2()->StoreText(QStringView());
+    state.counters["store_alone_ms"] = benchmark::Counter(storeTotal * 1000 / double(state.iterations()));
     state.counters["memcpy_ms"] = benchmark::Counter(memcpyTotal * 1000 / double(state.iterations()));
     state.counters["memcpy_ratio"] = benchmark::Counter(commandTotal / memcpyTotal);
 }

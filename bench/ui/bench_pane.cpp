@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -125,7 +126,8 @@ BENCHMARK(BM_Store100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillis
 
 // Where the store of 100 M units goes, each part timed alone: the conversion to UTF-8, one scan of
 // those bytes for line ends, and Scintilla's own insertion of them into an empty document without
-// style bytes, notifications or undo (what the widget asks of it); beside the whole store.
+// style bytes, notifications or undo (what the widget asks of it: one target replacement; and two
+// other ways in, for comparison); beside the whole store.
 void BM_StoreParts100M(benchmark::State& state) {
     const QString& text = Text100M();
     const QByteArray plainUtf8 = text.toUtf8();
@@ -155,6 +157,24 @@ void BM_StoreParts100M(benchmark::State& state) {
         raw.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
                           utf8.constData());
         ms["scintilla_insert"] += double(timer.nsecsElapsed()) / 1e6;
+        raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        // Two other ways in: the buffer asked for first (SCI_ALLOCATE), and the text appended in
+        // pieces of 1 MB.
+        timer.restart();
+        raw.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+        raw.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL, 0L);
+        raw.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
+                          utf8.constData());
+        ms["scintilla_allocate_insert"] += double(timer.nsecsElapsed()) / 1e6;
+        raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        timer.restart();
+        constexpr qsizetype kPiece = 1 << 20;
+        for (qsizetype at = 0; at < utf8.size(); at += kPiece) {
+            raw.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                              static_cast<unsigned long>(std::min(kPiece, utf8.size() - at)),
+                              utf8.constData() + at);
+        }
+        ms["scintilla_append_pieces"] += double(timer.nsecsElapsed()) / 1e6;
         raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
         timer.restart();
         pane.StoreText(text);
