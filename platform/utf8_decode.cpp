@@ -42,9 +42,9 @@ std::int64_t CharacterStart(QByteArrayView bytes, std::int64_t at) {
 
 // A large text decoded in pieces on several cores, each piece into its place in the result, which
 // the pieces' UTF-16 lengths (counted first, without decoding) give. Pieces start at a character,
-// where the decoder of the whole text starts afresh too. Decoding goes in steps of 64 KB, never
-// writing beyond the piece's place: broken UTF-8 can decode to more units than the count gives, and
-// a piece whose units differ from its count gives the text back to the one-piece decoder.
+// where the decoder of the whole text starts afresh too. Decoding goes in steps of 64 KB, each
+// copied into place only where it fits: broken UTF-8 can decode to more units than the count gives,
+// and a piece whose units differ from its count gives the text back to the one-piece decoder.
 std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
     const int pieces = PiecesFor(bytes.size());
     if (pieces < 2) {
@@ -67,36 +67,35 @@ std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
     }
     constexpr std::int64_t kStep = 64 * 1024;
     QString text(offsets.back(), Qt::Uninitialized);
-    std::vector<char16_t> spare(static_cast<std::size_t>(pieces * kStep));
     std::vector<char> decoded(static_cast<std::size_t>(pieces), 0);
     ForEachPiece(pieces, [&](int piece) {
         const auto p = std::size_t(piece);
-        // ConvertInitialBom keeps a mark at the start of every step: each one is a start to a
-        // stateless decoder.
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
         QChar* out = reinterpret_cast<QChar*>(text.data()) + offsets[p];
         QChar* const end = reinterpret_cast<QChar*>(text.data()) + offsets[p + 1];
-        auto* const scratch = reinterpret_cast<QChar*>(spare.data() + p * kStep);
-        std::int64_t at = starts[p];
-        while (at < starts[p + 1]) {
-            std::int64_t next = std::min(at + kStep, starts[p + 1]);
-            next = next < starts[p + 1] ? CharacterStart(bytes, next) : next;
-            if (next < 0 || next > starts[p + 1]) {
-                return;
-            }
-            const QByteArrayView step = bytes.sliced(at, next - at);
-            // A step of n bytes decodes to at most n units.
-            if (end - out >= step.size()) {
-                out = decoder.appendToBuffer(out, step);
-            } else {
-                const QChar* stepEnd = decoder.appendToBuffer(scratch, step);
-                if (stepEnd - scratch > end - out) {
+        try {
+            std::int64_t at = starts[p];
+            while (at < starts[p + 1]) {
+                std::int64_t next = std::min(at + kStep, starts[p + 1]);
+                next = next < starts[p + 1] ? CharacterStart(bytes, next) : next;
+                if (next < 0 || next > starts[p + 1]) {
                     return;
                 }
-                out = std::copy(static_cast<const QChar*>(scratch), stepEnd, out);
+                QByteArrayView step = bytes.sliced(at, next - at);
+                at = next;
+                // QString::fromUtf8, the fast decoder, takes a mark at the start of what it is given
+                // for a signature and drops it; here each step's own marks are written first.
+                while (step.startsWith(QByteArrayView(kByteOrderMark, 3)) && out < end) {
+                    *out++ = QChar(0xFEFF);
+                    step = step.sliced(3);
+                }
+                const QString part = QString::fromUtf8(step);
+                if (part.size() > end - out) {
+                    return;
+                }
+                out = std::copy(part.constBegin(), part.constEnd(), out);
             }
-            at = next;
+        } catch (...) {
+            return; // out of memory for a step: the one-piece decoder gets the text
         }
         decoded[p] = out == end ? 1 : 0;
     });
