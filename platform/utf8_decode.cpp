@@ -68,10 +68,11 @@ std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
     constexpr std::int64_t kStep = 64 * 1024;
     QString text(offsets.back(), Qt::Uninitialized);
     std::vector<char> decoded(static_cast<std::size_t>(pieces), 0);
+    QChar* const result = text.data(); // taken once: data() may detach, which no thread should do
     ForEachPiece(pieces, [&](int piece) {
         const auto p = std::size_t(piece);
-        QChar* out = reinterpret_cast<QChar*>(text.data()) + offsets[p];
-        QChar* const end = reinterpret_cast<QChar*>(text.data()) + offsets[p + 1];
+        QChar* out = result + offsets[p];
+        QChar* const end = result + offsets[p + 1];
         try {
             std::int64_t at = starts[p];
             while (at < starts[p + 1]) {
@@ -84,7 +85,10 @@ std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
                 at = next;
                 // QString::fromUtf8, the fast decoder, takes a mark at the start of what it is given
                 // for a signature and drops it; here each step's own marks are written first.
-                while (step.startsWith(QByteArrayView(kByteOrderMark, 3)) && out < end) {
+                while (step.startsWith(QByteArrayView(kByteOrderMark, 3))) {
+                    if (out == end) {
+                        return;
+                    }
                     *out++ = QChar(0xFEFF);
                     step = step.sliced(3);
                 }

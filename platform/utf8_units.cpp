@@ -215,12 +215,13 @@ QByteArray Utf8Of(QStringView text) {
     }
     QByteArray out(offsets.back(), Qt::Uninitialized);
     std::vector<char> written(static_cast<std::size_t>(pieces), 0);
+    char* const result = out.data(); // taken once: data() may detach, which no thread should do
     ForEachPiece(pieces, [&](int piece) {
         const auto p = std::size_t(piece);
         QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-        const char* end = encoder.appendToBuffer(out.data() + offsets[p],
-                                                 text.sliced(starts[p], starts[p + 1] - starts[p]));
-        written[p] = !encoder.hasError() && end == out.constData() + offsets[p + 1] ? 1 : 0;
+        const char* end =
+            encoder.appendToBuffer(result + offsets[p], text.sliced(starts[p], starts[p + 1] - starts[p]));
+        written[p] = !encoder.hasError() && end == result + offsets[p + 1] ? 1 : 0;
     });
     if (std::find(written.begin(), written.end(), 0) != written.end()) {
         return text.toUtf8();
