@@ -186,21 +186,11 @@ namespace {
 // `longest` gets the bytes of the longest line, its line end included.
 std::size_t PeakBytesOfStore(const QByteArray& utf8, std::int64_t oldBytes, bool keepUndo,
                              std::int64_t& longest) {
-    std::int64_t lines = 1;
-    std::int64_t longestLine = 0;
-    std::int64_t lineStart = 0;
-    const char* bytes = utf8.constData();
     const std::int64_t size = utf8.size();
-    for (std::int64_t i = 0; i < size; ++i) {
-        // CR LF, a lone CR and a lone LF each end a line.
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))) {
-            ++lines;
-            longestLine = std::max(longestLine, i + 1 - lineStart);
-            lineStart = i + 1;
-        }
-    }
-    longest = std::max(longestLine, size - lineStart);
-    longestLine = lines > 1 ? longest : 0;
+    const LineEnds ends = LineEndsIn(utf8.constData(), size);
+    const std::int64_t lines = ends.lines;
+    longest = ends.longest;
+    const std::int64_t longestLine = lines > 1 ? longest : 0;
     std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
     // Bookkeeping of its own (undo actions, caches, growth steps).
     peak += peak / 32 + (1 << 20);

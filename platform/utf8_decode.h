@@ -9,7 +9,8 @@
 
 namespace trindle::platform {
 
-// `bytes` decoded whole: a leading EF BB BF is U+FEFF, invalid sequences are U+FFFD.
+// `bytes` decoded whole: a leading EF BB BF is U+FEFF, invalid sequences are U+FFFD. A large text is
+// decoded in pieces on several cores, into a string of exactly its length.
 QString DecodeUtf8(QByteArrayView bytes);
 
 // Whether `data` holds plain text, either target counted (QMimeData::hasText() sees only the one

@@ -1,12 +1,12 @@
 #include "platform/utf8_units.h"
 
+#include "platform/parallel_pieces.h"
+
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRINDLE_HAVE_AVX2_COUNT 1
@@ -79,6 +79,45 @@ __attribute__((target("avx2,popcnt"))) std::int64_t CrLfPairsAvx2(const char* by
 }
 #endif
 
+// Line ends from `from` on, carrying the count and the start of the current line in `ends`.
+void LineEndsScalar(const char* bytes, std::int64_t from, std::int64_t size, LineEnds& ends,
+                    std::int64_t& lineStart) {
+    for (std::int64_t i = from; i < size; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))) {
+            ++ends.lines;
+            ends.longest = std::max(ends.longest, i + 1 - lineStart);
+            lineStart = i + 1;
+        }
+    }
+}
+
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+// A line end is an LF or a CR whose next byte is no LF: the next bytes come from a second load one
+// byte on, so a block needs one byte after it and the last block goes to the scalar loop.
+__attribute__((target("avx2,bmi"))) void LineEndsAvx2(const char* bytes, std::int64_t size, LineEnds& ends,
+                                                      std::int64_t& lineStart, std::int64_t& done) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    std::int64_t i = 0;
+    for (; i + 33 <= size; i += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 1));
+        const __m256i end =
+            _mm256_or_si256(_mm256_cmpeq_epi8(here, lf),
+                            _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(here, cr)));
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(end));
+        while (mask != 0) {
+            const std::int64_t at = i + __builtin_ctz(mask) + 1;
+            ++ends.lines;
+            ends.longest = std::max(ends.longest, at - lineStart);
+            lineStart = at;
+            mask &= mask - 1;
+        }
+    }
+    done = i;
+}
+#endif
+
 #if defined(TRINDLE_HAVE_AVX2_COUNT)
 // Thirty-two bytes a step: continuation bytes (0x80-0xBF, below -64 as signed bytes) and four-byte
 // leads (0xF0 and up, unsigned) are counted in byte lanes, added up before a lane can overflow.
@@ -114,6 +153,33 @@ __attribute__((target("avx2"))) std::int64_t Utf16UnitsAvx2(const char* bytes, s
 }
 #endif
 
+bool IsHigh(char16_t u) { return (u & 0xFC00) == 0xD800; }
+bool IsLow(char16_t u) { return (u & 0xFC00) == 0xDC00; }
+
+// The UTF-8 bytes of `size` units, and whether every surrogate among them is half of a pair.
+struct Utf8Size {
+    std::int64_t bytes = 0;
+    bool paired = true;
+};
+
+Utf8Size Utf8SizeOf(const char16_t* units, std::int64_t size) {
+    // One byte a unit, one more from U+0080 and another from U+0800; a pair is four bytes, two a half.
+    std::int64_t bytes = size;
+    unsigned unpaired = size > 0 && IsLow(units[0]) ? 1 : 0;
+    for (std::int64_t i = 0; i < size; ++i) {
+        const unsigned u = units[i];
+        bytes += (u >= 0x80 ? 1 : 0) + (u >= 0x800 ? 1 : 0) - ((u & 0xF800) == 0xD800 ? 1 : 0);
+    }
+    // A low half must follow a high one and a high one must be followed by a low one.
+    for (std::int64_t i = 1; i < size; ++i) {
+        unpaired |= static_cast<unsigned>(IsHigh(units[i - 1])) ^ static_cast<unsigned>(IsLow(units[i]));
+    }
+    if (size > 0 && IsHigh(units[size - 1])) {
+        unpaired = 1;
+    }
+    return {bytes, unpaired == 0};
+}
+
 } // namespace
 
 QByteArray Utf8Of(QStringView text) {
@@ -121,25 +187,45 @@ QByteArray Utf8Of(QStringView text) {
     if (text.size() < kLarge) {
         return text.toUtf8();
     }
-    // Three bytes a unit at most; only the pages the conversion writes are ever touched.
-    QByteArray out(text.size() * 3, Qt::Uninitialized);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) * 1024 * 1024;
-    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + static_cast<std::uintptr_t>(out.size())) & ~(kHugePage - 1);
-    if (last > first) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // advice only
+    // The text is cut into pieces, never between the halves of a pair; each piece's UTF-8 is
+    // measured, and then written into its place in the one result, all pieces at once.
+    const int pieces = PiecesFor(text.size());
+    const char16_t* units = text.utf16();
+    std::vector<std::int64_t> starts(static_cast<std::size_t>(pieces) + 1);
+    for (int piece = 0; piece <= pieces; ++piece) {
+        std::int64_t at = text.size() * piece / pieces;
+        if (at > 0 && at < text.size() && IsLow(units[at]) && IsHigh(units[at - 1])) {
+            ++at;
+        }
+        starts[std::size_t(piece)] = at;
     }
-#endif
-    // Stateless: a high surrogate at the end is an error too. QStringView::toUtf8 writes '?' for a
-    // lone surrogate where the encoder writes U+FFFD, so such a text (rare) goes through toUtf8.
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    char* end = encoder.appendToBuffer(out.data(), text);
-    if (encoder.hasError()) {
+    std::vector<Utf8Size> sizes(static_cast<std::size_t>(pieces));
+    ForEachPiece(pieces, [&](int piece) {
+        const auto p = std::size_t(piece);
+        sizes[p] = Utf8SizeOf(units + starts[p], starts[p + 1] - starts[p]);
+    });
+    std::vector<std::int64_t> offsets(static_cast<std::size_t>(pieces) + 1, 0);
+    for (std::size_t p = 0; p < sizes.size(); ++p) {
+        // QStringView::toUtf8 writes '?' for a lone surrogate where the encoder writes U+FFFD, so
+        // such a text (rare) goes through toUtf8.
+        if (!sizes[p].paired) {
+            return text.toUtf8();
+        }
+        offsets[p + 1] = offsets[p] + sizes[p].bytes;
+    }
+    QByteArray out(offsets.back(), Qt::Uninitialized);
+    std::vector<char> written(static_cast<std::size_t>(pieces), 0);
+    char* const result = out.data(); // taken once: data() may detach, which no thread should do
+    ForEachPiece(pieces, [&](int piece) {
+        const auto p = std::size_t(piece);
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        const char* end =
+            encoder.appendToBuffer(result + offsets[p], text.sliced(starts[p], starts[p + 1] - starts[p]));
+        written[p] = !encoder.hasError() && end == result + offsets[p + 1] ? 1 : 0;
+    });
+    if (std::find(written.begin(), written.end(), 0) != written.end()) {
         return text.toUtf8();
     }
-    out.truncate(end - out.data());
     return out;
 }
 
@@ -151,6 +237,21 @@ std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size) {
     }
 #endif
     return CrLfPairsScalar(bytes, size);
+}
+
+LineEnds LineEndsIn(const char* bytes, std::int64_t size) {
+    LineEnds ends;
+    std::int64_t lineStart = 0;
+    std::int64_t done = 0;
+#if defined(TRINDLE_HAVE_AVX2_COUNT)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    if (avx2) {
+        LineEndsAvx2(bytes, size, ends, lineStart, done);
+    }
+#endif
+    LineEndsScalar(bytes, done, size, ends, lineStart);
+    ends.longest = std::max(ends.longest, size - lineStart);
+    return ends;
 }
 
 std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size) {

@@ -23,13 +23,22 @@ std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size);
 std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_t units, bool roundUp,
                                std::int64_t* passed = nullptr);
 
-// `text` in UTF-8, as QStringView::toUtf8 gives it. A large text's buffer asks the kernel for huge
-// pages before it is written: at 4 KB a page the first touch of a fresh buffer of 100 MB costs a
-// third of the conversion.
+// `text` in UTF-8, as QStringView::toUtf8 gives it. A large text is converted in pieces on several
+// cores at once: most of the time is the first touch of the fresh result's pages, which the cores
+// share.
 QByteArray Utf8Of(QStringView text);
 
 // The number of CR LF pairs (bytes 0x0D 0x0A) in `size` bytes, 32 bytes a step where the processor
 // has AVX2.
 std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size);
+
+// The lines of `size` bytes as Scintilla counts them (CR LF, a lone CR and a lone LF each end one; a
+// text without line ends is one line) and the bytes of the longest, its line end included. One pass,
+// 32 bytes a step where the processor has AVX2.
+struct LineEnds {
+    std::int64_t lines = 1;
+    std::int64_t longest = 0;
+};
+LineEnds LineEndsIn(const char* bytes, std::int64_t size);
 
 } // namespace trindle::platform

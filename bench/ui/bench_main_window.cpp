@@ -2,6 +2,8 @@
 // the upper pane, the engine computes, the result is stored in the lower pane. The anchor, timed in
 // the same iteration, is storing that same result into the emptied lower pane alone; "ratio" is the
 // command's time over the anchor's.
+// The same commands on 100 M units with the window shown: button to painted lower pane, against a
+// memcpy of the upper pane's UTF-8 bytes into a buffer already touched, in the same iteration.
 #include "app/app_state.h"
 #include "platform/fakes/fake_services.h"
 #include "ui/frmMain.h"
@@ -13,21 +15,23 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace {
 
 constexpr qsizetype kUpperUnits = 25 * 1024 * 1024;
+constexpr qsizetype kLargeUpperUnits = 100'000'000;
 
 // Japanese and ASCII with every unit some command removes: spaces of both widths, CR LF, lone CR,
 // lone LF, tabs and backspaces.
-QString UpperText() {
+QString UpperText(qsizetype units) {
     const QString piece = QStringLiteral("日本語のテキスト text\t12\r\n全角　空白 and\rlone\ncr\bx ");
     QString text;
-    text.reserve(kUpperUnits);
-    while (text.size() + piece.size() <= kUpperUnits)
+    text.reserve(units);
+    while (text.size() + piece.size() <= units)
         text += piece;
-    text += piece.left(kUpperUnits - text.size());
+    text += piece.left(units - text.size());
     return text;
 }
 
@@ -36,11 +40,17 @@ struct Window {
     trindle::platform::FakeServices services;
     trindle::ui::frmMain window{state, services.Bundle()};
 
-    Window() { window.Text1()->StoreText(UpperText()); }
+    explicit Window(qsizetype units) { window.Text1()->StoreText(UpperText(units)); }
 };
 
 Window& Shared() {
-    static Window w;
+    static Window w(kUpperUnits);
+    return w;
+}
+
+// The large window is made once it is first asked for, after the 25 M-unit one is gone from use.
+Window& SharedLarge() {
+    static Window w(kLargeUpperUnits);
     return w;
 }
 
@@ -75,6 +85,63 @@ void Command(benchmark::State& state, int button) {
     state.counters["ratio"] = benchmark::Counter(commandTotal / anchorTotal);
 }
 
+// Button to painted result on 100 M units, the window shown: the click (refusal tests, read of the
+// upper pane, engine, store into the lower pane, its change handler) and a forced repaint of the
+// lower pane. The anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched;
+// `store_alone_ms` is the store of the same result into the emptied lower pane with its repaint.
+void LargeCommand(benchmark::State& state, int button) {
+    Window& w = SharedLarge();
+    if (!w.window.isVisible()) {
+        w.window.show();
+        QApplication::processEvents();
+    }
+    const QByteArray upperUtf8 = w.window.Text1()->Text().toUtf8();
+    QByteArray to(upperUtf8.size(), '\0');
+    double commandTotal = 0;
+    double memcpyTotal = 0;
+    double storeTotal = 0;
+    for (auto _ : state) {
+        w.window.Text2()->StoreText(QStringView());
+        w.window.Text2()->repaint();
+        w.services.messages.Reset();
+        w.services.messages.Script({trindle::platform::Answer::Yes});
+
+        const auto t0 = std::chrono::steady_clock::now();
+        w.window.Command(button)->click();
+        w.window.Text2()->repaint();
+        const auto t1 = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), upperUtf8.constData(), std::size_t(upperUtf8.size()));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const auto t2 = std::chrono::steady_clock::now();
+
+        if (w.window.Text2()->IsEmpty() || w.services.messages.UnscriptedQuestions() > 0)
+            state.SkipWithError("the command stored nothing");
+        // What of it is the store of the result and its paint alone.
+        const QString result = w.window.Text2()->Text();
+        w.window.Text2()->StoreText(QStringView());
+        const auto t3 = std::chrono::steady_clock::now();
+        w.window.Text2()->StoreText(result);
+        w.window.Text2()->repaint();
+        const auto t4 = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(t1 - t0));
+        commandTotal += Seconds(t1 - t0);
+        memcpyTotal += Seconds(t2 - t1);
+        storeTotal += Seconds(t4 - t3);
+    }
+    w.window.Text2()->StoreText(QStringView());
+    state.counters["store_alone_ms"] = benchmark::Counter(storeTotal * 1000 / double(state.iterations()));
+    state.counters["memcpy_ms"] = benchmark::Counter(memcpyTotal * 1000 / double(state.iterations()));
+    state.counters["memcpy_ratio"] = benchmark::Counter(commandTotal / memcpyTotal);
+}
+
+void RegisterLarge(const char* name, int button) {
+    benchmark::RegisterBenchmark(name, LargeCommand, button)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+}
+
 void Register(const char* name, int button) {
     benchmark::RegisterBenchmark(name, Command, button)
         ->UseManualTime()
@@ -93,5 +160,12 @@ int main(int argc, char** argv) {
         Register("RemoveBackspaces", 15);
         Register("RemoveTabs", 16);
         Register("Reverse", 12);
+        RegisterLarge("Painted100M/RemoveSpaces", 1);
+        RegisterLarge("Painted100M/RemoveCrLf", 2);
+        RegisterLarge("Painted100M/RemoveCr", 13);
+        RegisterLarge("Painted100M/RemoveLf", 14);
+        RegisterLarge("Painted100M/RemoveBackspaces", 15);
+        RegisterLarge("Painted100M/RemoveTabs", 16);
+        RegisterLarge("Painted100M/Reverse", 12);
     });
 }

@@ -9,6 +9,7 @@
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_internals.h"
+#include "platform/utf8_units.h"
 #include "widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -123,17 +125,92 @@ void BM_Store100M(benchmark::State& state) {
 }
 BENCHMARK(BM_Store100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same 100 M units as one line (the widget cuts it into display lines) against lines of 80:
-// time and resident peak above the start of each store. Manual time: the one line's store.
-void BM_StoreOneLine100M(benchmark::State& state) {
-    const QString& lines = Text100M();
-    const QString oneLine = MixedText(100'000'000, true);
+// Where the store of 100 M units goes, each part timed alone: the conversion to UTF-8, one scan of
+// those bytes for line ends, and Scintilla's own insertion of them into an empty document without
+// style bytes, notifications or undo (what the widget asks of it: one target replacement; and two
+// other ways in, for comparison); beside the whole store.
+void BM_StoreParts100M(benchmark::State& state) {
+    const QString& text = Text100M();
+    const QByteArray plainUtf8 = text.toUtf8();
+    WarmCopy copy(plainUtf8);
+    QsciScintillaBase raw;
+    const long doc = raw.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
+                                       long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    raw.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, doc);
+    raw.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, doc);
+    raw.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+    raw.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    raw.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     ExactTextEdit pane;
-    double linesS = 0, oneLineS = 0, linesMb = 0, oneLineMb = 0;
+    std::map<std::string, double> ms;
     for (auto _ : state) {
-        linesS += Measure([&] { pane.StoreText(lines); }, linesMb);
+        ms["memcpy"] += copy.Seconds() * 1e3;
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray utf8 = trindle::platform::Utf8Of(text);
+        ms["utf8"] += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        std::int64_t lines = trindle::platform::LineEndsIn(utf8.constData(), utf8.size()).lines;
+        ms["line_scan"] += double(timer.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(lines);
+        timer.restart();
+        raw.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL, 0L);
+        raw.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
+                          utf8.constData());
+        ms["scintilla_insert"] += double(timer.nsecsElapsed()) / 1e6;
+        raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        // Two other ways in: the buffer asked for first (SCI_ALLOCATE), and the text appended in
+        // pieces of 1 MB.
+        timer.restart();
+        raw.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+        raw.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL, 0L);
+        raw.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
+                          utf8.constData());
+        ms["scintilla_allocate_insert"] += double(timer.nsecsElapsed()) / 1e6;
+        raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        timer.restart();
+        constexpr qsizetype kPiece = 1 << 20;
+        for (qsizetype at = 0; at < utf8.size(); at += kPiece) {
+            raw.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                              static_cast<unsigned long>(std::min(kPiece, utf8.size() - at)),
+                              utf8.constData() + at);
+        }
+        ms["scintilla_append_pieces"] += double(timer.nsecsElapsed()) / 1e6;
+        raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        timer.restart();
+        pane.StoreText(text);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        ms["store"] += seconds * 1e3;
+        state.SetIterationTime(seconds);
         pane.StoreText(u"");
-        const double seconds = Measure([&] { pane.StoreText(oneLine); }, oneLineMb);
+    }
+    for (const auto& [name, total] : ms) {
+        state.counters[name + "_ms"] = total / double(state.iterations());
+    }
+    state.counters["memcpy_ratio"] = ms["store"] / ms["memcpy"];
+}
+BENCHMARK(BM_StoreParts100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// range(0) M units as one line (the widget cuts it into display lines) against the same text in lines
+// of 80: the store and first paint of a pane shown at its normal size, with the resident peak above
+// the start of each. Manual time: the one line's store and paint.
+void BM_StoreOneLine(benchmark::State& state) {
+    const qsizetype units = state.range(0) * 1'000'000;
+    const QString lines = MixedText(units, false);
+    const QString oneLine = MixedText(units, true);
+    ExactTextEdit pane;
+    pane.resize(569, 201);
+    pane.show();
+    QApplication::processEvents();
+    double linesS = 0, oneLineS = 0, linesMb = 0, oneLineMb = 0;
+    const auto storeAndPaint = [&](const QString& text) {
+        pane.StoreText(text);
+        pane.repaint();
+    };
+    for (auto _ : state) {
+        linesS += Measure([&] { storeAndPaint(lines); }, linesMb);
+        pane.StoreText(u"");
+        const double seconds = Measure([&] { storeAndPaint(oneLine); }, oneLineMb);
         oneLineS += seconds;
         state.SetIterationTime(seconds);
         pane.StoreText(u"");
@@ -143,8 +220,9 @@ void BM_StoreOneLine100M(benchmark::State& state) {
     state.counters["one_line_s"] = oneLineS / n;
     state.counters["lines_peak_MB"] = linesMb;
     state.counters["one_line_peak_MB"] = oneLineMb;
+    state.counters["peak_ratio"] = oneLineMb / linesMb;
 }
-BENCHMARK(BM_StoreOneLine100M)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOneLine)->Arg(100)->Arg(200)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The count command's figure on 100 M units: the pane's CountChars against a memcpy of the pane's
 // UTF-8 bytes, and against reading the text out and counting it with the engine.

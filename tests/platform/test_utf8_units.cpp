@@ -2,11 +2,17 @@
 // two-, three- and four-byte characters (so the eight-byte scan meets characters split across words).
 #include "platform/utf8_units.h"
 
+#include "platform/utf8_decode.h"
+
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringDecoder>
 #include <QTest>
 
 using trindle::platform::CrLfPairsIn;
+using trindle::platform::DecodeUtf8;
+using trindle::platform::LineEnds;
+using trindle::platform::LineEndsIn;
 using trindle::platform::Utf16UnitsIn;
 using trindle::platform::Utf8Of;
 using trindle::platform::Utf8OffsetOfUnits;
@@ -77,6 +83,37 @@ private slots:
         }
     }
 
+    // Lines and the longest line, vector blocks and their tail at every alignment, against a plain
+    // walk: CR LF is one end, a lone CR and a lone LF one each, a CR as the last byte one too.
+    void lineEndsMatchAPlainWalk() {
+        QRandomGenerator random(12);
+        static const char kPool[] = {'\r', '\n', 'a', 'b', 'c', '\r'};
+        for (int round = 0; round < 400; ++round) {
+            QByteArray bytes(random.bounded(0, 200), Qt::Uninitialized);
+            for (char& b : bytes) {
+                // Every other round sparse line ends, so that blocks without any come up too.
+                b = round % 2 == 0 || random.bounded(40) == 0 ? kPool[random.bounded(6)] : 'a';
+            }
+            for (qsizetype from = 0; from < std::min<qsizetype>(bytes.size(), 3); ++from) {
+                const QByteArray part = bytes.mid(from);
+                std::int64_t lines = 1, longest = 0, start = 0;
+                for (qsizetype i = 0; i < part.size(); ++i) {
+                    const bool lf = part[i] == '\n';
+                    const bool loneCr = part[i] == '\r' && (i + 1 == part.size() || part[i + 1] != '\n');
+                    if (lf || loneCr) {
+                        ++lines;
+                        longest = std::max<std::int64_t>(longest, i + 1 - start);
+                        start = i + 1;
+                    }
+                }
+                longest = std::max<std::int64_t>(longest, part.size() - start);
+                const LineEnds ends = LineEndsIn(part.constData(), part.size());
+                QCOMPARE(ends.lines, lines);
+                QCOMPARE(ends.longest, longest);
+            }
+        }
+    }
+
     // A large text takes its own conversion path; its bytes are those of toUtf8 whatever it holds,
     // a lone surrogate (written as '?') and a high surrogate at the very end included.
     void utf8OfMatchesToUtf8_data() {
@@ -90,6 +127,53 @@ private slots:
         const QString text = QString(u"日本語 text\r\n"_qs).repeated(500'000) + tail;
         QCOMPARE(Utf8Of(text), text.toUtf8());
         QCOMPARE(Utf8Of(tail), tail.toUtf8());
+    }
+
+    // A text large enough to be converted in pieces on several cores: pairs on every boundary
+    // between pieces (an odd start puts a low half wherever an even cut falls), and a lone half
+    // inside a later piece, which sends the whole text to toUtf8.
+    void utf8OfInPiecesMatchesToUtf8_data() {
+        QTest::addColumn<QString>("text");
+        const QString pairs = u"a"_qs + QString(u"😀"_qs).repeated(9'000'000);
+        QTest::newRow("pairs across the cuts") << pairs;
+        QString lone = pairs;
+        lone[lone.size() - 1002] = u'x'; // a high half gone: the low half after it is alone
+        QTest::newRow("lone low half in the last piece") << lone;
+        QString loneHigh = QString(u"日本語 text\r\n"_qs).repeated(2'000'000);
+        loneHigh[loneHigh.size() / 2] = QChar(0xD800);
+        QTest::newRow("lone high half in the middle") << loneHigh;
+    }
+    void utf8OfInPiecesMatchesToUtf8() {
+        QFETCH(QString, text);
+        QVERIFY(Utf8Of(text) == text.toUtf8());
+    }
+
+    // A large text is decoded in pieces on several cores: the result is the one decoder's over the
+    // whole, a mark (EF BB BF) kept wherever it stands and broken sequences included, whether the
+    // pieces took it or handed it back.
+    void decodeInPiecesMatchesOneDecoder_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QRandomGenerator random(13);
+        QTest::newRow("mixed, pairs across the cuts") << RandomText(random, 4'000'000).toUtf8();
+        QTest::newRow("marks only, one at every step") << QByteArray("\xEF\xBB\xBF").repeated(3'000'000);
+        QTest::newRow("truncated sequences at every cut") << QByteArray("\xE3\x81"
+                                                                        "A")
+                                                                 .repeated(3'000'000);
+        QByteArray stray = QByteArray("\xE6\x97\xA5").repeated(3'000'000);
+        stray.replace(stray.size() / 2 - 3, 8, QByteArray(8, '\x80'));
+        QTest::newRow("continuation bytes across the middle cut") << stray;
+        QByteArray noise(9'000'000, Qt::Uninitialized);
+        for (char& b : noise) {
+            b = static_cast<char>(random.bounded(256));
+        }
+        QTest::newRow("random bytes") << noise;
+    }
+    void decodeInPiecesMatchesOneDecoder() {
+        QFETCH(QByteArray, bytes);
+        QStringDecoder whole(QStringConverter::Utf8,
+                             QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        const QString expected = whole(bytes);
+        QVERIFY(DecodeUtf8(bytes) == expected);
     }
 };
 

@@ -1,0 +1,46 @@
+// Work on a large text shared out among the processor's cores: each piece runs on a thread of its
+// own (the first on the caller's), and the call returns once every piece is done. The conversions
+// between the panes' UTF-8 and the program's UTF-16 touch every byte of a text of up to hundreds of
+// megabytes, and most of their time is memory and page faults, which several cores share well.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace trindle::platform {
+
+// How many pieces a text of `size` units or bytes is cut into: one per core up to eight, none
+// smaller than a few megabytes (a thread costs tens of microseconds to start).
+inline int PiecesFor(std::int64_t size) {
+    constexpr std::int64_t kSmallest = std::int64_t{4} << 20;
+    const auto cores = static_cast<std::int64_t>(std::thread::hardware_concurrency());
+    std::int64_t pieces = std::min<std::int64_t>({cores, 8, size / kSmallest});
+    return static_cast<int>(std::max<std::int64_t>(pieces, 1));
+}
+
+// Runs `work(piece)` for every piece in [0, pieces). `work` must not throw. A thread that cannot be
+// started leaves its piece to the caller's thread.
+template <typename Work> void ForEachPiece(int pieces, const Work& work) {
+    std::vector<std::thread> threads;
+    std::vector<int> left;
+    threads.reserve(static_cast<std::size_t>(pieces));
+    left.reserve(static_cast<std::size_t>(pieces));
+    for (int piece = 1; piece < pieces; ++piece) {
+        try {
+            threads.emplace_back([&work, piece] { work(piece); });
+        } catch (...) {
+            left.push_back(piece);
+        }
+    }
+    work(0);
+    for (const int piece : left) {
+        work(piece);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+} // namespace trindle::platform
