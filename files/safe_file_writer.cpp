@@ -1,6 +1,7 @@
 #include "files/safe_file_writer.h"
 
 #include "files/file_error.h"
+#include "files/path_parts.h"
 #include "files/temporary_files.h"
 
 #include <QFile>
@@ -23,13 +24,6 @@ namespace {
 
 [[noreturn]] void Fail(const char* what, int error = errno) {
     throw FileError(std::string(what) + ": " + std::strerror(error));
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The path a chain of symbolic links leads to; the last name need not exist (a dangling link's

@@ -1,5 +1,7 @@
 #include "files/temporary_files.h"
 
+#include "files/path_parts.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,18 +15,6 @@ namespace {
 
 constexpr std::size_t kSuffixDigits = 8;
 constexpr char kSuffixEnd[] = ".tmp";
-
-std::string DirectoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string NameStem(const std::string& target) { return "." + BaseNameOf(target).substr(0, 200) + "."; }
 

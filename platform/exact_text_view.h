@@ -31,61 +31,37 @@ public:
     // is to assistive technology.
     explicit ExactTextView(ExactTextEdit& owner);
 
-    // The whole text, exactly; its length in UTF-16 units.
+    // The widget's members, done here; ExactTextEdit says what each one does.
     QString Text() const;
     qint32 TextLength() const;
     bool IsEmpty() const { return TextLength() == 0; }
-    // Units left once every CR LF pair is removed, counted without reading the text out.
     qint32 CountChars() const { return TextLength() - 2 * static_cast<qint32>(positions_.CrLfPairs()); }
-
-    // Replaces the whole text as one undo step; changed() is emitted before this returns. When
-    // memory runs out the store throws std::bad_alloc and leaves the widget as it was.
     void StoreText(QStringView text);
-
-    // Taking back edits without storing the whole text again (the search lock). MarkRevertPoint()
-    // empties the undo history, so that whatever it holds afterwards was changed after the mark.
-    // RevertToMark() undoes all of that, reports it through changed() before it returns, and marks
-    // again. It returns false when there is no mark or a change since the mark kept no undo step (a
-    // store beyond the undo limit): the text is then as it was, and only a store can restore it.
     void MarkRevertPoint();
     bool RevertToMark();
-
-    // The selection in UTF-16 units, 0-based.
     qint32 SelStart() const;
     qint32 SelLength() const;
     QString SelText() const;
     void SetSelection(qint32 start, qint32 length);
-
-    // Logical lines: CR LF, lone CR and lone LF each end one; an empty text has one line.
-    qint32 LineCount() const;
-
-    // The text's font; the marks keep a font of their own and emoji fall back to the colour emoji
-    // font. (Hides QsciScintilla::setFont, which is not virtual.)
-    void setFont(const QFont& font);
-
-    // Called before the widget handles a key press; setting `key` to 0 swallows the press.
-    using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
-    void SetKeyDownHandler(KeyDownHandler handler);
-
-    // Replaces the selection (or inserts at the caret) with `text` exactly, as one undo step, and
-    // leaves the caret after it: the path of typing, pastes, drops and input-method commits.
     void ReplaceSelection(QStringView text);
+    qint32 LineCount() const;
+    // (Hides QsciScintilla::setFont, which is not virtual.)
+    void setFont(const QFont& font);
+    using KeyDownHandler = ExactTextEdit::KeyDownHandler;
+    void SetKeyDownHandler(KeyDownHandler handler);
 
     static constexpr qint64 kUndoLimitUnits = ExactTextEdit::kUndoLimitUnits;
 
-    // The widget's own clipboard commands, exact in both directions.
     void copy() override;
     void cut() override;
     void paste() override;
-    // Undo, redo and clear from code report their change like an edit by the user.
     void undo() override;
     void redo() override;
     void clear() override;
 
 signals:
-    // The text changed: by a store, typing, a paste, a drop or an input-method commit.
+    // Passed on as the widget's own signals.
     void changed();
-    // A mouse button was released over the widget.
     void mouseUp(Qt::MouseButton button, QPoint globalPos);
 
 protected:

@@ -6,6 +6,7 @@
 #include "platform/icu_code_page_converter.h"
 #include "platform/qt_clipboard.h"
 #include "platform/utf8_decode.h"
+#include "tests/key_events.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::ExactTextEdit;
 using trindle::platform::ExactTextEditInternals;
+using trindle::testing::SendKey;
 
 Q_DECLARE_METATYPE(QClipboard::Mode)
 
@@ -57,11 +59,6 @@ QMimeData* OtherProgramsData(const QString& text) {
     auto* data = new QMimeData;
     data->setData(u"text/plain;charset=utf-8"_s, text.toUtf8());
     return data;
-}
-
-void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(w, &press);
 }
 
 QPoint PointOf(const ExactTextEdit& edit, long bytePos) {

@@ -3,6 +3,7 @@
 // line counts are in UTF-16 units and logical lines.
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_internals.h"
+#include "tests/key_events.h"
 
 #include "platform/japanese_font.h"
 
@@ -22,6 +23,7 @@
 
 using trindle::platform::ExactTextEdit;
 using trindle::platform::ExactTextEditInternals;
+using trindle::testing::SendKey;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -54,14 +56,6 @@ void AddTrickyRows() {
     // Built unit by unit: QString::fromUtf16 and fromUtf8 both drop a leading byte order mark.
     QTest::newRow("leading byte order mark")
         << QString(QChar(0xFEFF)) + QStringLiteral("a\r\n") + QChar(0xFEFF);
-}
-
-void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(w, &release);
 }
 
 void SetClipboardText(const QString& text) {

@@ -5,6 +5,7 @@
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_breaks.h"
 #include "platform/exact_text_edit_internals.h"
+#include "tests/key_events.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,16 +17,9 @@
 
 using trindle::platform::DisplayBreaks;
 using trindle::platform::ExactTextEdit;
+using trindle::testing::SendKey;
 
 namespace {
-
-void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(w, &release);
-}
 
 long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
     return ScintillaOf(edit).SendScintilla(msg, static_cast<unsigned long>(w), l);

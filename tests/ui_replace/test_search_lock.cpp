@@ -1,6 +1,7 @@
 // The search lock of the upper pane: undoes every change in search mode, in one extra pass, and
 // reads nothing of the pane outside search mode.
 #include "replace_fixture.h"
+#include "tests/key_events.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 
 using namespace trindle;
 using test::FakeHost;
+using trindle::testing::SendKey;
 using namespace Qt::Literals::StringLiterals;
 
 class TestSearchLock : public QObject {
@@ -54,14 +56,6 @@ void TestSearchLock::restoresEveryChange() {
 }
 
 namespace {
-
-void SendKey(QWidget& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(&w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(&w, &release);
-}
 
 enum class Edit { Type, Enter, Backspace, Delete, Paste, Cut, Commit };
 
@@ -112,22 +106,22 @@ void TestSearchLock::undoesEditsWithoutStoring() {
         QGuiApplication::clipboard()->setMimeData(clip);
         switch (Edit(edit)) {
         case Edit::Type:
-            SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            SendKey(&ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
             break;
         case Edit::Enter:
-            SendKey(ScintillaOf(h.upper), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            SendKey(&ScintillaOf(h.upper), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             break;
         case Edit::Backspace:
-            SendKey(ScintillaOf(h.upper), Qt::Key_Backspace);
+            SendKey(&ScintillaOf(h.upper), Qt::Key_Backspace);
             break;
         case Edit::Delete:
-            SendKey(ScintillaOf(h.upper), Qt::Key_Delete);
+            SendKey(&ScintillaOf(h.upper), Qt::Key_Delete);
             break;
         case Edit::Paste:
-            SendKey(ScintillaOf(h.upper), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            SendKey(&ScintillaOf(h.upper), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
             break;
         case Edit::Cut:
-            SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
+            SendKey(&ScintillaOf(h.upper), Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
             break;
         case Edit::Commit: {
             QInputMethodEvent commit;
@@ -142,9 +136,9 @@ void TestSearchLock::undoesEditsWithoutStoring() {
     // The search ends: the pane edits again, and Ctrl+Z takes that edit back as usual.
     h.click("Command3");
     h.upper.SetSelection(0, 0);
-    SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    SendKey(&ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCOMPARE(h.upper.Text(), u"x"_s + kLocked);
-    SendKey(ScintillaOf(h.upper), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+    SendKey(&ScintillaOf(h.upper), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
     QCOMPARE(h.upper.Text(), kLocked);
 }
 
@@ -154,12 +148,12 @@ void TestSearchLock::typingGoingOnFromBeforeTheSearch() {
     FakeHost h;
     h.upper.StoreText(u"abc");
     h.upper.SetSelection(3, 0);
-    SendKey(ScintillaOf(h.upper), Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
-    SendKey(ScintillaOf(h.upper), Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
+    SendKey(&ScintillaOf(h.upper), Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+    SendKey(&ScintillaOf(h.upper), Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
     h.SearchCommand();
-    SendKey(ScintillaOf(h.upper), Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+    SendKey(&ScintillaOf(h.upper), Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
     QCOMPARE(h.upper.Text(), u"abcde"_qs);
-    SendKey(ScintillaOf(h.upper), Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
+    SendKey(&ScintillaOf(h.upper), Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
     QCOMPARE(h.upper.Text(), u"abcde"_qs);
 }
 
@@ -168,14 +162,15 @@ void TestSearchLock::storeBeyondTheUndoLimit() {
     FakeHost h;
     h.upper.StoreText(kLocked);
     h.SearchCommand();
-    SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); // marks the search's start
+    SendKey(&ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier,
+            QStringLiteral("x")); // marks the search's start
     QString large = QString(79, QLatin1Char('a')) + u"\n"_s;
     large = large.repeated(platform::ExactTextEdit::kUndoLimitUnits / large.size() + 1);
     h.upper.stores = 0;
     h.upper.StoreText(large);
     QCOMPARE(h.upper.Text(), kLocked);
     QCOMPARE(h.upper.stores, 2);
-    SendKey(ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    SendKey(&ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCOMPARE(h.upper.Text(), kLocked);
     QCOMPARE(h.upper.stores, 2);
 }
