@@ -1,6 +1,6 @@
 #include "platform/utf8_decode.h"
 
-#include "platform/parallel_pieces.h"
+#include "engine/parallel_pieces.h"
 #include "platform/utf8_units.h"
 
 #include <QStringDecoder>
@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace trindle::platform {
+
+using engine::ForEachPiece;
+using engine::PiecesFor;
 
 namespace {
 

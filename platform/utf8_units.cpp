@@ -1,6 +1,6 @@
 #include "platform/utf8_units.h"
 
-#include "platform/parallel_pieces.h"
+#include "engine/parallel_pieces.h"
 
 #include <QStringEncoder>
 
@@ -14,6 +14,9 @@
 #endif
 
 namespace trindle::platform {
+
+using engine::ForEachPiece;
+using engine::PiecesFor;
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;

@@ -1,7 +1,8 @@
 // Work on a large text shared out among the processor's cores: each piece runs on a thread of its
 // own (the first on the caller's), and the call returns once every piece is done. The conversions
 // between the panes' UTF-8 and the program's UTF-16 touch every byte of a text of up to hundreds of
-// megabytes, and most of their time is memory and page faults, which several cores share well.
+// megabytes, and most of their time is memory and page faults, which several cores share well. It
+// uses nothing but the standard library, so the engine and the layers above it can share it.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace trindle::platform {
+namespace trindle::engine {
 
 // How many pieces a text of `size` units or bytes is cut into: one per core up to eight, none
 // smaller than a few megabytes (a thread costs tens of microseconds to start).
@@ -43,4 +44,4 @@ template <typename Work> void ForEachPiece(int pieces, const Work& work) {
     }
 }
 
-} // namespace trindle::platform
+} // namespace trindle::engine
