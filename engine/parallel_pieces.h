@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace trindle::engine {
@@ -43,5 +44,43 @@ template <typename Work> void ForEachPiece(int pieces, const Work& work) {
         thread.join();
     }
 }
+
+// Runs `work(piece)` for every piece in [0, pieces) on threads of their own while the caller goes on
+// with other work, until Join() (or the destructor) waits for them. `work` must not throw, and must
+// outlive the join. A thread that cannot be started leaves its piece to Join(), on the caller's
+// thread.
+template <typename Work> class PiecesInBackground {
+public:
+    PiecesInBackground(int pieces, Work work) : work_(std::move(work)) {
+        threads_.reserve(static_cast<std::size_t>(pieces));
+        left_.reserve(static_cast<std::size_t>(pieces));
+        for (int piece = 0; piece < pieces; ++piece) {
+            try {
+                threads_.emplace_back([this, piece] { work_(piece); });
+            } catch (...) {
+                left_.push_back(piece);
+            }
+        }
+    }
+    PiecesInBackground(const PiecesInBackground&) = delete;
+    PiecesInBackground& operator=(const PiecesInBackground&) = delete;
+    ~PiecesInBackground() { Join(); }
+
+    void Join() {
+        for (const int piece : left_) {
+            work_(piece);
+        }
+        left_.clear();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+    }
+
+private:
+    Work work_;
+    std::vector<std::thread> threads_;
+    std::vector<int> left_;
+};
 
 } // namespace trindle::engine

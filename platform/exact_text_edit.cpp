@@ -5,11 +5,13 @@
 #include "platform/exact_text_edit.h"
 
 #include "platform/utf8_decode.h"
+#include "platform/utf8_of.h"
 #include "platform/utf8_units.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <optional>
 
 namespace trindle::platform {
 
@@ -173,8 +175,8 @@ void ExactTextView::ReplaceBytes(std::int64_t from, std::int64_t to, const QByte
 
 namespace {
 
-// What replacing the whole text with `utf8` may take from the heap at its peak, beyond what the
-// widget holds now. Scintilla does not survive running out of memory: an allocation that fails in
+// What replacing the whole text with one of `size` UTF-8 bytes may take from the heap at its peak, beyond
+// what the widget holds now. Scintilla does not survive running out of memory: an allocation that fails in
 // the middle of a change leaves its buffer or line index half changed and the document refusing
 // every later change, and some of its allocations sit where an exception ends the process. So the
 // store asks for all of it first. Counted from Scintilla's own work: the new text's buffer (the old
@@ -183,13 +185,10 @@ namespace {
 // and new array alive while one grows: 16 bytes a line at the most); and, for a text with line
 // breaks, the copy of its longest line that the UTF-16 index is counted from, which grows by
 // doubling.
-// `longest` gets the bytes of the longest line, its line end included.
-std::size_t PeakBytesOfStore(const QByteArray& utf8, std::int64_t oldBytes, bool keepUndo,
-                             std::int64_t& longest) {
-    const std::int64_t size = utf8.size();
-    const LineEnds ends = LineEndsIn(utf8.constData(), size);
-    const std::int64_t lines = ends.lines;
-    longest = ends.longest;
+// `lines` and `longest` (the bytes of the longest line, its line end included, or a bound on them)
+// are the new text's.
+std::size_t PeakBytesOfStore(std::int64_t size, std::int64_t lines, std::int64_t longest,
+                             std::int64_t oldBytes, bool keepUndo) {
     const std::int64_t longestLine = lines > 1 ? longest : 0;
     std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
     // Bookkeeping of its own (undo actions, caches, growth steps).
@@ -210,19 +209,39 @@ void ExactTextView::MakeRoom(std::size_t bytes) {
 
 void ExactTextView::StoreText(QStringView text) {
     // Everything that can fail comes before the first change: a failure leaves the widget as it was.
-    QByteArray utf8 = Utf8Of(text);
     const std::int64_t oldBytes = Sci(SCI_GETLENGTH);
     const bool keepUndo = TextLength() <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
-    std::int64_t longest = 0;
-    std::size_t peak = PeakBytesOfStore(utf8, oldBytes, keepUndo, longest);
-    // Lines longer than a display line go in with display breaks: a byte each, and a line more for
-    // Scintilla's line index (16 bytes at its peak).
+    // A large text whose lines are all short enough to need no display break (a line of n units is
+    // at most 3n bytes) is measured from its units, and its bytes are written on other cores while
+    // Scintilla makes room for them; any other is converted first and measured from its bytes.
+    std::optional<Utf8InPieces> pieces;
+    if (text.size() >= kUtf8InPiecesFrom) {
+        pieces.emplace(text, true);
+        if (!pieces->Exact() || 3 * pieces->LongestLineUnits() > DisplayBreaks::kLongestLine) {
+            pieces.reset();
+        }
+    }
+    QByteArray utf8;
     std::vector<std::int64_t> breaks;
-    if (longest > DisplayBreaks::kLongestLine) {
-        utf8 = DisplayBreaks::Shown(std::move(utf8), breaks);
-        peak += 17 * (keepUndo ? 2 : 1) * breaks.size();
+    std::size_t peak = 0;
+    if (pieces) {
+        peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(), oldBytes,
+                                keepUndo);
+    } else {
+        utf8 = Utf8Of(text);
+        const LineEnds ends = LineEndsIn(utf8.constData(), utf8.size());
+        peak = PeakBytesOfStore(utf8.size(), ends.lines, ends.longest, oldBytes, keepUndo);
+        // Lines longer than a display line go in with display breaks: a byte each, and a line more
+        // for Scintilla's line index (16 bytes at its peak).
+        if (ends.longest > DisplayBreaks::kLongestLine) {
+            utf8 = DisplayBreaks::Shown(std::move(utf8), breaks);
+            peak += 17 * (keepUndo ? 2 : 1) * breaks.size();
+        }
     }
     MakeRoom(peak);
+    if (pieces) {
+        pieces->Start();
+    }
 
     const bool readOnly = isReadOnly();
     struct Restore {
@@ -257,7 +276,19 @@ void ExactTextView::StoreText(QStringView text) {
             ExactTextView& edit;
             ~EndUndoAction() { edit.Sci(SCI_ENDUNDOACTION); }
         } endUndoAction{*this};
-        ReplaceBytes(0, oldBytes, utf8, breaks);
+        if (pieces) {
+            // Scintilla frees its buffer when the whole text goes and grows one that has no more room
+            // than an insertion needs; asked for at once with a byte to spare, the new buffer's first
+            // touch of its pages is made while the other cores are still writing the bytes.
+            if (oldBytes > 0) {
+                ReplaceBytes(0, oldBytes, QByteArray(), {});
+            }
+            Sci(SCI_ALLOCATE, static_cast<std::uintptr_t>(pieces->Bytes() + 1));
+            utf8 = pieces->Take();
+            ReplaceBytes(0, 0, utf8, {});
+        } else {
+            ReplaceBytes(0, oldBytes, utf8, breaks);
+        }
     }
     breaks_.TakeTouched();
     length_ = text.size();

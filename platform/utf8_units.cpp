@@ -1,12 +1,7 @@
 #include "platform/utf8_units.h"
 
-#include "engine/parallel_pieces.h"
-
-#include <QStringEncoder>
-
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRINDLE_HAVE_AVX2_COUNT 1
@@ -15,8 +10,6 @@
 
 namespace trindle::platform {
 
-using engine::ForEachPiece;
-using engine::PiecesFor;
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -156,81 +149,7 @@ __attribute__((target("avx2"))) std::int64_t Utf16UnitsAvx2(const char* bytes, s
 }
 #endif
 
-bool IsHigh(char16_t u) { return (u & 0xFC00) == 0xD800; }
-bool IsLow(char16_t u) { return (u & 0xFC00) == 0xDC00; }
-
-// The UTF-8 bytes of `size` units, and whether every surrogate among them is half of a pair.
-struct Utf8Size {
-    std::int64_t bytes = 0;
-    bool paired = true;
-};
-
-Utf8Size Utf8SizeOf(const char16_t* units, std::int64_t size) {
-    // One byte a unit, one more from U+0080 and another from U+0800; a pair is four bytes, two a half.
-    std::int64_t bytes = size;
-    unsigned unpaired = size > 0 && IsLow(units[0]) ? 1 : 0;
-    for (std::int64_t i = 0; i < size; ++i) {
-        const unsigned u = units[i];
-        bytes += (u >= 0x80 ? 1 : 0) + (u >= 0x800 ? 1 : 0) - ((u & 0xF800) == 0xD800 ? 1 : 0);
-    }
-    // A low half must follow a high one and a high one must be followed by a low one.
-    for (std::int64_t i = 1; i < size; ++i) {
-        unpaired |= static_cast<unsigned>(IsHigh(units[i - 1])) ^ static_cast<unsigned>(IsLow(units[i]));
-    }
-    if (size > 0 && IsHigh(units[size - 1])) {
-        unpaired = 1;
-    }
-    return {bytes, unpaired == 0};
-}
-
 } // namespace
-
-QByteArray Utf8Of(QStringView text) {
-    constexpr qsizetype kLarge = 4 * 1024 * 1024;
-    if (text.size() < kLarge) {
-        return text.toUtf8();
-    }
-    // The text is cut into pieces, never between the halves of a pair; each piece's UTF-8 is
-    // measured, and then written into its place in the one result, all pieces at once.
-    const int pieces = PiecesFor(text.size());
-    const char16_t* units = text.utf16();
-    std::vector<std::int64_t> starts(static_cast<std::size_t>(pieces) + 1);
-    for (int piece = 0; piece <= pieces; ++piece) {
-        std::int64_t at = text.size() * piece / pieces;
-        if (at > 0 && at < text.size() && IsLow(units[at]) && IsHigh(units[at - 1])) {
-            ++at;
-        }
-        starts[std::size_t(piece)] = at;
-    }
-    std::vector<Utf8Size> sizes(static_cast<std::size_t>(pieces));
-    ForEachPiece(pieces, [&](int piece) {
-        const auto p = std::size_t(piece);
-        sizes[p] = Utf8SizeOf(units + starts[p], starts[p + 1] - starts[p]);
-    });
-    std::vector<std::int64_t> offsets(static_cast<std::size_t>(pieces) + 1, 0);
-    for (std::size_t p = 0; p < sizes.size(); ++p) {
-        // QStringView::toUtf8 writes '?' for a lone surrogate where the encoder writes U+FFFD, so
-        // such a text (rare) goes through toUtf8.
-        if (!sizes[p].paired) {
-            return text.toUtf8();
-        }
-        offsets[p + 1] = offsets[p] + sizes[p].bytes;
-    }
-    QByteArray out(offsets.back(), Qt::Uninitialized);
-    std::vector<char> written(static_cast<std::size_t>(pieces), 0);
-    char* const result = out.data(); // taken once: data() may detach, which no thread should do
-    ForEachPiece(pieces, [&](int piece) {
-        const auto p = std::size_t(piece);
-        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-        const char* end =
-            encoder.appendToBuffer(result + offsets[p], text.sliced(starts[p], starts[p + 1] - starts[p]));
-        written[p] = !encoder.hasError() && end == result + offsets[p + 1] ? 1 : 0;
-    });
-    if (std::find(written.begin(), written.end(), 0) != written.end()) {
-        return text.toUtf8();
-    }
-    return out;
-}
 
 std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size) {
 #if defined(TRINDLE_HAVE_AVX2_COUNT)

@@ -3,9 +3,6 @@
 // scans sit under every selection and length query; they run eight bytes at a time.
 #pragma once
 
-#include <QByteArray>
-#include <QStringView>
-
 #include <cstdint>
 
 namespace trindle::platform {
@@ -22,11 +19,6 @@ std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size);
 // over as already counted.
 std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_t units, bool roundUp,
                                std::int64_t* passed = nullptr);
-
-// `text` in UTF-8, as QStringView::toUtf8 gives it. A large text is converted in pieces on several
-// cores at once: most of the time is the first touch of the fresh result's pages, which the cores
-// share.
-QByteArray Utf8Of(QStringView text);
 
 // The number of CR LF pairs (bytes 0x0D 0x0A) in `size` bytes, 32 bytes a step where the processor
 // has AVX2.

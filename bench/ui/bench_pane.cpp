@@ -9,6 +9,7 @@
 #include "engine/text_engine.h"
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_internals.h"
+#include "platform/utf8_of.h"
 #include "platform/utf8_units.h"
 #include "widget_bench_main.h"
 

@@ -464,19 +464,22 @@ private slots:
     }
 
     void largeStoresKeepNoUndo_data() {
-        QTest::addColumn<bool>("largeIsNew");
-        QTest::newRow("new text over the limit") << true;
-        QTest::newRow("old text over the limit") << false;
-    }
-    void largeStoresKeepNoUndo() {
-        QFETCH(bool, largeIsNew);
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("stored");
         // Short lines: a single line of this size would take Scintilla seconds to lay out for the
         // caret after the key press.
         QString large = QString(79, QLatin1Char('a')) + u"\n";
         large = large.repeated(ExactTextEdit::kUndoLimitUnits / large.size() + 1);
+        QString other = QString::fromUtf16(u"日本語 text\r\n").repeated(ExactTextEdit::kUndoLimitUnits / 10);
+        QTest::newRow("new text over the limit") << u"small"_s << large;
+        QTest::newRow("old text over the limit") << large << u"small"_s;
+        QTest::newRow("both over the limit") << large << other;
+    }
+    void largeStoresKeepNoUndo() {
+        QFETCH(QString, before);
+        QFETCH(QString, stored);
         ExactTextEdit edit;
-        edit.StoreText(largeIsNew ? QStringLiteral("small") : large);
-        const QString stored = largeIsNew ? large : QStringLiteral("small");
+        edit.StoreText(before);
         edit.StoreText(stored);
         SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit.TextLength(), stored.size());

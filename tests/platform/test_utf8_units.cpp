@@ -2,7 +2,9 @@
 // two-, three- and four-byte characters (so the eight-byte scan meets characters split across words).
 #include "platform/utf8_units.h"
 
+#include "engine/parallel_pieces.h"
 #include "platform/utf8_decode.h"
+#include "platform/utf8_of.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -14,6 +16,7 @@ using trindle::platform::DecodeUtf8;
 using trindle::platform::LineEnds;
 using trindle::platform::LineEndsIn;
 using trindle::platform::Utf16UnitsIn;
+using trindle::platform::Utf8InPieces;
 using trindle::platform::Utf8Of;
 using trindle::platform::Utf8OffsetOfUnits;
 
@@ -146,6 +149,70 @@ private slots:
     void utf8OfInPiecesMatchesToUtf8() {
         QFETCH(QString, text);
         QVERIFY(Utf8Of(text) == text.toUtf8());
+    }
+
+    // The store's measure of a large text, taken from its units: its UTF-8 size, its lines as
+    // Scintilla counts them and the longest in units, against toUtf8 and a plain count. The units on
+    // both sides of every cut between pieces are set to a line end or its neighbour, so that a CR LF
+    // pair, a lone CR and an LF each fall on a cut; the bytes come out the same written in the
+    // background (Start) or on the caller's thread.
+    void utf8InPiecesMeasuresLikeTheBytes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("atCuts");
+        QRandomGenerator random(22);
+        // About 34 M units: cut into eight pieces.
+        const QString mixed = RandomText(random, 1'000'000).repeated(30);
+        QTest::newRow("CR LF split by every cut") << mixed << u"\r\n"_qs;
+        QTest::newRow("lone CR before every cut") << mixed << u"\rx"_qs;
+        QTest::newRow("LF after every cut") << mixed << u"x\n"_qs;
+        QTest::newRow("one line, no line end")
+            << QString(u"日本語 text "_qs).repeated(1'000'000) << QString();
+        QTest::newRow("a line end as the last unit")
+            << QString(u"ab日"_qs).repeated(3'000'000) + u"\r"_qs << QString();
+        QTest::newRow("pairs across the cuts") << u"a"_qs + QString(u"😀"_qs).repeated(5'000'000) << QString();
+    }
+    void utf8InPiecesMeasuresLikeTheBytes() {
+        QFETCH(QString, text);
+        QFETCH(QString, atCuts);
+        const int pieces = trindle::engine::PiecesFor(text.size());
+        if (pieces < 2) {
+            QSKIP("a processor of one core: the text is not cut");
+        }
+        if (!atCuts.isEmpty()) {
+            for (int piece = 1; piece < pieces; ++piece) {
+                const qsizetype cut = text.size() * piece / pieces;
+                text[cut - 1] = atCuts[0];
+                text[cut] = atCuts[1];
+                // No half of a pair left alone by the two units set.
+                if (text[cut - 2].isHighSurrogate()) {
+                    text[cut - 2] = u'y';
+                }
+                if (text[cut + 1].isLowSurrogate()) {
+                    text[cut + 1] = u'y';
+                }
+            }
+        }
+        std::int64_t lines = 1, longest = 0, start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
+                ++lines;
+                longest = std::max<std::int64_t>(longest, i + 1 - start);
+                start = i + 1;
+            }
+        }
+        longest = std::max<std::int64_t>(longest, text.size() - start);
+        const QByteArray expected = text.toUtf8();
+        for (const bool background : {true, false}) {
+            Utf8InPieces measured(text, true);
+            QVERIFY(measured.Exact());
+            QCOMPARE(measured.Bytes(), expected.size());
+            QCOMPARE(measured.Lines(), lines);
+            QCOMPARE(measured.LongestLineUnits(), longest);
+            if (background) {
+                measured.Start();
+            }
+            QVERIFY(measured.Take() == expected);
+        }
     }
 
     // A large text is decoded in pieces on several cores: the result is the one decoder's over the
