@@ -1,5 +1,6 @@
 #include "platform/utf16_positions.h"
 
+#include "engine/parallel_pieces.h"
 #include "platform/utf8_units.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -8,6 +9,9 @@
 #include <limits>
 
 namespace trindle::platform {
+
+using engine::ForEachPiece;
+using engine::PiecesFor;
 
 Utf16Positions::Utf16Positions(QsciScintillaBase& editor, std::int64_t pieceBytes)
     : editor_(editor), pieceBytes_(std::max<std::int64_t>(pieceBytes, 4)) {}
@@ -136,27 +140,67 @@ void Utf16Positions::Deleted(std::int64_t at, std::int64_t bytes) {
     StartsFrom(std::min(first, bytes_.size() - 1));
 }
 
+// The units of consecutive pieces of `sizes` bytes from byte `from` on. Both sides of Scintilla's
+// gap are read where they lie, so nothing moves: a count of UTF-16 units adds up over any cut of the
+// bytes, even one inside a character. A long stretch (the whole text, after a store or an open) is
+// counted on several cores.
+std::vector<std::int64_t> Utf16Positions::UnitsOfPieces(std::int64_t from,
+                                                        const std::vector<std::int64_t>& sizes) const {
+    constexpr std::int64_t kInParallelFrom = std::int64_t{4} << 20;
+    const std::int64_t total = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    const std::int64_t gap = std::clamp<std::int64_t>(Sci(QsciScintillaBase::SCI_GETGAPPOSITION), 0, total);
+    const char* before = Range(0, gap);
+    const char* after = Range(gap, total - gap);
+    std::vector<std::int64_t> starts(sizes.size() + 1, from);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        starts[k + 1] = starts[k] + sizes[k];
+    }
+    std::vector<std::int64_t> units(sizes.size(), 0);
+    const auto count = [&](std::size_t k) {
+        const std::int64_t a = starts[k];
+        const std::int64_t b = starts[k + 1];
+        std::int64_t n = 0;
+        if (a < gap) {
+            n += Utf16UnitsIn(before + a, std::min(b, gap) - a);
+        }
+        if (b > gap) {
+            const std::int64_t a2 = std::max(a, gap);
+            n += Utf16UnitsIn(after + (a2 - gap), b - a2);
+        }
+        units[k] = n;
+    };
+    const std::int64_t span = starts.back() - from;
+    const int pieces = span >= kInParallelFrom ? PiecesFor(span) : 1;
+    const auto n = static_cast<std::int64_t>(sizes.size());
+    ForEachPiece(pieces, [&](int piece) {
+        for (std::int64_t k = n * piece / pieces; k < n * (piece + 1) / pieces; ++k) {
+            count(static_cast<std::size_t>(k));
+        }
+    });
+    return units;
+}
+
 // Cuts the whole document into pieces and counts them.
 void Utf16Positions::Rebuild() const {
     const std::int64_t total = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    bytes_.clear();
-    units_.clear();
-    startByte_.clear();
-    startUnit_.clear();
-    dirty_.clear();
-    std::int64_t units = 0;
+    std::vector<std::int64_t> sizes;
     std::int64_t at = 0;
     do {
-        const std::int64_t size = std::min(pieceBytes_, total - at);
-        const std::int64_t pieceUnits = Utf16UnitsIn(Range(at, size), size);
-        bytes_.push_back(size);
-        units_.push_back(pieceUnits);
-        startByte_.push_back(at);
-        startUnit_.push_back(units);
-        dirty_.push_back(0);
-        units += pieceUnits;
-        at += size;
+        sizes.push_back(std::min(pieceBytes_, total - at));
+        at += sizes.back();
     } while (at < total);
+    const std::vector<std::int64_t> units = UnitsOfPieces(0, sizes);
+    bytes_ = sizes;
+    units_ = units;
+    startByte_.resize(sizes.size());
+    startUnit_.resize(sizes.size());
+    dirty_.assign(sizes.size(), 0);
+    startByte_[0] = 0;
+    startUnit_[0] = 0;
+    for (std::size_t k = 1; k < sizes.size(); ++k) {
+        startByte_[k] = startByte_[k - 1] + bytes_[k - 1];
+        startUnit_[k] = startUnit_[k - 1] + units_[k - 1];
+    }
     staleFrom_ = bytes_.size();
     lost_ = false;
 }
@@ -208,10 +252,14 @@ void Utf16Positions::Refresh() const {
             at += bytes[j];
             continue;
         }
-        std::int64_t left = bytes[j];
-        while (left > 0) {
-            const std::int64_t size = left >= 2 * pieceBytes_ ? pieceBytes_ : left;
-            const std::int64_t pieceUnits = Utf16UnitsIn(Range(at, size), size);
+        std::vector<std::int64_t> sizes;
+        for (std::int64_t left = bytes[j]; left > 0; left -= sizes.back()) {
+            sizes.push_back(left >= 2 * pieceBytes_ ? pieceBytes_ : left);
+        }
+        const std::vector<std::int64_t> counts = UnitsOfPieces(at, sizes);
+        for (std::size_t c = 0; c < sizes.size(); ++c) {
+            const std::int64_t size = sizes[c];
+            const std::int64_t pieceUnits = counts[c];
             if (size < pieceBytes_ / 4 && bytes_.size() > from && bytes_.back() + size <= 2 * pieceBytes_) {
                 bytes_.back() += size;
                 units_.back() += pieceUnits;
@@ -221,7 +269,6 @@ void Utf16Positions::Refresh() const {
                 dirty_.push_back(0);
             }
             at += size;
-            left -= size;
         }
     }
     if (bytes_.empty()) {

@@ -68,6 +68,7 @@ private:
     void OnModified(int position, int type, int length);
     std::size_t PieceAt(std::int64_t bytePos) const;
     void StartsFrom(std::size_t piece);
+    std::vector<std::int64_t> UnitsOfPieces(std::int64_t from, const std::vector<std::int64_t>& sizes) const;
     void Refresh() const;
     void Rebuild() const;
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;

@@ -164,6 +164,7 @@ void BM_StoreParts100M(benchmark::State& state) {
         // pieces of 1 MB.
         timer.restart();
         raw.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+        ms["scintilla_allocate"] += double(timer.nsecsElapsed()) / 1e6;
         raw.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL, 0L);
         raw.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
                           utf8.constData());

@@ -84,6 +84,7 @@ class TestUtf16Positions : public QObject {
     Q_OBJECT
 private slots:
     void followsEveryEdit();
+    void countsLongStretchesOnBothSidesOfTheGap();
     void countChars_data();
     void countChars();
     void countCharsAcrossTheGap();
@@ -185,6 +186,78 @@ void TestUtf16Positions::followsEveryEdit() {
         }
         QVERIFY2(positions.BytesOf(units + 5) == bytes.size(), context.constData());
         QVERIFY2(positions.BytesOf(-3) == 0, context.constData());
+    }
+}
+
+// Megabytes counted at once (an index taken up on a large document, and a large insertion) are
+// counted on several cores, reading both sides of Scintilla's gap where they lie; the gap sits
+// inside the stretch counted each time, between the two halves of a character too. Checked at
+// sampled boundaries, around the gap and at every piece boundary near it.
+void TestUtf16Positions::countsLongStretchesOnBothSidesOfTheGap() {
+    Random random(31);
+    QByteArray model;
+    while (model.size() < (6 << 20)) {
+        model += random.text(60, true);
+    }
+    QsciScintilla editor;
+    editor.setUtf8(true);
+    const auto sci = [&](unsigned int msg, long w = 0, long l = 0) {
+        return editor.SendScintilla(msg, static_cast<unsigned long>(w), l);
+    };
+    sci(QsciScintillaBase::SCI_APPENDTEXT, model.size(), reinterpret_cast<long>(model.constData()));
+    // The gap inside a four-byte character in the middle, after its lead byte.
+    const long middle =
+        model.size() / 2 - 4096 + RandomBoundary(random, model.mid(model.size() / 2 - 4096, 4096));
+    sci(QsciScintillaBase::SCI_INSERTTEXT, middle, reinterpret_cast<long>("\xF0zz\x9F\x98\x80"));
+    sci(QsciScintillaBase::SCI_DELETERANGE, middle + 1, 2);
+    model.insert(middle, "\xF0\x9F\x98\x80");
+    const long gap = middle + 1;
+    QCOMPARE(sci(QsciScintillaBase::SCI_GETGAPPOSITION), gap);
+
+    // The index taken up on the whole document.
+    {
+        Utf16Positions positions(editor);
+        positions.Attach();
+        const std::vector<long> at = Boundaries(model);
+        std::vector<qint64> unitsAt(at.size(), 0);
+        for (std::size_t k = 1; k < at.size(); ++k) {
+            unitsAt[k] = unitsAt[k - 1] + ((at[k] - at[k - 1] == 4) ? 2 : 1);
+        }
+        QCOMPARE(positions.Length(), unitsAt.back());
+        // Counted where the bytes lie: the gap has not moved.
+        QCOMPARE(sci(QsciScintillaBase::SCI_GETGAPPOSITION), gap);
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            const long fromGap = std::abs(at[k] - gap);
+            if (k % 997 == 0 || fromGap < 64 || fromGap % Utf16Positions::kPieceBytes < 8) {
+                QCOMPARE(positions.UnitsOf(at[k]), unitsAt[k]);
+                QCOMPARE(positions.BytesOf(unitsAt[k]), at[k]);
+            }
+        }
+    }
+
+    // A large insertion near the start, reported: the piece it grows is counted again, gap inside.
+    Utf16Positions positions(editor);
+    positions.Attach();
+    QCOMPARE(positions.Length(), QString::fromUtf8(model).size());
+    QByteArray inserted;
+    while (inserted.size() < (5 << 20)) {
+        inserted += random.text(60, false);
+    }
+    const long where = RandomBoundary(random, model.left(100000));
+    sci(QsciScintillaBase::SCI_INSERTTEXT, where, reinterpret_cast<long>(inserted.constData()));
+    model.insert(where, inserted);
+    QCOMPARE(sci(QsciScintillaBase::SCI_GETGAPPOSITION), where + inserted.size());
+    QCOMPARE(positions.Length(), QString::fromUtf8(model).size());
+    QCOMPARE(sci(QsciScintillaBase::SCI_GETGAPPOSITION), where + inserted.size());
+    const std::vector<long> at = Boundaries(model);
+    qint64 units = 0;
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        if (k % 997 == 0 || std::abs(at[k] - (where + inserted.size())) < 64) {
+            QCOMPARE(positions.UnitsOf(at[k]), units);
+        }
+        if (k + 1 < at.size()) {
+            units += (at[k + 1] - at[k] == 4) ? 2 : 1;
+        }
     }
 }
 
