@@ -23,9 +23,10 @@ bool occursIn(QStringView text, QStringView s) {
 
 } // namespace
 
-bool Occurs(QStringView text, QStringView s) {
+bool Occurs(QStringView text, QStringView s) { return OccursInPieces(text, s, PiecesFor(text.size())); }
+
+bool OccursInPieces(QStringView text, QStringView s, int pieces) {
     const qsizetype n = text.size();
-    const int pieces = PiecesFor(n);
     if (pieces < 2 || s.isEmpty() || s.size() > n / pieces)
         return occursIn(text, s);
     // A string that does not occur costs a read of the whole text (the reverse's placeholders, a

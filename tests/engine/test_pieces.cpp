@@ -1,6 +1,7 @@
 // Removal and reverse on several cores: texts of a few million units cut into pieces, with the hard
 // cases written at and around every cut, against the same operation in one piece. The seed is
 // printed; TRINDLE_TEST_SEED=N replays a run.
+#include "engine/occurs.h"
 #include "engine/removal.h"
 #include "engine/reverse.h"
 #include "engine/text_engine.h"
@@ -124,6 +125,8 @@ private slots:
     void reverseInPieces();
     void reverseCuts_data();
     void reverseCuts();
+    void occursInPieces_data();
+    void occursInPieces();
 };
 
 void TestPieces::removalInPieces_data() {
@@ -343,6 +346,37 @@ void TestPieces::reverseCuts() {
         QVERIFY(cut > (*starts)[k - 1]);
         // Ordinary text has a place to cut within a few units: no line is longer than about ten.
         QVERIFY(cut - nominalCut(text.size(), int(k)) < 40);
+    }
+}
+
+// The search behind the pre-tests and reverse's placeholders: an occurrence across any cut, at
+// either end of the text, or none.
+void TestPieces::occursInPieces_data() {
+    QTest::addColumn<QString>("s");
+    QTest::newRow("one unit") << u"\u0001"_qs;
+    QTest::newRow("CR LF") << u"\r\n"_qs;
+    QTest::newRow("pair of equal units") << u"aa"_qs;
+    QTest::newRow("fourth placeholder") << u"=&;>%#(+@_~'"_qs;
+    QTest::newRow("sixth placeholder") << u"\bd=4<@h+_*\tE*>2\\y=~};\b"_qs;
+}
+
+void TestPieces::occursInPieces() {
+    QFETCH(QString, s);
+    const QString base = repeatedTo(u"日本語のtext"_qs, textUnits);
+    QVERIFY(!detail::OccursInPieces(base, s, pieces));
+    const QString nearMiss = QString(s.left(s.size() - 1)) + u"x"_qs;
+    QVERIFY(!detail::OccursInPieces(QString(base).replace(nominalCut(base.size(), 1) - 1, s.size(), nearMiss),
+                                    s, pieces));
+    QList<qsizetype> places = {0, base.size() - s.size()};
+    // Once across each cut in turn, at every offset.
+    for (const qsizetype offset : offsetsFor(s)) {
+        const int k = 1 + int(places.size()) % (pieces - 1);
+        places.append(nominalCut(base.size(), k) - offset);
+    }
+    for (const qsizetype at : places) {
+        const QString text = QString(base).replace(at, s.size(), s);
+        if (!detail::OccursInPieces(text, s, pieces))
+            QFAIL(qPrintable(u"not found at %1"_qs.arg(at)));
     }
 }
 
