@@ -69,11 +69,11 @@ QString repeatedTo(const QString& unit, qsizetype size) {
 // Where the pieces' nominal cuts lie, as both operations first place them.
 qsizetype nominalCut(qsizetype size, int k) { return size * k / pieces; }
 
-// Writes `snippet` over the text so that each nominal cut falls before its unit `offset` (an
-// offset below 0 or past its end puts the cut before or after it).
-QString withSnippetAtCuts(QString text, const QString& snippet, qsizetype offset) {
+// Writes `snippet` over the text at every nominal cut, so that cut k falls before the snippet's unit
+// offsetAt(k) (an offset below 0 or past its end puts the cut before or after it).
+template <class OffsetAt> QString withSnippetAtCuts(QString text, const QString& snippet, OffsetAt offsetAt) {
     for (int k = 1; k < pieces; ++k) {
-        const qsizetype at = nominalCut(text.size(), k) - offset;
+        const qsizetype at = nominalCut(text.size(), k) - offsetAt(k);
         text.replace(at, snippet.size(), snippet);
     }
     return text;
@@ -90,17 +90,31 @@ QList<qsizetype> offsetsFor(const QString& snippet) {
     return offsets;
 }
 
+// The texts of one case: the snippet at every cut of the base, each cut at the next of its offsets,
+// in as many texts as it takes to put every offset at a cut.
+QList<QString> textsWith(const QString& base, const QString& snippet) {
+    if (snippet.isEmpty())
+        return {base};
+    const QList<qsizetype> offsets = offsetsFor(snippet);
+    QList<QString> texts;
+    for (qsizetype first = 0; first < offsets.size(); first += pieces - 1) {
+        texts.append(withSnippetAtCuts(base, snippet,
+                                       [&](int k) { return offsets[(first + k - 1) % offsets.size()]; }));
+    }
+    return texts;
+}
+
 QString remove(QStringView text, const QStringList& targets, int inPieces) {
     std::vector<QStringView> views(targets.begin(), targets.end());
     return detail::RemoveCharsInPieces(text, views, inPieces);
 }
 
 // Where two long strings part, for a message that says so.
-QByteArray difference(qsizetype offset, const QString& result, const QString& expected) {
+QByteArray difference(qsizetype text, const QString& result, const QString& expected) {
     qsizetype i = 0;
     while (i < result.size() && i < expected.size() && result[i] == expected[i])
         ++i;
-    return u"snippet offset %1: %2 units, expected %3, first difference at %4"_qs.arg(offset)
+    return u"text %1 of the case: %2 units, expected %3, first difference at %4"_qs.arg(text)
         .arg(result.size())
         .arg(expected.size())
         .arg(i)
@@ -189,13 +203,12 @@ void TestPieces::removalInPieces() {
         base = mixedText();
         break;
     }
-    const QList<qsizetype> offsets = snippet.isEmpty() ? QList<qsizetype>{0} : offsetsFor(snippet);
-    for (const qsizetype offset : offsets) {
-        const QString text = withSnippetAtCuts(base, snippet, offset);
-        const QString expected = remove(text, targets, 1);
-        const QString result = remove(text, targets, pieces);
+    const QList<QString> texts = textsWith(base, snippet);
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        const QString expected = remove(texts[t], targets, 1);
+        const QString result = remove(texts[t], targets, pieces);
         if (result != expected)
-            QFAIL(difference(offset, result, expected).constData());
+            QFAIL(difference(t, result, expected).constData());
     }
 }
 
@@ -307,14 +320,13 @@ void TestPieces::reverseInPieces() {
         base.replace(nominalCut(base.size(), 1) / 2, elsewhere.size(), elsewhere);
         base.replace(base.size() - nominalCut(base.size(), 1) / 2, elsewhere.size(), elsewhere);
     }
-    const QList<qsizetype> offsets = snippet.isEmpty() ? QList<qsizetype>{0} : offsetsFor(snippet);
-    for (const qsizetype offset : offsets) {
-        const QString text = withSnippetAtCuts(base, snippet, offset);
-        const std::optional<QString> expected = detail::ReverseTextInPieces(text, 1);
-        const std::optional<QString> result = detail::ReverseTextInPieces(text, pieces);
+    const QList<QString> texts = textsWith(base, snippet);
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        const std::optional<QString> expected = detail::ReverseTextInPieces(texts[t], 1);
+        const std::optional<QString> result = detail::ReverseTextInPieces(texts[t], pieces);
         QVERIFY(expected && result);
         if (*result != *expected)
-            QFAIL(difference(offset, *result, *expected).constData());
+            QFAIL(difference(t, *result, *expected).constData());
     }
 }
 
@@ -326,8 +338,9 @@ void TestPieces::reverseCuts_data() {
     const QString mixed = mixedText();
     QTest::newRow("mixed text: every cut") << mixed << pieces - 1;
     QTest::newRow("marks longer than the search at every cut: none")
-        << withSnippetAtCuts(mixed, u"a"_qs + QString(70000, QChar(0x0301)), 2) << 0;
-    QTest::newRow("Devanagari at a cut") << withSnippetAtCuts(mixed, u"\u0915"_qs, 0) << -1;
+        << withSnippetAtCuts(mixed, u"a"_qs + QString(70000, QChar(0x0301)), [](int) { return 2; }) << 0;
+    QTest::newRow("Devanagari at a cut")
+        << withSnippetAtCuts(mixed, u"\u0915"_qs, [](int) { return 0; }) << -1;
     QTest::newRow("Hangul throughout: no place to cut") << repeatedTo(u"한국어"_qs, textUnits) << 0;
 }
 
