@@ -1,5 +1,7 @@
 #include "engine/new_string.h"
 
+#include "engine/parallel_pieces.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -46,7 +48,15 @@ QString CopyOf(QStringView text) {
     if (text.size() < kHugeUnits)
         return text.toString();
     QString s = NewString(text.size());
-    std::memcpy(static_cast<void*>(s.data()), text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+    // Most of a copy into fresh memory is the kernel clearing its pages, which several cores share.
+    const qsizetype n = text.size();
+    const int pieces = PiecesFor(n);
+    char16_t* const d = reinterpret_cast<char16_t*>(s.data()); // taken once, before the threads
+    ForEachPiece(pieces, [&](int piece) {
+        const qsizetype from = n * piece / pieces;
+        const qsizetype to = n * (piece + 1) / pieces;
+        std::memcpy(d + from, text.utf16() + from, std::size_t(to - from) * sizeof(char16_t));
+    });
     return s;
 }
 

@@ -1,7 +1,14 @@
 // Removal and counting: each target removed in one left-to-right pass over the text. Targets of
 // one and two units, which are all the recipes use, go through the vector kernels; a run of
 // one-unit targets is removed in one pass, since removing one unit never creates another.
+//
+// On a large text such a pass runs on several cores: the text is cut into pieces, never between
+// the two units of a pair target (a pair a, b with a != b is found by its two units alone, so each
+// piece finds exactly the pairs the whole pass would), each piece counts what it keeps, the result
+// is made at its exact size, and every piece compacts straight into its own part of it.
+#include "engine/removal.h"
 #include "engine/new_string.h"
+#include "engine/parallel_pieces.h"
 #include "engine/replace_all.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
@@ -9,6 +16,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace trindle::engine {
 namespace {
@@ -20,16 +28,37 @@ char16_t* unitsOf(QString& s) { return reinterpret_cast<char16_t*>(s.data()); }
 // The result of the removals so far: the input itself until the first pass that changes it.
 class Removal {
 public:
-    explicit Removal(QStringView input) : input_(input) {}
+    Removal(QStringView input, int pieces) : input_(input), pieces_(pieces) {}
 
     void dropUnits(char16_t a, char16_t b) {
+        if (usePieces()) {
+            runInPieces([](const char16_t*, qsizetype) { return false; },
+                        [&](const char16_t* s, qsizetype n) { return n - Kernels().countUnits(s, n, a, b); },
+                        [&](const char16_t* s, qsizetype n, char16_t* d, qsizetype room) {
+                            return Kernels().dropUnits(s, n, a, b, d, room);
+                        });
+            return;
+        }
         run([&](const char16_t* s, qsizetype n) { return Kernels().findUnit(s, n, a, b); },
-            [&](const char16_t* s, qsizetype n, char16_t* d) { return Kernels().dropUnits(s, n, a, b, d); });
+            [&](const char16_t* s, qsizetype n, char16_t* d) {
+                return Kernels().dropUnits(s, n, a, b, d, n);
+            });
     }
 
     void dropPairs(char16_t a, char16_t b) {
+        if (usePieces()) {
+            runInPieces(
+                [&](const char16_t* s, qsizetype at) { return s[at - 1] == a && s[at] == b; },
+                [&](const char16_t* s, qsizetype n) { return n - 2 * Kernels().countPairs(s, n, a, b); },
+                [&](const char16_t* s, qsizetype n, char16_t* d, qsizetype room) {
+                    return Kernels().dropPairs(s, n, a, b, d, room);
+                });
+            return;
+        }
         run([&](const char16_t* s, qsizetype n) { return Kernels().findPair(s, n, a, b); },
-            [&](const char16_t* s, qsizetype n, char16_t* d) { return Kernels().dropPairs(s, n, a, b, d); });
+            [&](const char16_t* s, qsizetype n, char16_t* d) {
+                return Kernels().dropPairs(s, n, a, b, d, n);
+            });
     }
 
     void dropString(QStringView target) {
@@ -48,6 +77,8 @@ public:
 
 private:
     QStringView current() const { return owned_ ? QStringView(out_) : input_; }
+
+    bool usePieces() const { return pieces_ > 1 && current().size() >= 2 * qsizetype(pieces_); }
 
     // Finds the first target, copies what comes before it unchanged, and compacts the rest; in
     // place once the result is a string of our own.
@@ -71,15 +102,56 @@ private:
         }
     }
 
+    // The pass in pieces, into a new string: compacting in place is out of the question, since a
+    // piece's part of the result overlaps the text of the piece before it. `splitsTarget(s, at)`
+    // says whether a cut before s[at] would fall inside a target; the unit after such a cut never
+    // does.
+    template <class SplitsTarget, class Count, class Compact>
+    void runInPieces(SplitsTarget splitsTarget, Count count, Compact compact) {
+        const QStringView cur = current();
+        const auto* s = reinterpret_cast<const char16_t*>(cur.utf16());
+        const qsizetype n = cur.size();
+        const auto pieces = std::size_t(pieces_);
+        std::vector<qsizetype> starts(pieces + 1, n);
+        starts[0] = 0;
+        for (std::size_t k = 1; k < pieces; ++k) {
+            qsizetype at = n * qsizetype(k) / qsizetype(pieces);
+            if (splitsTarget(s, at))
+                ++at;
+            starts[k] = std::max(at, starts[k - 1]);
+        }
+        std::vector<qsizetype> kept(pieces);
+        ForEachPiece(pieces_, [&](int piece) {
+            const auto k = std::size_t(piece);
+            kept[k] = count(s + starts[k], starts[k + 1] - starts[k]);
+        });
+        std::vector<qsizetype> at(pieces + 1, 0);
+        for (std::size_t k = 0; k < pieces; ++k)
+            at[k + 1] = at[k] + kept[k];
+        if (at[pieces] == n)
+            return; // nothing to remove: the text so far stays as it is
+        // The only allocation of the pass, made while no piece runs: running out of memory here
+        // throws on the caller's thread, as the single pass does.
+        QString out = detail::NewString(at[pieces]);
+        char16_t* const d = unitsOf(out); // taken once: data() may detach, which no thread should do
+        ForEachPiece(pieces_, [&](int piece) {
+            const auto k = std::size_t(piece);
+            compact(s + starts[k], starts[k + 1] - starts[k], d + at[k], kept[k]);
+        });
+        out_ = std::move(out);
+        owned_ = true;
+    }
+
     QStringView input_;
+    int pieces_;
     QString out_;
     bool owned_ = false;
 };
 
 } // namespace
 
-QString RemoveChars(QStringView text, std::span<const QStringView> targets) {
-    Removal removal(text);
+QString detail::RemoveCharsInPieces(QStringView text, std::span<const QStringView> targets, int pieces) {
+    Removal removal(text, pieces);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const QStringView target = targets[i];
         if (target.size() == 1) {
@@ -95,6 +167,10 @@ QString RemoveChars(QStringView text, std::span<const QStringView> targets) {
         }
     }
     return removal.take();
+}
+
+QString RemoveChars(QStringView text, std::span<const QStringView> targets) {
+    return detail::RemoveCharsInPieces(text, targets, PiecesFor(text.size()));
 }
 
 qint32 CountChars(QStringView text) {

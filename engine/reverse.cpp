@@ -2,16 +2,24 @@
 // surrogate pairs, combining marks, emoji sequences and CR LF pairs come out whole and in their own
 // order. Runs of characters that stand alone (most text) are mirrored sixteen units a step; only
 // around characters that join their neighbours does the boundary finder run, on that stretch alone.
+//
+// A large text is cut into pieces that are mirrored at once, each on a thread of its own, the
+// first piece into the end of the result: the cuts lie between two characters that each stand alone
+// (as the stretches for the boundary finder begin and end), where no cluster rule reaches across.
+#include "engine/reverse.h"
 #include "engine/grapheme_solo.h"
 #include "engine/new_string.h"
 #include "engine/occurs.h"
+#include "engine/parallel_pieces.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace trindle::engine {
 namespace {
@@ -117,6 +125,11 @@ public:
         return true;
     }
 
+    // Whether the text may be cut before p into two parts that mirror on their own.
+    bool cutsBefore(qsizetype p) { return p > 0 && p < n_ && boundaryGuaranteed(p); }
+
+    bool tailoredAt(qsizetype p) const { return tailored(p, p + 1); }
+
 private:
     bool tailored(qsizetype from, qsizetype to) const {
         for (qsizetype p = from; p < to; ++p) {
@@ -199,17 +212,82 @@ private:
     std::unordered_map<char32_t, bool> cache_;
 };
 
+// How far past its nominal place a cut is looked for; text without a place to cut for that long
+// (a long run of combining marks, Hangul without spaces or punctuation) keeps two pieces together.
+constexpr qsizetype kCutSearch = 64 * 1024;
+
+enum class InPieces { Mirrored, Tailored, NotCut };
+
+// Mirrors the text into `out` in pieces. Tailored: it holds a character of a script with tailored
+// rules, so it goes to the boundary finder whole. NotCut: nothing or only part of it was written,
+// and the whole text is mirrored as one piece on the caller's thread.
+InPieces mirrorInPieces(QStringView text, int pieces, char16_t* out) {
+    const std::optional<std::vector<qsizetype>> cuts = detail::ReverseCuts(text, pieces);
+    if (!cuts)
+        return InPieces::Tailored;
+    const std::vector<qsizetype>& starts = *cuts;
+    const int count = int(starts.size()) - 1;
+    if (count < 2)
+        return InPieces::NotCut;
+    const qsizetype n = text.size();
+    enum Outcome : char { Mirrored, Tailored, Failed };
+    std::vector<Outcome> outcomes(std::size_t(count), Failed);
+    ForEachPiece(count, [&](int piece) {
+        const qsizetype a = starts[std::size_t(piece)];
+        const qsizetype b = starts[std::size_t(piece) + 1];
+        // The boundary finder and the cache may run out of memory; the piece then counts as not
+        // done, and the caller's thread does the whole text again, where such a failure throws.
+        try {
+            outcomes[std::size_t(piece)] =
+                Mirror(text.sliced(a, b - a), out + n - b).run() ? Mirrored : Tailored;
+        } catch (...) {
+            outcomes[std::size_t(piece)] = Failed;
+        }
+    });
+    if (std::find(outcomes.begin(), outcomes.end(), Tailored) != outcomes.end())
+        return InPieces::Tailored;
+    if (std::find(outcomes.begin(), outcomes.end(), Failed) != outcomes.end())
+        return InPieces::NotCut;
+    return InPieces::Mirrored;
+}
+
 } // namespace
 
-std::optional<QString> ReverseText(QStringView text) {
+std::optional<std::vector<qsizetype>> detail::ReverseCuts(QStringView text, int pieces) {
+    const qsizetype n = text.size();
+    std::vector<qsizetype> starts{0};
+    Mirror whole(text, nullptr);
+    for (int k = 1; k < pieces; ++k) {
+        qsizetype p = std::max(n * k / pieces, starts.back() + 1);
+        const qsizetype end = std::min(n, p + kCutSearch);
+        for (; p < end && !whole.cutsBefore(p); ++p) {
+            // Such a text goes to the boundary finder whole; no need to look further.
+            if (whole.tailoredAt(p))
+                return std::nullopt;
+        }
+        if (p < end)
+            starts.push_back(p);
+    }
+    starts.push_back(n);
+    return starts;
+}
+
+std::optional<QString> detail::ReverseTextInPieces(QStringView text, int pieces) {
     if (holdsEveryCandidate(text))
         return std::nullopt;
     QString out = detail::NewString(text.size());
     const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
     auto* d = reinterpret_cast<char16_t*>(out.data());
-    if (!Mirror(text, d).run())
+    const InPieces inPieces = pieces > 1 ? mirrorInPieces(text, pieces, d) : InPieces::NotCut;
+    // A piece that meets a tailored script tells of the whole text what the single mirror would
+    // find out on its way: the text goes to the boundary finder whole.
+    if (inPieces == InPieces::Tailored || (inPieces == InPieces::NotCut && !Mirror(text, d).run()))
         mirrorWhole(s, text.size(), d);
     return out;
+}
+
+std::optional<QString> ReverseText(QStringView text) {
+    return detail::ReverseTextInPieces(text, PiecesFor(text.size()));
 }
 
 } // namespace trindle::engine

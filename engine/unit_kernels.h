@@ -8,12 +8,19 @@ namespace trindle::engine::detail {
 
 struct UnitKernels {
     // Copies src[0, n) to dst, leaving out every unit equal to a or to b (pass a == b for one unit).
-    // dst may equal src (in place). Returns the number of units written.
-    qsizetype (*dropUnits)(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst);
+    // dst may equal src (in place). Nothing is written at dst[room] or beyond; room must be at least
+    // the number of units kept (n always is), and when it is exactly that, the units after dst's
+    // part may belong to another thread. Returns the number of units written.
+    qsizetype (*dropUnits)(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst,
+                           qsizetype room);
 
     // Copies src[0, n) to dst, leaving out every pair a, b (a != b, so pairs never overlap). dst may
-    // equal src. Returns the number of units written.
-    qsizetype (*dropPairs)(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst);
+    // equal src; room as for dropUnits. Returns the number of units written.
+    qsizetype (*dropPairs)(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst,
+                           qsizetype room);
+
+    // Number of units equal to a or to b (pass a == b for one unit).
+    qsizetype (*countUnits)(const char16_t* s, qsizetype n, char16_t a, char16_t b);
 
     // Number of positions i with s[i] == a and s[i + 1] == b (a != b).
     qsizetype (*countPairs)(const char16_t* s, qsizetype n, char16_t a, char16_t b);

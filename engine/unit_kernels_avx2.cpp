@@ -70,7 +70,19 @@ TRINDLE_AVX2 inline qsizetype compactStore(__m256i v, unsigned keep, char16_t* d
     return loCount + __builtin_popcount(highKeep);
 }
 
-TRINDLE_AVX2 qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst) {
+// compactStore for the last units of the room: the packed units go through a buffer of our own, so
+// that only the kept ones reach dst.
+TRINDLE_AVX2 inline qsizetype compactStoreExact(__m256i v, unsigned keep, char16_t* dst) {
+    char16_t packed[16];
+    const qsizetype count = compactStore(v, keep, packed);
+    std::memcpy(dst, packed, std::size_t(count) * sizeof(char16_t));
+    return count;
+}
+
+// The blocks store sixteen units whatever they keep, so a block is written exactly once fewer than
+// sixteen units of room are left.
+TRINDLE_AVX2 qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst,
+                                 qsizetype room) {
     const __m256i va = splat(a);
     const __m256i vb = splat(b);
     qsizetype i = 0;
@@ -78,14 +90,16 @@ TRINDLE_AVX2 qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, c
     for (; i + 16 <= n; i += 16) {
         const __m256i v = load(src + i);
         const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi16(v, va), _mm256_cmpeq_epi16(v, vb));
-        if (_mm256_testz_si256(hit, hit)) {
+        if (w + 16 > room) {
+            w += compactStoreExact(v, ~unitMask(hit) & 0xFFFFu, dst + w);
+        } else if (_mm256_testz_si256(hit, hit)) {
             store(dst + w, v);
             w += 16;
         } else {
             w += compactStore(v, ~unitMask(hit) & 0xFFFFu, dst + w);
         }
     }
-    for (; i < n; ++i) {
+    for (; i < n && w < room; ++i) {
         const char16_t u = src[i];
         dst[w] = u;
         w += (u != a && u != b);
@@ -93,7 +107,8 @@ TRINDLE_AVX2 qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, c
     return w;
 }
 
-TRINDLE_AVX2 qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst) {
+TRINDLE_AVX2 qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst,
+                                 qsizetype room) {
     const __m256i va = splat(a);
     const __m256i vb = splat(b);
     qsizetype i = 0;
@@ -106,7 +121,9 @@ TRINDLE_AVX2 qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, c
         const unsigned m = unitMask(starts);
         const unsigned drop = (m | (m << 1) | carry) & 0xFFFFu;
         carry = (m >> 15) & 1u;
-        if (drop == 0) {
+        if (w + 16 > room) {
+            w += compactStoreExact(v, ~drop & 0xFFFFu, dst + w);
+        } else if (drop == 0) {
             store(dst + w, v);
             w += 16;
         } else {
@@ -123,6 +140,22 @@ TRINDLE_AVX2 qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, c
         dst[w++] = src[i++];
     }
     return w;
+}
+
+TRINDLE_AVX2 qsizetype countUnits(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+    const __m256i va = splat(a);
+    const __m256i vb = splat(b);
+    qsizetype i = 0;
+    qsizetype bits = 0; // two mask bits a unit
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = load(s + i);
+        const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi16(v, va), _mm256_cmpeq_epi16(v, vb));
+        bits += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(hit)));
+    }
+    qsizetype count = bits / 2;
+    for (; i < n; ++i)
+        count += (s[i] == a || s[i] == b);
+    return count;
 }
 
 TRINDLE_AVX2 qsizetype countPairs(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
@@ -311,8 +344,8 @@ const UnitKernels* Avx2Kernels() {
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi2") ||
         !__builtin_cpu_supports("popcnt"))
         return nullptr;
-    static const UnitKernels kernels{dropUnits, dropPairs,     countPairs, findUnit,
-                                     findPair,  findCandidate, mirrorPlain};
+    static const UnitKernels kernels{dropUnits, dropPairs, countUnits,    countPairs,
+                                     findUnit,  findPair,  findCandidate, mirrorPlain};
     return &kernels;
 }
 

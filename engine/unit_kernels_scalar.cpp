@@ -4,9 +4,12 @@
 namespace trindle::engine::detail {
 namespace {
 
-qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst) {
+qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst, qsizetype room) {
+    // Each unit is written before it is known to be kept, which keeps the loop free of branches; the
+    // write goes one unit past the last one kept, so it stops once the room is full: every unit
+    // after that is one to leave out.
     qsizetype w = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n && w < room; ++i) {
         const char16_t u = src[i];
         dst[w] = u;
         w += (u != a && u != b);
@@ -14,7 +17,8 @@ qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, ch
     return w;
 }
 
-qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst) {
+qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst,
+                    qsizetype /*room: writes only what it keeps*/) {
     qsizetype w = 0;
     qsizetype i = 0;
     while (i < n) {
@@ -25,6 +29,13 @@ qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, ch
         dst[w++] = src[i++];
     }
     return w;
+}
+
+qsizetype countUnits(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        count += (s[i] == a || s[i] == b);
+    return count;
 }
 
 qsizetype countPairs(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
@@ -77,8 +88,8 @@ qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, char16_t* out
 } // namespace
 
 const UnitKernels& ScalarKernels() {
-    static const UnitKernels kernels{dropUnits, dropPairs,     countPairs, findUnit,
-                                     findPair,  findCandidate, mirrorPlain};
+    static const UnitKernels kernels{dropUnits, dropPairs, countUnits,    countPairs,
+                                     findUnit,  findPair,  findCandidate, mirrorPlain};
     return kernels;
 }
 

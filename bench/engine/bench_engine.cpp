@@ -113,6 +113,15 @@ void Recipe(benchmark::State& state, CleanupCommand command) {
         [&] { keep(EvaluateRecipe(recipe, text, [](QStringView) { return true; })); }, 3);
 }
 
+// A target the corpus does not hold (as remove CR on a text without CR): the result is a copy.
+void RemoveNothing(benchmark::State& state) {
+    const QString& text = Corpus();
+    const QString absent = u"\u0001"_qs;
+    const QStringView targets[] = {absent};
+    measure(
+        state, text, Anchor::Copy, 1.3, [&] { keep(RemoveChars(text, targets)); }, 3);
+}
+
 void CountCharsBench(benchmark::State& state) {
     const QString& text = Corpus();
     measure(state, text, Anchor::Memcpy, 2, [&] { keep(CountChars(text)); });
@@ -174,6 +183,7 @@ void registerAll() {
     add("Recipe/RemoveLf", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveLf); });
     add("Recipe/RemoveBackspaces", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveBackspaces); });
     add("Recipe/RemoveTabs", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveTabs); });
+    add("RemoveChars/nothing-to-remove", RemoveNothing);
     add("CountChars", CountCharsBench);
     add("FindFrom/exact/ascii", [](benchmark::State& s) { Find(s, u"needle"_qs, E); });
     add("FindFrom/exact/japanese", [](benchmark::State& s) { Find(s, u"見つからない"_qs, E); });

@@ -1,6 +1,9 @@
 // Seeded random texts through all five operations, against the plain reference, with the vector
-// kernels and with the portable ones. The seed is printed; TRINDLE_TEST_SEED=N replays a run.
+// kernels and with the portable ones; removal and reverse also in pieces. The seed is printed;
+// TRINDLE_TEST_SEED=N replays a run.
 #include "engine/case_fold.h"
+#include "engine/removal.h"
+#include "engine/reverse.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
 #include "reference.h"
@@ -130,7 +133,11 @@ void TestDifferential::againstReference() {
         for (int k = random.below(3); k >= 0; --k)
             targets.append(random.text(2));
         std::vector<QStringView> views(targets.begin(), targets.end());
-        QVERIFY2(RemoveChars(text, views) == reference::removeChars(text, targets), context().constData());
+        const QString removed = reference::removeChars(text, targets);
+        QVERIFY2(RemoveChars(text, views) == removed, context().constData());
+        // The same in pieces, cut wherever this text puts the cuts.
+        const int pieces = 2 + random.below(7);
+        QVERIFY2(detail::RemoveCharsInPieces(text, views, pieces) == removed, context().constData());
         QVERIFY2(CountChars(text) == reference::countChars(text), context().constData());
 
         const std::optional<QString> reversed = ReverseText(text);
@@ -138,6 +145,10 @@ void TestDifferential::againstReference() {
         QVERIFY2(reversed.has_value() == !expected.isNull(), context().constData());
         if (reversed)
             QVERIFY2(*reversed == expected, context().constData());
+        const std::optional<QString> inPieces = detail::ReverseTextInPieces(text, pieces);
+        QVERIFY2(inPieces.has_value() == !expected.isNull(), context().constData());
+        if (inPieces)
+            QVERIFY2(*inPieces == expected, context().constData());
 
         for (const bool ignoreCase : {false, true}) {
             const CompareMode mode = ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact;
