@@ -136,8 +136,8 @@ void TestDifferential::againstReference() {
         const QString removed = reference::removeChars(text, targets);
         QVERIFY2(RemoveChars(text, views) == removed, context().constData());
         // The same in pieces, cut wherever this text puts the cuts.
-        const int pieces = 2 + random.below(7);
-        QVERIFY2(detail::RemoveCharsInPieces(text, views, pieces) == removed, context().constData());
+        const int pieceCount = 2 + random.below(7);
+        QVERIFY2(detail::RemoveCharsInPieces(text, views, pieceCount) == removed, context().constData());
         QVERIFY2(CountChars(text) == reference::countChars(text), context().constData());
 
         const std::optional<QString> reversed = ReverseText(text);
@@ -145,7 +145,7 @@ void TestDifferential::againstReference() {
         QVERIFY2(reversed.has_value() == !expected.isNull(), context().constData());
         if (reversed)
             QVERIFY2(*reversed == expected, context().constData());
-        const std::optional<QString> inPieces = detail::ReverseTextInPieces(text, pieces);
+        const std::optional<QString> inPieces = detail::ReverseTextInPieces(text, pieceCount);
         QVERIFY2(inPieces.has_value() == !expected.isNull(), context().constData());
         if (inPieces)
             QVERIFY2(*inPieces == expected, context().constData());
