@@ -1,9 +1,14 @@
 // libFuzzer target for the text engine. The input is three control bytes, then UTF-16 code units
 // (little-endian): the text, and from it a find text and a replacement text. Every operation runs
-// and is checked against the plain reference of the tests and against its own invariants.
+// and is checked against the plain reference of the tests and against its own invariants; removal,
+// reverse and the occurrence test also run cut into two to nine pieces (a large text is cut by its
+// size alone, so the fuzzer's short texts reach the cuts only this way).
 #include "../tests/engine/reference.h"
 #include "engine/case_fold.h"
 #include "engine/grapheme_solo.h"
+#include "engine/occurs.h"
+#include "engine/removal.h"
+#include "engine/reverse.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
 
@@ -49,10 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     detail::UseScalarKernels(flags & 1);
     const bool turkic = flags & 2;
+    // Each call in pieces starts threads: only inputs with the high flag take them, and then one
+    // recipe each, so that the run keeps most of its pace.
+    const bool inPieces = flags & 0x80;
+    const int pieces = 2 + ((flags >> 2) & 7);
+    const int recipeInPieces = inPieces ? findAt % 6 : -1;
     detail::OverrideCaseRules(turkic ? detail::CaseRules::Turkic : detail::CaseRules::Default);
 
     // Counting and removal.
     check(CountChars(text) == reference::countChars(text), "CountChars agrees with the reference");
+    int index = 0;
     for (CleanupCommand command :
          {CleanupCommand::RemoveSpaces, CleanupCommand::RemoveCrLf, CleanupCommand::RemoveCr,
           CleanupCommand::RemoveLf, CleanupCommand::RemoveBackspaces, CleanupCommand::RemoveTabs}) {
@@ -67,12 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(removed ==
                   reference::removeChars(text, QStringList(recipe.targets.begin(), recipe.targets.end())),
               "RemoveChars agrees with the reference");
+        if (index++ == recipeInPieces)
+            check(detail::RemoveCharsInPieces(text, targets, pieces) == removed, "removal in pieces agrees");
     }
 
     // Reverse.
     const std::optional<QString> reversed = ReverseText(text);
     const QString expected = reference::reverseText(text);
     check(reversed.has_value() == !expected.isNull(), "refusal agrees with the reference");
+    if (inPieces) {
+        const std::optional<QString> mirrored = detail::ReverseTextInPieces(text, pieces);
+        check(mirrored.has_value() == reversed.has_value() && (!mirrored || *mirrored == *reversed),
+              "reverse in pieces agrees");
+    }
     if (reversed) {
         check(*reversed == expected, "ReverseText agrees with the reference");
         if (reversesTwiceToItself(text)) {
@@ -87,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString find = text.mid(from, 1 + (lengths & 15));
         const QString replacement = text.mid(from / 2, lengths >> 4);
         const qint32 start = qint32(findAt) - 2;
+        check(!inPieces || find.isEmpty() ||
+                  detail::OccursInPieces(text, find, pieces) == text.contains(find),
+              "Occurs in pieces agrees");
         for (const bool ignoreCase : {false, true}) {
             const CompareMode mode = ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact;
             check(FindFrom(text, find, start, mode) ==
