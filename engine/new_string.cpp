@@ -16,26 +16,36 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t(2) * 1024 * 1024;
 
 // Below this a result is in memory the allocator already has, or costs too little to matter.
 constexpr qsizetype kHugeUnits = 4 * 1024 * 1024;
+constexpr std::size_t kHugeBytes = std::size_t(kHugeUnits) * sizeof(QChar);
 
-} // namespace
-
-void AdviseHugePages(QString& s, qsizetype from) {
+// The whole huge pages inside `bytes` bytes at `data`.
+void AdviseRange(void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const qsizetype capacity = s.capacity();
-    if (capacity < kHugeUnits || from >= capacity)
-        return;
-    // data() of a string of our own does not copy; the capacity beyond size() is ours as well.
-    const auto begin = reinterpret_cast<std::uintptr_t>(s.data() + from);
-    const auto end = reinterpret_cast<std::uintptr_t>(s.data() + capacity);
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = end & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first,
                 MADV_HUGEPAGE); // only advice: failure is harmless
 #else
-    (void)s;
-    (void)from;
+    (void)data;
+    (void)bytes;
 #endif
+}
+
+} // namespace
+
+void AdviseHugePages(void* data, std::size_t bytes) {
+    if (bytes >= kHugeBytes)
+        AdviseRange(data, bytes);
+}
+
+void AdviseHugePages(QString& s, qsizetype from) {
+    const qsizetype capacity = s.capacity();
+    if (capacity < kHugeUnits || from >= capacity)
+        return;
+    // data() of a string of our own does not copy; the capacity beyond size() is ours as well.
+    AdviseRange(s.data() + from, std::size_t(capacity - from) * sizeof(QChar));
 }
 
 QString NewString(qsizetype size) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+
 namespace trindle::engine::detail {
 
 // A string of `size` units, not initialised.
@@ -18,5 +20,9 @@ QString CopyOf(QStringView text);
 // Asks for huge pages on the part of `s`'s buffer, from unit `from` on, that covers whole huge
 // pages; call it before those units are first written.
 void AdviseHugePages(QString& s, qsizetype from = 0);
+
+// The same for any buffer of `bytes` bytes at `data` not yet written (the pane's UTF-8, say); a
+// buffer under a few megabytes is left as it is.
+void AdviseHugePages(void* data, std::size_t bytes);
 
 } // namespace trindle::engine::detail

@@ -1,5 +1,6 @@
 #include "platform/utf8_decode.h"
 
+#include "engine/new_string.h"
 #include "engine/parallel_pieces.h"
 #include "platform/utf8_units.h"
 
@@ -69,7 +70,7 @@ std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
         offsets[p + 1] += offsets[p];
     }
     constexpr std::int64_t kStep = 64 * 1024;
-    QString text(offsets.back(), Qt::Uninitialized);
+    QString text = engine::detail::NewString(offsets.back()); // in huge pages when it is large
     std::vector<char> decoded(static_cast<std::size_t>(pieces), 0);
     QChar* const result = text.data(); // taken once: data() may detach, which no thread should do
     ForEachPiece(pieces, [&](int piece) {

@@ -1,5 +1,6 @@
 #include "platform/utf8_of.h"
 
+#include "engine/new_string.h"
 #include "engine/parallel_pieces.h"
 
 #include <QStringEncoder>
@@ -240,6 +241,9 @@ Utf8InPieces::Utf8InPieces(QStringView text, bool countLines) : text_(text) {
     }
     if (exact_) {
         out_ = QByteArray(offsets_.back(), Qt::Uninitialized);
+        // Fresh memory, written by several cores at once: in huge pages its first touch costs a
+        // fraction of what it costs in 4 KB pages.
+        engine::detail::AdviseHugePages(out_.data(), std::size_t(out_.size()));
         written_.assign(static_cast<std::size_t>(pieces), 0);
     }
 }

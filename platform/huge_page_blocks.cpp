@@ -1,0 +1,157 @@
+#include "platform/huge_page_blocks.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+// The address sanitizer checks every block through an operator new of its own; it stays.
+#if defined(__SANITIZE_ADDRESS__)
+#define TRINDLE_HUGE_PAGE_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRINDLE_HUGE_PAGE_NEW 0
+#endif
+#endif
+#ifndef TRINDLE_HUGE_PAGE_NEW
+#define TRINDLE_HUGE_PAGE_NEW 1
+#endif
+
+namespace trindle::platform {
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+// A large block's data starts this far into its first huge page, after the length of its mapping:
+// every block mapped here has the same offset, which lets delete pass over nearly every other
+// pointer without looking further, and keeps the alignment operator new promises.
+constexpr std::uintptr_t kHeader = 64;
+// The large blocks alive at once: a text, its undo copy, a result, a file being read. A block past
+// these comes from malloc, as it would without the replacement.
+constexpr int kSlots = 64;
+
+std::atomic<void*> largeBlocks[kSlots];
+std::atomic<int> liveLargeBlocks{0};
+
+std::uintptr_t RoundUp(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1) / to * to; }
+
+[[maybe_unused]] void* FromMalloc(std::size_t size) {
+    // What the library's operator new does: malloc, the new-handler between tries, then bad_alloc.
+    for (;;) {
+        if (void* p = std::malloc(size == 0 ? 1 : size)) {
+            return p;
+        }
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) {
+            throw std::bad_alloc();
+        }
+        handler();
+    }
+}
+
+// A mapping of its own for `size` bytes, its data at `kHeader` into a huge page, with huge pages
+// asked for before its first touch; nullptr when the address space has no room or every slot is
+// taken (the caller then goes to malloc, which fails or succeeds as it always would).
+[[maybe_unused]] void* Mapped(std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (size > SIZE_MAX - kHeader - kHugePage - page) {
+        return nullptr;
+    }
+    const std::uintptr_t used = RoundUp(kHeader + size, page);
+    // A huge page more than needed, so that a huge-page boundary lies inside; the slack on either
+    // side of it goes back at once.
+    const std::uintptr_t asked = used + kHugePage;
+    void* const at = mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t start = RoundUp(begin, kHugePage);
+    if (start > begin) {
+        munmap(at, start - begin);
+    }
+    if (begin + asked > start + used) {
+        munmap(reinterpret_cast<void*>(start + used), begin + asked - (start + used));
+    }
+    madvise(reinterpret_cast<void*>(start), used, MADV_HUGEPAGE); // only advice: failure is harmless
+    *reinterpret_cast<std::uintptr_t*>(start) = used;
+    void* const data = reinterpret_cast<void*>(start + kHeader);
+    for (auto& slot : largeBlocks) {
+        void* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, data, std::memory_order_acq_rel)) {
+            liveLargeBlocks.fetch_add(1, std::memory_order_acq_rel);
+            return data;
+        }
+    }
+    munmap(reinterpret_cast<void*>(start), used);
+    return nullptr;
+}
+
+std::atomic<void*>* SlotOf(const void* p) noexcept {
+    if (p == nullptr || liveLargeBlocks.load(std::memory_order_acquire) == 0 ||
+        (reinterpret_cast<std::uintptr_t>(p) & (kHugePage - 1)) != kHeader) {
+        return nullptr;
+    }
+    for (auto& slot : largeBlocks) {
+        if (slot.load(std::memory_order_acquire) == p) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+[[maybe_unused]] void Release(void* p) noexcept {
+    if (std::atomic<void*>* const slot = SlotOf(p)) {
+        // A block is deleted once, so its slot is cleared by this call alone.
+        slot->store(nullptr, std::memory_order_release);
+        liveLargeBlocks.fetch_sub(1, std::memory_order_acq_rel);
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p) - kHeader;
+        munmap(reinterpret_cast<void*>(start), *reinterpret_cast<const std::uintptr_t*>(start));
+        return;
+    }
+    std::free(p);
+}
+
+} // namespace
+
+bool IsHugePageBlock(const void* p) noexcept { return SlotOf(p) != nullptr; }
+
+} // namespace trindle::platform
+
+#if TRINDLE_HUGE_PAGE_NEW
+
+namespace {
+
+void* Allocate(std::size_t size) {
+    if (size >= trindle::platform::kHugePageBlockFrom) {
+        if (void* p = trindle::platform::Mapped(size)) {
+            return p;
+        }
+    }
+    return trindle::platform::FromMalloc(size);
+}
+
+void* AllocateOrNull(std::size_t size) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void operator delete(void* p) noexcept { trindle::platform::Release(p); }
+void operator delete[](void* p) noexcept { trindle::platform::Release(p); }
+void operator delete(void* p, std::size_t) noexcept { trindle::platform::Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { trindle::platform::Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { trindle::platform::Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { trindle::platform::Release(p); }
+
+#endif
