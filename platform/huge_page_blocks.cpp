@@ -24,15 +24,18 @@ namespace trindle::platform {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-// A large block's data starts this far into its first huge page, after the length of its mapping:
-// every block mapped here has the same offset, which lets delete pass over nearly every other
-// pointer without looking further, and keeps the alignment operator new promises.
-constexpr std::uintptr_t kHeader = 64;
 // The large blocks alive at once: a text, its undo copy, a result, a file being read. A block past
 // these comes from malloc, as it would without the replacement.
 constexpr int kSlots = 64;
 
-std::atomic<void*> largeBlocks[kSlots];
+// A large block and the length of its mapping. Its length is kept here rather than in the block, so
+// that a block nobody writes (the store's check for room) never has a page touched.
+struct LargeBlock {
+    std::atomic<void*> data{nullptr};
+    std::atomic<std::size_t> length{0};
+};
+
+LargeBlock largeBlocks[kSlots];
 std::atomic<int> liveLargeBlocks{0};
 
 std::uintptr_t RoundUp(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1) / to * to; }
@@ -51,15 +54,15 @@ std::uintptr_t RoundUp(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1
     }
 }
 
-// A mapping of its own for `size` bytes, its data at `kHeader` into a huge page, with huge pages
-// asked for before its first touch; nullptr when the address space has no room or every slot is
-// taken (the caller then goes to malloc, which fails or succeeds as it always would).
+// A mapping of its own for `size` bytes, starting on a huge page, with huge pages asked for before
+// its first touch; nullptr when the address space has no room or every slot is taken (the caller
+// then goes to malloc, which fails or succeeds as it always would).
 [[maybe_unused]] void* Mapped(std::size_t size) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    if (size > SIZE_MAX - kHeader - kHugePage - page) {
+    if (size > SIZE_MAX - kHugePage - page) {
         return nullptr;
     }
-    const std::uintptr_t used = RoundUp(kHeader + size, page);
+    const std::uintptr_t used = RoundUp(size, page);
     // A huge page more than needed, so that a huge-page boundary lies inside; the slack on either
     // side of it goes back at once.
     const std::uintptr_t asked = used + kHugePage;
@@ -75,27 +78,30 @@ std::uintptr_t RoundUp(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1
     if (begin + asked > start + used) {
         munmap(reinterpret_cast<void*>(start + used), begin + asked - (start + used));
     }
-    madvise(reinterpret_cast<void*>(start), used, MADV_HUGEPAGE); // only advice: failure is harmless
-    *reinterpret_cast<std::uintptr_t*>(start) = used;
-    void* const data = reinterpret_cast<void*>(start + kHeader);
-    for (auto& slot : largeBlocks) {
+    void* const data = reinterpret_cast<void*>(start);
+    madvise(data, used, MADV_HUGEPAGE); // only advice: failure is harmless
+    for (LargeBlock& slot : largeBlocks) {
         void* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, data, std::memory_order_acq_rel)) {
+        if (slot.data.compare_exchange_strong(empty, data, std::memory_order_acq_rel)) {
+            // Nobody else can ask about this block before it is returned.
+            slot.length.store(used, std::memory_order_relaxed);
             liveLargeBlocks.fetch_add(1, std::memory_order_acq_rel);
             return data;
         }
     }
-    munmap(reinterpret_cast<void*>(start), used);
+    munmap(data, used);
     return nullptr;
 }
 
-std::atomic<void*>* SlotOf(const void* p) noexcept {
+LargeBlock* SlotOf(const void* p) noexcept {
+    // Every large block starts on a huge page, which lets delete pass over nearly every other
+    // pointer without looking further.
     if (p == nullptr || liveLargeBlocks.load(std::memory_order_acquire) == 0 ||
-        (reinterpret_cast<std::uintptr_t>(p) & (kHugePage - 1)) != kHeader) {
+        (reinterpret_cast<std::uintptr_t>(p) & (kHugePage - 1)) != 0) {
         return nullptr;
     }
-    for (auto& slot : largeBlocks) {
-        if (slot.load(std::memory_order_acquire) == p) {
+    for (LargeBlock& slot : largeBlocks) {
+        if (slot.data.load(std::memory_order_acquire) == p) {
             return &slot;
         }
     }
@@ -103,12 +109,12 @@ std::atomic<void*>* SlotOf(const void* p) noexcept {
 }
 
 [[maybe_unused]] void Release(void* p) noexcept {
-    if (std::atomic<void*>* const slot = SlotOf(p)) {
+    if (LargeBlock* const slot = SlotOf(p)) {
         // A block is deleted once, so its slot is cleared by this call alone.
-        slot->store(nullptr, std::memory_order_release);
+        const std::size_t length = slot->length.load(std::memory_order_relaxed);
+        slot->data.store(nullptr, std::memory_order_release);
         liveLargeBlocks.fetch_sub(1, std::memory_order_acq_rel);
-        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p) - kHeader;
-        munmap(reinterpret_cast<void*>(start), *reinterpret_cast<const std::uintptr_t*>(start));
+        munmap(p, length);
         return;
     }
     std::free(p);

@@ -31,8 +31,9 @@ constexpr bool kReplaced = true;
 constexpr bool kReplaced = true;
 #endif
 
-// The VmFlags line of the mapping that holds `p`, or an empty string when no mapping holds it.
-QByteArray VmFlagsAt(const void* p) {
+// One field of the mapping that holds `p` in /proc/self/smaps ("VmFlags:", "Rss:"), or an empty
+// string when no mapping holds it.
+QByteArray MappingField(const void* p, const QByteArray& field) {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (!smaps.open(QIODevice::ReadOnly)) {
         return {};
@@ -51,8 +52,8 @@ QByteArray VmFlagsAt(const void* p) {
             inside = from <= at && at < to;
             continue;
         }
-        if (inside && line.startsWith("VmFlags:")) {
-            return line;
+        if (inside && line.startsWith(field)) {
+            return line.mid(field.size()).simplified();
         }
     }
     return {};
@@ -92,11 +93,14 @@ private slots:
             QVERIFY(block != nullptr);
             QVERIFY(IsHugePageBlock(block));
             QCOMPARE(reinterpret_cast<std::uintptr_t>(block) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
+            // Nothing is touched until the caller writes: a check for room costs no memory.
+            QCOMPARE(MappingField(block, "Rss:"), QByteArray("0 kB"));
+            if (HugePagesOffered()) {
+                QVERIFY2(MappingField(block, "VmFlags:").contains("hg"),
+                         MappingField(block, "VmFlags:").constData());
+            }
             std::memset(block, 0x5A, large);
             QCOMPARE(block[large - 1], '\x5A');
-            if (HugePagesOffered()) {
-                QVERIFY2(VmFlagsAt(block).contains(" hg"), VmFlagsAt(block).constData());
-            }
         }
         ::operator delete(blocks[0]);
         delete[] blocks[1];
@@ -104,7 +108,7 @@ private slots:
         ::operator delete(blocks[3], large);
         for (char* block : blocks) {
             QVERIFY(!IsHugePageBlock(block));
-            QVERIFY(VmFlagsAt(block + large / 2).isEmpty() || !VmFlagsAt(block + large / 2).contains(" hg"));
+            QVERIFY(!MappingField(block + large / 2, "VmFlags:").contains("hg"));
         }
 
         auto small = std::make_unique<char[]>(kHugePageBlockFrom - 1);
