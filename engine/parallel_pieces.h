@@ -22,29 +22,6 @@ inline int PiecesFor(std::int64_t size) {
     return static_cast<int>(std::max<std::int64_t>(pieces, 1));
 }
 
-// Runs `work(piece)` for every piece in [0, pieces). `work` must not throw. A thread that cannot be
-// started leaves its piece to the caller's thread.
-template <typename Work> void ForEachPiece(int pieces, const Work& work) {
-    std::vector<std::thread> threads;
-    std::vector<int> left;
-    threads.reserve(static_cast<std::size_t>(pieces));
-    left.reserve(static_cast<std::size_t>(pieces));
-    for (int piece = 1; piece < pieces; ++piece) {
-        try {
-            threads.emplace_back([&work, piece] { work(piece); });
-        } catch (...) {
-            left.push_back(piece);
-        }
-    }
-    work(0);
-    for (const int piece : left) {
-        work(piece);
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-}
-
 // Runs `work(piece)` for every piece in [0, pieces) on threads of their own while the caller goes on
 // with other work, until Join() (or the destructor) waits for them. `work` must not throw, and must
 // outlive the join. A thread that cannot be started leaves its piece to Join(), on the caller's
@@ -82,5 +59,15 @@ private:
     std::vector<std::thread> threads_;
     std::vector<int> left_;
 };
+
+// Runs `work(piece)` for every piece in [0, pieces), the first on the caller's thread, and returns
+// once every piece is done. `work` must not throw. A thread that cannot be started leaves its piece
+// to the caller's thread.
+template <typename Work> void ForEachPiece(int pieces, const Work& work) {
+    const auto others = [&work](int piece) { work(piece + 1); };
+    PiecesInBackground<decltype(others)> background(std::max(pieces - 1, 0), others);
+    work(0);
+    background.Join();
+}
 
 } // namespace trindle::engine

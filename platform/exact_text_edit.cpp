@@ -217,18 +217,17 @@ void ExactTextView::StoreText(QStringView text) {
     std::optional<Utf8InPieces> pieces;
     if (text.size() >= kUtf8InPiecesFrom) {
         pieces.emplace(text, true);
-        if (!pieces->Exact() || 3 * pieces->LongestLineUnits() > DisplayBreaks::kLongestLine) {
-            pieces.reset();
-        }
     }
     QByteArray utf8;
     std::vector<std::int64_t> breaks;
     std::size_t peak = 0;
-    if (pieces) {
+    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine) {
         peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(), oldBytes,
                                 keepUndo);
     } else {
-        utf8 = Utf8Of(text);
+        // Converted here from what was measured above, rather than measured once more.
+        utf8 = pieces ? pieces->Take() : Utf8Of(text);
+        pieces.reset();
         const LineEnds ends = LineEndsIn(utf8.constData(), utf8.size());
         peak = PeakBytesOfStore(utf8.size(), ends.lines, ends.longest, oldBytes, keepUndo);
         // Lines longer than a display line go in with display breaks: a byte each, and a line more

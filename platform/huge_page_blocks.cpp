@@ -8,18 +8,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-// The address sanitizer checks every block through an operator new of its own; it stays.
-#if defined(__SANITIZE_ADDRESS__)
-#define TRINDLE_HUGE_PAGE_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TRINDLE_HUGE_PAGE_NEW 0
-#endif
-#endif
-#ifndef TRINDLE_HUGE_PAGE_NEW
-#define TRINDLE_HUGE_PAGE_NEW 1
-#endif
-
 namespace trindle::platform {
 namespace {
 

@@ -10,12 +10,26 @@
 
 #include <cstddef>
 
+// The address sanitizer checks every block through an operator new of its own, which stays.
+#if defined(__SANITIZE_ADDRESS__)
+#define TRINDLE_HUGE_PAGE_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRINDLE_HUGE_PAGE_NEW 0
+#endif
+#endif
+#ifndef TRINDLE_HUGE_PAGE_NEW
+#define TRINDLE_HUGE_PAGE_NEW 1
+#endif
+
 namespace trindle::platform {
+
+// Whether this build replaces operator new at all.
+inline constexpr bool kHugePageNewBuilt = TRINDLE_HUGE_PAGE_NEW != 0;
 
 inline constexpr std::size_t kHugePageBlockFrom = std::size_t(16) << 20;
 
-// Whether `p` is a block that operator new mapped on its own. Always false under the address
-// sanitizer, whose own operator new stays in place there.
+// Whether `p` is a block that operator new mapped on its own; always false where it is not built.
 bool IsHugePageBlock(const void* p) noexcept;
 
 } // namespace trindle::platform

@@ -19,18 +19,6 @@ using trindle::platform::kHugePageBlockFrom;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kReplaced = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kReplaced = false;
-#else
-constexpr bool kReplaced = true;
-#endif
-#else
-constexpr bool kReplaced = true;
-#endif
-
 // One field of the mapping that holds `p` in /proc/self/smaps ("VmFlags:", "Rss:"), or an empty
 // string when no mapping holds it.
 QByteArray MappingField(const void* p, const QByteArray& field) {
@@ -77,7 +65,7 @@ class TestHugePageBlocks : public QObject {
 
 private slots:
     void init() {
-        if (!kReplaced) {
+        if (!trindle::platform::kHugePageNewBuilt) {
             QSKIP("the address sanitizer keeps its own operator new");
         }
     }
