@@ -50,8 +50,8 @@ constexpr bool Failed(std::size_t result) { return result == std::size_t(-1); }
 // converters search a table for every character (EUC-JP's takes some 50 ns), so a text in them
 // is encoded by asking the converter once for each character the text holds.
 bool EncodesCharacterByCharacter(const QByteArray& codeSet) {
-    static const char* const names[] = {"SHIFT_JIS", "SJIS", "EUC-JP",  "EUC-KR", "EUC-TW",
-                                        "GB2312",    "GBK",  "GB18030", "BIG5"};
+    static const char* const names[] = {"SHIFT_JIS", "SJIS",   "CP932",   "EUC-JP", "EUC-KR",
+                                        "EUC-TW",    "GB2312", "GB18030", "GBK",    "BIG5"};
     const QByteArray name = codeSet.toUpper();
     return std::any_of(std::begin(names), std::end(names), [&](const char* known) { return name == known; });
 }

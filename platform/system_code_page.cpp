@@ -3,11 +3,24 @@
 #include "platform/iconv_code_page_converter.h"
 #include "platform/icu_code_page_converter.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <iterator>
 #include <langinfo.h>
 
 namespace trindle::platform {
+
+namespace {
+
+// The spellings of Shift_JIS that locales report as their code set.
+bool IsShiftJis(const QByteArray& codeSet) {
+    static const char* const names[] = {"SHIFT_JIS", "SJIS", "SHIFT-JIS"};
+    const QByteArray name = codeSet.toUpper();
+    return std::any_of(std::begin(names), std::end(names), [&](const char* known) { return name == known; });
+}
+
+} // namespace
 
 std::unique_ptr<CodePageConverter> SystemCodePageConverter() {
     const QByteArray name = SystemCodePageName();
@@ -31,6 +44,13 @@ QByteArray CodePageNameFor(const char* localeName, const char* codeSet) {
         return QByteArrayLiteral("UTF-8");
     if (!codeSet || !*codeSet)
         return QByteArrayLiteral("UTF-8");
+    // Japanese text files are written on Windows, in Windows-31J: plain Shift_JIS plus the NEC and
+    // IBM extensions (circled numbers, Roman numerals, ㈱, 髙, 﨑) and its own forms of ～∥－￠￡￢.
+    // The C library's SHIFT_JIS has none of them, so a file from Windows would lose them at the
+    // first save. Its CP932 reads all of them, and writes every character that SHIFT_JIS can hold
+    // to the bytes SHIFT_JIS writes, so no file that was read and written alike before changes.
+    if (IsShiftJis(QByteArray(codeSet)))
+        return QByteArrayLiteral("CP932");
     return QByteArray(codeSet);
 }
 

@@ -18,7 +18,7 @@ namespace trindle::platform {
 std::unique_ptr<CodePageConverter> SystemCodePageConverter();
 
 // The system code page's name: the code set of the current LC_CTYPE locale, a C or POSIX locale
-// counting as UTF-8.
+// counting as UTF-8 and a Shift_JIS locale (any spelling) as Windows-31J, the C library's "CP932".
 QByteArray SystemCodePageName();
 
 // The same rule on given values: a locale name and the code set it reports.

@@ -1,7 +1,8 @@
 // The system code page converts exactly as the C library does: checked against iconv itself, code
 // by code, in whatever locale the test runs (C.UTF-8 in the ordinary run; ja_JP.SJIS and
 // ja_JP.EUC-JP under the tests that build those locales), and for every code set that Debian's
-// locales use.
+// locales use. A Shift_JIS locale reads and writes Windows-31J (the C library's CP932), and writes
+// every character that the C library's SHIFT_JIS can hold as SHIFT_JIS writes it.
 #include "code_page_cases.h"
 #include "platform/iconv_code_page_converter.h"
 #include "platform/system_code_page.h"
@@ -48,6 +49,12 @@ std::optional<QString> SystemDecodes(const char* codeSet, QByteArrayView bytes) 
 QByteArray SystemEncodes(const char* codeSet, const QString& character) {
     return Iconv(codeSet, "UTF-8", character.toUtf8()).value_or("?");
 }
+
+// A memo written on Japanese Windows: NEC special characters, a Roman numeral, circled numbers,
+// the Windows forms of the wave dash, minus and parallel, IBM extension kanji; and its bytes.
+QString Windows31JMemo() { return u"株式会社㈱ 第Ⅲ章 ①②③ ～－∥ 纊髙﨑"_s; }
+constexpr char Windows31JMemoBytes[] = "8a948eae89ef8ed0878a2091e687568fcd20874087418742208160817c8161"
+                                       "20fa5cfbfcfab1";
 
 QString Shown(const QString& text) {
     QStringList codes;
@@ -134,6 +141,65 @@ void CompareEncoding(const CodePageConverter& converter, const QByteArray& codeS
         QVERIFY(converter.FromText(QString(joinedText + joinedText)) == joinedBytes + joinedBytes);
 }
 
+// Every character of the Basic Multilingual Plane that the C library's `codeSet` can encode comes
+// out as it writes it.
+void CompareEncodingWhereHeld(const CodePageConverter& converter, const QByteArray& codeSet) {
+    Differences differences;
+    for (char32_t code = 0; code < 0x10000; ++code) {
+        if (QChar::isSurrogate(code))
+            continue;
+        const QString character = QString::fromUcs4(&code, 1);
+        const std::optional<QByteArray> system = Iconv(codeSet.constData(), "UTF-8", character.toUtf8());
+        if (!system)
+            continue;
+        const QByteArray ours = converter.FromText(character);
+        if (ours != *system)
+            differences.Add(u"U+"_s + QString::number(code, 16) + u" → "_s +
+                            QString::fromLatin1(ours.toHex()) + u", "_s + QString::fromLatin1(codeSet) +
+                            u": "_s + QString::fromLatin1(system->toHex()));
+    }
+    QVERIFY2(differences.None(), differences.Report().constData());
+}
+
+// Every single byte and every pair from a lead byte of 0x80 or above that Windows-31J decodes is
+// read and written back byte for byte. The one exception is a second code of a character that
+// Windows-31J has twice (the NEC row 0x87, the NEC-selected IBM rows 0xED and 0xEE, the IBM row
+// 0xFA): it is written as the one code that Windows writes for that character, which reads back
+// as the same text. A code that SHIFT_JIS reads and writes back alike always comes back as it was.
+// Then all the codes that come back, in one file.
+void CompareRoundTrip(const CodePageConverter& converter) {
+    Differences differences;
+    QByteArray joined;
+    int secondCodes = 0;
+    for (int first = 0; first < 256; ++first)
+        for (int second = first >= 0x80 ? 0 : 256; second <= 256; ++second) {
+            const QByteArray code =
+                second == 256 ? QByteArray(1, char(first)) : QByteArray(1, char(first)) + char(second);
+            const std::optional<QString> system = SystemDecodes("CP932", code);
+            if (!system)
+                continue;
+            const QByteArray back = converter.FromText(converter.ToText(code));
+            if (back == code) {
+                joined += code;
+                continue;
+            }
+            const std::optional<QString> sjis = SystemDecodes("SHIFT_JIS", code);
+            const bool sjisKeeps = sjis && SystemEncodes("SHIFT_JIS", *sjis) == code;
+            const bool secondCode =
+                !sjisKeeps && code.size() == 2 && QByteArray("\x87\xED\xEE\xFA").contains(code[0]) &&
+                back == SystemEncodes("CP932", *system) && SystemDecodes("CP932", back) == system;
+            if (secondCode) {
+                ++secondCodes;
+                continue;
+            }
+            differences.Add(QString::fromLatin1(code.toHex()) + u" → "_s + QString::fromLatin1(back.toHex()));
+        }
+    QVERIFY2(differences.None(), differences.Report().constData());
+    // 9 in the NEC row, 374 NEC-selected IBM codes and 15 in the IBM row.
+    QCOMPARE(secondCodes, 398);
+    QVERIFY(converter.FromText(converter.ToText(joined)) == joined);
+}
+
 } // namespace
 
 class TestSystemCodePage : public QObject {
@@ -148,8 +214,15 @@ private slots:
         QTest::newRow("POSIX counts as UTF-8")
             << QByteArray("POSIX") << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8");
         QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8");
-        QTest::newRow("Japanese Shift_JIS")
-            << QByteArray("ja_JP.SJIS") << QByteArray("SHIFT_JIS") << QByteArray("SHIFT_JIS");
+        QTest::newRow("Japanese Shift_JIS reads and writes Windows-31J")
+            << QByteArray("ja_JP.SJIS") << QByteArray("SHIFT_JIS") << QByteArray("CP932");
+        QTest::newRow("Shift_JIS spelt SJIS")
+            << QByteArray("ja_JP.SJIS") << QByteArray("SJIS") << QByteArray("CP932");
+        QTest::newRow("Shift_JIS spelt Shift-JIS, mixed case")
+            << QByteArray("ja_JP.sjis") << QByteArray("Shift-JIS") << QByteArray("CP932");
+        QTest::newRow("Shift_JIS X 0213 stays itself")
+            << QByteArray("ja_JP.SHIFT_JISX0213") << QByteArray("SHIFT_JISX0213")
+            << QByteArray("SHIFT_JISX0213");
         QTest::newRow("Japanese EUC-JP")
             << QByteArray("ja_JP.eucJP") << QByteArray("EUC-JP") << QByteArray("EUC-JP");
         QTest::newRow("no code set reported") << QByteArray("xx_XX") << QByteArray() << QByteArray("UTF-8");
@@ -174,6 +247,18 @@ private slots:
             << QByteArray("SHIFT_JIS") << Hex("81608161817c") << u"\u301C\u2016\u2212"_s;
         QTest::newRow("sjis code outside the system's table")
             << QByteArray("SHIFT_JIS") << Hex("f040") << u"\uFFFD@"_s;
+        QTest::newRow("windows-31j: the memo from Windows")
+            << QByteArray("CP932") << Hex(Windows31JMemoBytes) << Windows31JMemo();
+        QTest::newRow("windows-31j backslash and tilde, wave dash, parallel, minus, as Windows reads them")
+            << QByteArray("CP932") << Hex("5c7e81608161817c") << u"\\~\uFF5E\u2225\uFF0D"_s;
+        QTest::newRow("windows-31j second codes read as the first: NEC-selected IBM, IBM, NEC")
+            << QByteArray("CP932") << Hex("ed40fa5ceef9fa54878a") << u"纊纊￢￢㈱"_s;
+        QTest::newRow("windows-31j user-defined area")
+            << QByteArray("CP932") << Hex("f040f9fc") << u"\uE000\uE757"_s;
+        QTest::newRow("windows-31j undefined bytes and codes")
+            << QByteArray("CP932") << Hex("80a0fdfeff8540") << u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD@"_s;
+        QTest::newRow("windows-31j bad trail byte, lead byte cut off at the end")
+            << QByteArray("CP932") << Hex("87208740ed") << u"\uFFFD ①\uFFFD"_s;
         QTest::newRow("big5-hkscs one code, two characters")
             << QByteArray("BIG5-HKSCS") << Hex("8862") << u"\u00CA\u0304"_s;
         trindle::tests::AddCommonDecodeRows("SHIFT_JIS");
@@ -195,6 +280,17 @@ private slots:
             << QByteArray("SHIFT_JIS") << u"～∥－￠￡￢"_s << QByteArray("???") + Hex("8191819281ca");
         QTest::newRow("sjis backslash, tilde, yen sign, overline")
             << QByteArray("SHIFT_JIS") << u"\\~\u00A5\u203E"_s << Hex("5c7e5c7e");
+        QTest::newRow("windows-31j: the memo as Windows writes it")
+            << QByteArray("CP932") << Windows31JMemo() << Hex(Windows31JMemoBytes);
+        QTest::newRow("windows-31j writes 〜‖−¢£¬ as SHIFT_JIS does, and ～∥－￠￡￢ alike")
+            << QByteArray("CP932") << u"〜‖−¢£¬～∥－￠￡￢"_s
+            << Hex("81608161817c8191819281ca81608161817c8191819281ca");
+        QTest::newRow("windows-31j backslash, tilde, yen sign, overline as SHIFT_JIS does")
+            << QByteArray("CP932") << u"\\~\u00A5\u203E"_s << Hex("5c7e5c7e");
+        QTest::newRow("windows-31j a character held twice: the code Windows writes")
+            << QByteArray("CP932") << u"纊ⅰⅠ￢∵㈱"_s << Hex("fa5cfa40875481ca81e6878a");
+        QTest::newRow("windows-31j unmappable characters become ?")
+            << QByteArray("CP932") << u"a\u00E9\U0001F600한\uFEFFb"_s << QByteArray("a????b");
         QTest::newRow("sjis unmappable characters become ?")
             << QByteArray("SHIFT_JIS") << u"a\u00E9\U0001F600한b"_s << QByteArray("a???b");
         QTest::newRow("sjis byte order mark and invisible characters")
@@ -257,17 +353,25 @@ private slots:
         const QByteArray codeSet = nl_langinfo(CODESET);
         const auto system = trindle::platform::SystemCodePageConverter();
         std::setlocale(LC_ALL, "C");
+        if (locale == "ja_JP.SJIS") {
+            // Windows-31J, read and written as the C library's CP932 does, and every character
+            // that SHIFT_JIS holds written as SHIFT_JIS writes it.
+            QCOMPARE(codeSet, QByteArray("SHIFT_JIS"));
+            QCOMPARE(system->Name(), QByteArray("CP932"));
+            CompareDecoding(*system, "CP932");
+            CompareEncoding(*system, "CP932");
+            CompareEncodingWhereHeld(*system, "SHIFT_JIS");
+            CompareRoundTrip(*system);
+            const QByteArray memo = Iconv("CP932", "UTF-8", Windows31JMemo().toUtf8()).value_or("");
+            QCOMPARE(system->ToText(memo), Windows31JMemo());
+            QCOMPARE(system->FromText(system->ToText(memo)), memo);
+            return;
+        }
         QCOMPARE(system->Name(), codeSet);
         CompareDecoding(*system, codeSet);
         CompareEncoding(*system, codeSet);
-        if (locale == "ja_JP.SJIS") {
-            // What the system writes and reads for the characters Windows maps otherwise.
-            QCOMPARE(system->FromText(u"〜‖−¢£¬"_s), Hex("81608161817c8191819281ca"));
-            QCOMPARE(system->ToText(Hex("81608161817c8191819281ca")), u"〜‖−¢£¬"_s);
-            QCOMPARE(system->FromText(u"～∥－￠￡￢"_s), QByteArray("???") + Hex("8191819281ca"));
-        } else if (locale != "ja_JP.EUC-JP") {
+        if (locale != "ja_JP.EUC-JP")
             QCOMPARE(locale, QByteArray("C.UTF-8"));
-        }
     }
 
     // Every code set named by Debian's list of locales: its single bytes and the characters of the
