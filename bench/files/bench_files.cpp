@@ -283,7 +283,8 @@ void SaveInPlace(benchmark::State& state, const QByteArray& codePage) {
 } // namespace
 
 // Anchors first: each run measures them before what is compared with them. "icu:windows-31j" is
-// ICU's Windows table; the system code page of a Shift_JIS or EUC-JP locale goes through iconv.
+// ICU's Windows table; the system code page of a Shift_JIS locale is the C library's CP932, that of
+// an EUC-JP locale its EUC-JP, both through iconv.
 #define TRINDLE_OPEN_BENCHMARKS(label, which)                                                                \
     BENCHMARK_CAPTURE(Cat, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(5);          \
     BENCHMARK_CAPTURE(ReadAllAndDecode, label, QByteArray(which))                                            \
@@ -298,10 +299,12 @@ void SaveInPlace(benchmark::State& state, const QByteArray& codePage) {
 
 TRINDLE_OPEN_BENCHMARKS(shift_jis_icu, "icu:windows-31j");
 TRINDLE_OPEN_BENCHMARKS(shift_jis_iconv, "iconv:SHIFT_JIS");
+TRINDLE_OPEN_BENCHMARKS(windows_31j_iconv, "iconv:CP932");
 TRINDLE_OPEN_BENCHMARKS(euc_jp_iconv, "iconv:EUC-JP");
 TRINDLE_OPEN_BENCHMARKS(utf_8, "icu:UTF-8");
 TRINDLE_SAVE_BENCHMARKS(shift_jis_icu, "icu:windows-31j");
 TRINDLE_SAVE_BENCHMARKS(shift_jis_iconv, "iconv:SHIFT_JIS");
+TRINDLE_SAVE_BENCHMARKS(windows_31j_iconv, "iconv:CP932");
 TRINDLE_SAVE_BENCHMARKS(euc_jp_iconv, "iconv:EUC-JP");
 TRINDLE_SAVE_BENCHMARKS(utf_8, "icu:UTF-8");
 
