@@ -9,8 +9,8 @@ namespace trindle::platform {
 
 class IconvCodePageConverter : public CodePageConverter {
 public:
-    // A converter for a code set as the C library names it ("CP932", "EUC-JP", "ISO-8859-15",
-    // mostly the names nl_langinfo(CODESET) gives). Throws CodePageError when iconv knows no such code set.
+    // A converter for a code set as the C library names it ("CP932", "EUC-JP", "ISO-8859-15", mostly
+    // the names nl_langinfo(CODESET) gives). Throws CodePageError when iconv knows no such code set.
     explicit IconvCodePageConverter(QByteArray codeSet);
 
     QByteArray Name() const override;

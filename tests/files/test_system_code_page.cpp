@@ -363,6 +363,7 @@ private slots:
             CompareEncodingWhereHeld(*system, "SHIFT_JIS");
             CompareRoundTrip(*system);
             const QByteArray memo = Iconv("CP932", "UTF-8", Windows31JMemo().toUtf8()).value_or("");
+            QCOMPARE(memo, Hex(Windows31JMemoBytes));
             QCOMPARE(system->ToText(memo), Windows31JMemo());
             QCOMPARE(system->FromText(system->ToText(memo)), memo);
             return;
