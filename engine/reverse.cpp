@@ -148,10 +148,11 @@ private:
         while (pos < b) {
             qsizetype len = std::min(b - pos, piece);
             // Half a surrogate pair at the end would read as a character of its own, with a
-            // boundary before it: an emoji would lose its skin tone modifier.
+            // boundary before it (an emoji would lose its skin tone modifier): the piece ends
+            // before the pair instead.
             if (pos + len < b && QChar::isHighSurrogate(s_[pos + len - 1]) &&
                 QChar::isLowSurrogate(s_[pos + len]))
-                ++len;
+                --len;
             const bool last = pos + len == b;
             finder.reset(s_ + pos, len);
             qsizetype prev = 0;
