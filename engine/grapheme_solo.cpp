@@ -1,13 +1,19 @@
-// The answers come from Qt's own cluster rules (QTextBoundaryFinder), asked once: every unit of the
-// plane is set between neighbours it could join (a letter, and the Hangul jamo that join syllables),
-// so the table always agrees with the boundary finder that the rest of the reverse relies on.
+// The answers come from the same cluster rules as the rest of the reverse (GraphemeBreaks), asked
+// once: every unit of the plane is set between neighbours it could join (a letter, and the Hangul
+// jamo that join syllables), so the table always agrees with the iterator. One rule reaches further
+// than a neighbour: in the scripts that write conjuncts, a consonant joins the virama before it
+// when a consonant stands before that (क्ष is one cluster), so no consonant of the Indic syllabic
+// categories counts as standing alone.
 #include "engine/grapheme_solo.h"
+#include "engine/grapheme_breaks.h"
 
-#include <QString>
-#include <QTextBoundaryFinder>
+#include <QChar>
+
+#include <unicode/uchar.h>
 
 #include <bitset>
 #include <memory>
+#include <vector>
 
 namespace trindle::engine::detail {
 namespace {
@@ -19,6 +25,10 @@ constexpr int probeCount = 4;
 constexpr int probeLength = 4;
 constexpr int unitStride = probeCount * probeLength;
 
+bool consonant(char32_t c) {
+    return u_getIntPropertyValue(UChar32(c), UCHAR_INDIC_SYLLABIC_CATEGORY) == U_INSC_CONSONANT;
+}
+
 } // namespace
 
 struct GraphemeSolo::Tables {
@@ -28,8 +38,8 @@ struct GraphemeSolo::Tables {
 namespace {
 
 std::unique_ptr<GraphemeSolo::Tables> buildTables() {
-    QString text(0x10000 * unitStride, Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(text.data());
+    std::vector<char16_t> text(std::size_t(0x10000) * unitStride);
+    char16_t* d = text.data();
     for (char32_t u = 0; u < 0x10000; ++u) {
         for (const auto& probe : probes) {
             *d++ = u'\n';
@@ -38,9 +48,10 @@ std::unique_ptr<GraphemeSolo::Tables> buildTables() {
             *d++ = probe[1];
         }
     }
-    std::vector<bool> boundary(std::size_t(text.size()) + 1, false);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype b = finder.toNextBoundary(); b != -1; b = finder.toNextBoundary())
+    std::vector<bool> boundary(text.size() + 1, false);
+    GraphemeBreaks breaks;
+    breaks.reset(text.data(), qsizetype(text.size()));
+    for (qsizetype b = breaks.next(); b != -1; b = breaks.next())
         boundary[std::size_t(b)] = true;
     auto tables = std::make_unique<GraphemeSolo::Tables>();
     for (std::size_t u = 0; u < 0x10000; ++u) {
@@ -50,9 +61,8 @@ std::unique_ptr<GraphemeSolo::Tables> buildTables() {
             return boundary[u * unitStride + std::size_t(k) * probeLength + 2];
         };
         const auto after = [&](int k) { return boundary[u * unitStride + std::size_t(k) * probeLength + 3]; };
-        // Scripts with tailored rules join by their own syllables, whatever the probes show.
         const bool solo = before(0) && after(0) && before(1) && after(1) && before(2) && after(2) &&
-                          !GraphemeSolo::tailoredScript(char32_t(u));
+                          !consonant(char32_t(u));
         tables->solo[u] = solo;
         tables->joiner[u] = !before(0) && after(0) && u != 0x200D;
         tables->takesJoiners[u] = solo && !after(3);
@@ -65,41 +75,7 @@ const GraphemeSolo::Tables& tables() {
     return *tables;
 }
 
-bool isTailored(QChar::Script script) {
-    switch (script) {
-    case QChar::Script_Devanagari:
-    case QChar::Script_Bengali:
-    case QChar::Script_Gurmukhi:
-    case QChar::Script_Gujarati:
-    case QChar::Script_Oriya:
-    case QChar::Script_Tamil:
-    case QChar::Script_Telugu:
-    case QChar::Script_Kannada:
-    case QChar::Script_Malayalam:
-    case QChar::Script_Sinhala:
-    case QChar::Script_Thai:
-    case QChar::Script_Tibetan:
-    case QChar::Script_Myanmar:
-    case QChar::Script_Khmer:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
-
-bool GraphemeSolo::tailoredScript(char32_t c) {
-    if (c >= 0x10000)
-        return isTailored(QChar::script(c));
-    static const std::unique_ptr<std::bitset<0x10000>> plane = [] {
-        auto bits = std::make_unique<std::bitset<0x10000>>();
-        for (char32_t u = 0; u < 0x10000; ++u)
-            (*bits)[u] = isTailored(QChar::script(u));
-        return bits;
-    }();
-    return (*plane)[c];
-}
 
 bool GraphemeSolo::unit(char16_t u) { return tables().solo[u]; }
 
@@ -107,19 +83,16 @@ bool GraphemeSolo::joiner(char16_t u) { return tables().joiner[u]; }
 
 bool GraphemeSolo::takesJoiners(char16_t u) { return tables().takesJoiners[u]; }
 
-bool GraphemeSolo::codePoint(char32_t c, std::unordered_map<char32_t, bool>& cache) {
+bool GraphemeSolo::codePoint(char32_t c, std::unordered_map<char32_t, bool>& cache, GraphemeBreaks& breaks) {
     const auto known = cache.find(c);
     if (known != cache.end())
         return known->second;
     // Regional indicators join in pairs, which a probe between letters does not show.
-    bool solo = !(c >= 0x1F1E6 && c <= 0x1F1FF);
+    bool solo = !(c >= 0x1F1E6 && c <= 0x1F1FF) && !consonant(c);
     if (solo) {
         const char16_t text[4] = {u'a', QChar::highSurrogate(c), QChar::lowSurrogate(c), u'a'};
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(text), 4);
-        finder.setPosition(1);
-        const bool before = finder.isAtBoundary();
-        finder.setPosition(3);
-        solo = before && finder.isAtBoundary();
+        breaks.reset(text, 4);
+        solo = breaks.isBoundary(1) && breaks.isBoundary(3);
     }
     cache.emplace(c, solo);
     return solo;

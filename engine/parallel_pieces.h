@@ -2,8 +2,11 @@
 // own (the first on the caller's), and the call returns once every piece is done. The conversions
 // between the panes' UTF-8 and the program's UTF-16 touch every byte of a text of up to hundreds of
 // megabytes, and most of their time is memory and page faults, which several cores share well. It
-// uses nothing but the standard library, so the engine and the layers above it can share it.
+// uses nothing but the standard library and UsableCores, so the engine and the layers above it can
+// share it.
 #pragma once
+
+#include "engine/usable_cores.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,13 +16,16 @@
 
 namespace trindle::engine {
 
-// How many pieces a text of `size` units or bytes is cut into: one per core up to eight, none
-// smaller than a few megabytes (a thread costs tens of microseconds to start).
+// How many pieces a text of `size` units or bytes is cut into: one per core this process may run on,
+// up to eight, none smaller than a few megabytes (a thread costs tens of microseconds to start).
+// The cores are asked each time (a system call and a small file read, only for a large text): the
+// affinity of a running process can change.
 inline int PiecesFor(std::int64_t size) {
     constexpr std::int64_t kSmallest = std::int64_t{4} << 20;
-    const auto cores = static_cast<std::int64_t>(std::thread::hardware_concurrency());
-    std::int64_t pieces = std::min<std::int64_t>({cores, 8, size / kSmallest});
-    return static_cast<int>(std::max<std::int64_t>(pieces, 1));
+    const std::int64_t bySize = std::min<std::int64_t>(8, size / kSmallest);
+    if (bySize <= 1)
+        return 1;
+    return static_cast<int>(std::min<std::int64_t>(bySize, UsableCores()));
 }
 
 // Runs `work(piece)` for every piece in [0, pieces) on threads of their own while the caller goes on

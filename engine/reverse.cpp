@@ -1,12 +1,14 @@
 // Reverse: the mirror of the text by user-perceived character (extended grapheme cluster), so that
 // surrogate pairs, combining marks, emoji sequences and CR LF pairs come out whole and in their own
 // order. Runs of characters that stand alone (most text) are mirrored sixteen units a step; only
-// around characters that join their neighbours does the boundary finder run, on that stretch alone.
+// around characters that join their neighbours does ICU's character break iterator run, on that
+// stretch alone.
 //
 // A large text is cut into pieces that are mirrored at once, each on a thread of its own, the
 // first piece into the end of the result: the cuts lie between two characters that each stand alone
-// (as the stretches for the boundary finder begin and end), where no cluster rule reaches across.
+// (as the stretches for the iterator begin and end), where no cluster rule reaches across.
 #include "engine/reverse.h"
+#include "engine/grapheme_breaks.h"
 #include "engine/grapheme_solo.h"
 #include "engine/new_string.h"
 #include "engine/occurs.h"
@@ -14,11 +16,11 @@
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
 
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace trindle::engine {
@@ -45,32 +47,12 @@ bool holdsEveryCandidate(QStringView text) {
     return true;
 }
 
-// Whether Qt reports a boundary inside a character or a CR LF pair, which its syllable rules for
-// some scripts do (a surrogate pair or a CR LF after a Devanagari letter); those are never split.
-bool splitsUnit(const char16_t* s, qsizetype at) {
-    return (QChar::isHighSurrogate(s[at - 1]) && QChar::isLowSurrogate(s[at])) ||
-           (s[at - 1] == u'\r' && s[at] == u'\n');
-}
-
-// The whole text through the boundary finder, cluster by cluster.
-void mirrorWhole(const char16_t* s, qsizetype n, char16_t* out) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(s), n);
-    qsizetype prev = 0;
-    for (qsizetype q = finder.toNextBoundary(); q != -1; q = finder.toNextBoundary()) {
-        if (q <= prev || (q < n && splitsUnit(s, q)))
-            continue;
-        std::memcpy(out + n - q, s + prev, std::size_t(q - prev) * sizeof(char16_t));
-        prev = q;
-    }
-}
-
 class Mirror {
 public:
     Mirror(QStringView text, char16_t* out)
         : s_(reinterpret_cast<const char16_t*>(text.utf16())), n_(text.size()), out_(out) {}
 
-    // False when the text holds a character of a script with tailored rules (see GraphemeSolo).
-    bool run() {
+    void run() {
         qsizetype i = 0;
         while (i < n_) {
             // Invariant: i starts a cluster, or is the LF of a CR LF pair whose CR was written alone.
@@ -81,8 +63,6 @@ public:
             }
             const int here = soloAt(i);
             if (here > 0 && (i + here == n_ || soloAt(i + here) > 0)) {
-                if (tailored(i, i + here))
-                    return false;
                 if (here == 1) {
                     char16_t u = s_[i];
                     if (u == u'\r' && i + 1 < n_ && s_[i + 1] == u'\n')
@@ -97,15 +77,14 @@ public:
                 i += here;
                 continue;
             }
-            // A letter with combining marks after it (decomposed が, accented Latin) before a
-            // character that stands alone: one cluster, no boundary finder needed.
+            // A letter with combining marks after it (decomposed が, accented Latin, a Devanagari
+            // consonant with its vowel sign) before a character that stands alone: one cluster, no
+            // iterator needed.
             if (here == 1 && detail::GraphemeSolo::takesJoiners(s_[i])) {
                 qsizetype k = i + 1;
                 while (k < n_ && !QChar::isSurrogate(s_[k]) && detail::GraphemeSolo::joiner(s_[k]))
                     ++k;
                 if (k > i + 1 && (k == n_ || soloAt(k) > 0)) {
-                    if (tailored(i, k))
-                        return false;
                     std::memcpy(out_ + n_ - k, s_ + i, std::size_t(k - i) * sizeof(char16_t));
                     i = k;
                     continue;
@@ -117,31 +96,15 @@ public:
             qsizetype b = i + 1;
             while (!boundaryGuaranteed(b))
                 ++b;
-            if (tailored(a, b))
-                return false;
             mirrorClusters(a, b);
             i = b;
         }
-        return true;
     }
 
     // Whether the text may be cut before p into two parts that mirror on their own.
     bool cutsBefore(qsizetype p) { return p > 0 && p < n_ && boundaryGuaranteed(p); }
 
-    bool tailoredAt(qsizetype p) const { return tailored(p, p + 1); }
-
 private:
-    bool tailored(qsizetype from, qsizetype to) const {
-        for (qsizetype p = from; p < to; ++p) {
-            char32_t c = s_[p];
-            if (QChar::isHighSurrogate(c) && p + 1 < n_ && QChar::isLowSurrogate(s_[p + 1]))
-                c = QChar::surrogateToUcs4(s_[p], s_[p + 1]);
-            if (!detail::IsPlainUnit(s_[p]) && detail::GraphemeSolo::tailoredScript(c))
-                return true;
-        }
-        return false;
-    }
-
     // Length of the character at p when it stands alone in any context (1 or 2 units), else 0.
     int soloAt(qsizetype p) {
         const char16_t u = s_[p];
@@ -150,7 +113,7 @@ private:
         if (!QChar::isSurrogate(u))
             return detail::GraphemeSolo::unit(u) ? 1 : 0;
         if (QChar::isHighSurrogate(u) && p + 1 < n_ && QChar::isLowSurrogate(s_[p + 1]) &&
-            detail::GraphemeSolo::codePoint(QChar::surrogateToUcs4(u, s_[p + 1]), cache_))
+            detail::GraphemeSolo::codePoint(QChar::surrogateToUcs4(u, s_[p + 1]), cache_, breaks()))
             return 2;
         return 0;
     }
@@ -174,97 +137,98 @@ private:
         return soloEndsAt(p) && soloAt(p) > 0;
     }
 
-    // Writes the clusters of s[a, b) mirrored, a and b being cluster boundaries. The finder runs on
-    // pieces of bounded length (a boundary it reports before a piece's end is final, since it
-    // depends only on what comes before and on the next character, which a piece never cuts in
-    // two); a piece that holds no whole cluster is tried again twice as long.
+    // Writes the clusters of s[a, b) mirrored, a and b being cluster boundaries. The iterator runs
+    // on pieces of bounded length (it counts in 32 bits; a boundary it reports before a piece's end
+    // is final, since it depends only on what comes before and on the next character, which a piece
+    // never cuts in two); a piece that holds no whole cluster is tried again twice as long.
     void mirrorClusters(qsizetype a, qsizetype b) {
-        qsizetype piece = 4096;
+        detail::GraphemeBreaks& finder = breaks();
+        qsizetype piece = qsizetype{1} << 16;
         qsizetype pos = a;
         while (pos < b) {
             qsizetype len = std::min(b - pos, piece);
             // Half a surrogate pair at the end would read as a character of its own, with a
-            // boundary before it: an emoji would lose its skin tone modifier.
+            // boundary before it (an emoji would lose its skin tone modifier): the piece ends
+            // before the pair instead.
             if (pos + len < b && QChar::isHighSurrogate(s_[pos + len - 1]) &&
                 QChar::isLowSurrogate(s_[pos + len]))
-                ++len;
+                --len;
             const bool last = pos + len == b;
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
-                                       reinterpret_cast<const QChar*>(s_ + pos), len);
+            finder.reset(s_ + pos, len);
             qsizetype prev = 0;
-            for (qsizetype q = finder.toNextBoundary(); q != -1 && q > 0; q = finder.toNextBoundary()) {
+            for (qsizetype q = finder.next(); q != -1; q = finder.next()) {
                 if (q == len && !last)
                     break;
                 std::memcpy(out_ + n_ - (pos + q), s_ + pos + prev, std::size_t(q - prev) * sizeof(char16_t));
                 prev = q;
             }
             if (prev == 0) {
-                piece *= 2;
-                continue;
+                // A single cluster longer than the iterator can take (gigabytes of combining marks)
+                // is cut where the piece ends.
+                if (piece >= detail::GraphemeBreaks::kLongest) {
+                    std::memcpy(out_ + n_ - (pos + len), s_ + pos, std::size_t(len) * sizeof(char16_t));
+                    prev = len;
+                } else {
+                    piece *= 2;
+                    continue;
+                }
             }
             pos += prev;
         }
+    }
+
+    // Opened on first use: most text never needs it.
+    detail::GraphemeBreaks& breaks() {
+        if (!breaks_)
+            breaks_.emplace();
+        return *breaks_;
     }
 
     const char16_t* s_;
     qsizetype n_;
     char16_t* out_;
     std::unordered_map<char32_t, bool> cache_;
+    std::optional<detail::GraphemeBreaks> breaks_;
 };
 
 // How far past its nominal place a cut is looked for; text without a place to cut for that long
 // (a long run of combining marks, Hangul without spaces or punctuation) keeps two pieces together.
 constexpr qsizetype kCutSearch = 64 * 1024;
 
-enum class InPieces { Mirrored, Tailored, NotCut };
-
-// Mirrors the text into `out` in pieces. Tailored: it holds a character of a script with tailored
-// rules, so it goes to the boundary finder whole. NotCut: nothing or only part of it was written,
-// and the whole text is mirrored as one piece on the caller's thread.
-InPieces mirrorInPieces(QStringView text, int pieces, char16_t* out) {
-    const std::optional<std::vector<qsizetype>> cuts = detail::ReverseCuts(text, pieces);
-    if (!cuts)
-        return InPieces::Tailored;
-    const std::vector<qsizetype>& starts = *cuts;
+// Mirrors the text into `out` in pieces; false when nothing or only part of it was written, and
+// the whole text is to be mirrored as one piece on the caller's thread.
+bool mirrorInPieces(QStringView text, int pieces, char16_t* out) {
+    const std::vector<qsizetype> starts = detail::ReverseCuts(text, pieces);
     const int count = int(starts.size()) - 1;
     if (count < 2)
-        return InPieces::NotCut;
+        return false;
     const qsizetype n = text.size();
-    enum Outcome : char { Mirrored, Tailored, Failed };
-    std::vector<Outcome> outcomes(std::size_t(count), Failed);
+    std::vector<char> done(std::size_t(count), 0);
     ForEachPiece(count, [&](int piece) {
         const qsizetype a = starts[std::size_t(piece)];
         const qsizetype b = starts[std::size_t(piece) + 1];
-        // The boundary finder and the cache may run out of memory; the piece then counts as not
-        // done, and the caller's thread does the whole text again, where such a failure throws.
+        // The iterator and the cache may run out of memory; the piece then counts as not done, and
+        // the caller's thread does the whole text again, where such a failure throws.
         try {
-            outcomes[std::size_t(piece)] =
-                Mirror(text.sliced(a, b - a), out + n - b).run() ? Mirrored : Tailored;
+            Mirror(text.sliced(a, b - a), out + n - b).run();
+            done[std::size_t(piece)] = 1;
         } catch (...) {
-            outcomes[std::size_t(piece)] = Failed;
         }
     });
-    if (std::find(outcomes.begin(), outcomes.end(), Tailored) != outcomes.end())
-        return InPieces::Tailored;
-    if (std::find(outcomes.begin(), outcomes.end(), Failed) != outcomes.end())
-        return InPieces::NotCut;
-    return InPieces::Mirrored;
+    return std::find(done.begin(), done.end(), 0) == done.end();
 }
 
 } // namespace
 
-std::optional<std::vector<qsizetype>> detail::ReverseCuts(QStringView text, int pieces) {
+std::vector<qsizetype> detail::ReverseCuts(QStringView text, int pieces) {
     const qsizetype n = text.size();
     std::vector<qsizetype> starts{0};
     Mirror whole(text, nullptr);
     for (int k = 1; k < pieces; ++k) {
         qsizetype p = std::max(n * k / pieces, starts.back() + 1);
         const qsizetype end = std::min(n, p + kCutSearch);
-        for (; p < end && !whole.cutsBefore(p); ++p) {
-            // Such a text goes to the boundary finder whole; no need to look further.
-            if (whole.tailoredAt(p))
-                return std::nullopt;
-        }
+        while (p < end && !whole.cutsBefore(p))
+            ++p;
         if (p < end)
             starts.push_back(p);
     }
@@ -276,13 +240,9 @@ std::optional<QString> detail::ReverseTextInPieces(QStringView text, int pieces)
     if (holdsEveryCandidate(text))
         return std::nullopt;
     QString out = detail::NewString(text.size());
-    const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
     auto* d = reinterpret_cast<char16_t*>(out.data());
-    const InPieces inPieces = pieces > 1 ? mirrorInPieces(text, pieces, d) : InPieces::NotCut;
-    // A piece that meets a tailored script tells of the whole text what the single mirror would
-    // find out on its way: the text goes to the boundary finder whole.
-    if (inPieces == InPieces::Tailored || (inPieces == InPieces::NotCut && !Mirror(text, d).run()))
-        mirrorWhole(s, text.size(), d);
+    if (pieces <= 1 || !mirrorInPieces(text, pieces, d))
+        Mirror(text, d).run();
     return out;
 }
 

@@ -17,8 +17,6 @@ std::optional<QString> ReverseTextInPieces(QStringView text, int pieces);
 // Where the pieces begin, from 0 up to the text's size at the end: each cut at its nominal place
 // (the size times k / pieces) or a little after it, at the first place between two characters that
 // each stand alone, other than inside a CR LF pair; a cut with no such place near it is left out.
-// std::nullopt when a character of a script with tailored cluster rules was seen on the way: such
-// a text goes to the boundary finder whole.
-std::optional<std::vector<qsizetype>> ReverseCuts(QStringView text, int pieces);
+std::vector<qsizetype> ReverseCuts(QStringView text, int pieces);
 
 } // namespace trindle::engine::detail

@@ -6,7 +6,8 @@
 
 namespace trindle::bench {
 
-int RunWidgetBenchmarks(int argc, char** argv, const std::function<void()>& registerMore) {
+int RunWidgetBenchmarks(int argc, char** argv, const std::function<void()>& registerMore,
+                        const std::function<void()>& release) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
@@ -17,6 +18,8 @@ int RunWidgetBenchmarks(int argc, char** argv, const std::function<void()>& regi
         registerMore();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (release)
+        release();
     return 0;
 }
 

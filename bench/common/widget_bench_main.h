@@ -6,7 +6,9 @@
 
 namespace trindle::bench {
 
-// `registerMore` adds benchmarks that can only be registered at run time.
-int RunWidgetBenchmarks(int argc, char** argv, const std::function<void()>& registerMore = {});
+// `registerMore` adds benchmarks that can only be registered at run time; `release`, called once the
+// benchmarks have run and before the application object goes, destroys the widgets they kept.
+int RunWidgetBenchmarks(int argc, char** argv, const std::function<void()>& registerMore = {},
+                        const std::function<void()>& release = {});
 
 } // namespace trindle::bench

@@ -43,15 +43,21 @@ struct Window {
     explicit Window(qsizetype units) { window.Text1()->StoreText(UpperText(units)); }
 };
 
+// The windows are made once they are first asked for (the large one after the 25 M-unit one is gone
+// from use) and destroyed before the application object, which their widgets need until then.
+std::unique_ptr<Window> shared;
+std::unique_ptr<Window> sharedLarge;
+
 Window& Shared() {
-    static Window w(kUpperUnits);
-    return w;
+    if (!shared)
+        shared = std::make_unique<Window>(kUpperUnits);
+    return *shared;
 }
 
-// The large window is made once it is first asked for, after the 25 M-unit one is gone from use.
 Window& SharedLarge() {
-    static Window w(kLargeUpperUnits);
-    return w;
+    if (!sharedLarge)
+        sharedLarge = std::make_unique<Window>(kLargeUpperUnits);
+    return *sharedLarge;
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -152,7 +158,11 @@ void Register(const char* name, int button) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return trindle::bench::RunWidgetBenchmarks(argc, argv, [] {
+    const auto release = [] {
+        sharedLarge.reset();
+        shared.reset();
+    };
+    const auto registerAll = [] {
         Register("RemoveSpaces", 1);
         Register("RemoveCrLf", 2);
         Register("RemoveCr", 13);
@@ -167,5 +177,6 @@ int main(int argc, char** argv) {
         RegisterLarge("Painted100M/RemoveBackspaces", 15);
         RegisterLarge("Painted100M/RemoveTabs", 16);
         RegisterLarge("Painted100M/Reverse", 12);
-    });
+    };
+    return trindle::bench::RunWidgetBenchmarks(argc, argv, registerAll, release);
 }

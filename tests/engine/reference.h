@@ -1,13 +1,16 @@
 // Plain reference versions of the engine's operations, written for clarity and nothing else: the
 // removal and count unit by unit, find and replace by comparing at every position, and reverse as
-// the text's grapheme clusters read back to front. The tests and the fuzzer check the engine
-// against them.
+// the text's grapheme clusters (by ICU's character break iterator, over the whole text at once) read
+// back to front. The tests and the fuzzer check the engine against them.
 #pragma once
 
 #include <QChar>
 #include <QString>
 #include <QStringList>
-#include <QTextBoundaryFinder>
+
+#include <unicode/ubrk.h>
+
+#include <memory>
 
 namespace trindle::engine::reference {
 
@@ -107,24 +110,22 @@ inline const QStringList& placeholderCandidates() {
     return candidates;
 }
 
-// The clusters of the whole text, last one first; a null string is the refusal. Qt's syllable rules
-// for some scripts report boundaries inside a surrogate pair or a CR LF pair; those do not count.
+// The clusters of the whole text, last one first; a null string is the refusal.
 inline QString reverseText(QStringView text) {
     bool every = true;
     for (const QString& candidate : placeholderCandidates())
         every = every && text.contains(candidate);
     if (every)
         return QString();
-    const QString whole = text.toString();
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> finder(
+        ubrk_open(UBRK_CHARACTER, "", text.utf16(), int32_t(text.size()), &status), &ubrk_close);
+    if (U_FAILURE(status))
+        qFatal("ICU's character break iterator did not open: %s", u_errorName(status));
     QStringList clusters;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, whole);
     qsizetype prev = 0;
-    for (qsizetype b = finder.toNextBoundary(); b != -1; b = finder.toNextBoundary()) {
-        if (b < whole.size() && ((whole[b - 1].isHighSurrogate() && whole[b].isLowSurrogate()) ||
-                                 (whole[b - 1] == u'\r' && whole[b] == u'\n')))
-            continue;
-        if (b > prev)
-            clusters.append(whole.mid(prev, b - prev));
+    for (int32_t b = ubrk_next(finder.get()); b != UBRK_DONE; b = ubrk_next(finder.get())) {
+        clusters.append(text.mid(prev, b - prev).toString());
         prev = b;
     }
     QString out = QStringLiteral(""); // empty, not null

@@ -285,6 +285,9 @@ void TestPieces::reverseInPieces_data() {
         {"variation selector", Background::Mixed, u"❤\uFE0F"_qs, QString()},
         {"skin tone modifier", Background::Mixed, u"👍🏻"_qs, QString()},
         {"regional indicators, odd run", Background::Mixed, QString(u"🇯"_qs).repeated(41), QString()},
+        {"flag after an emoji", Background::Mixed, u"😀🇯🇵"_qs, QString()},
+        {"Devanagari conjunct and spacing mark", Background::Mixed, u"\u0915\u094D\u0937\u093E"_qs,
+         QString()},
         {"Hangul jamo", Background::Mixed, u"\u1100\u1161\u11A8"_qs, QString()},
         {"prepended concatenation mark", Background::Mixed, u"\u0600a"_qs, QString()},
         {"marks longer than the cut search", Background::Mixed, u"a"_qs + QString(70000, QChar(0x0301)),
@@ -330,33 +333,30 @@ void TestPieces::reverseInPieces() {
     }
 }
 
-// Where reverse cuts: near every nominal place in ordinary text, nowhere in a text of a tailored
-// script, and not inside a stretch that offers no safe place.
+// Where reverse cuts: near every nominal place in ordinary text, Devanagari with its vowel signs
+// included, and not inside a stretch that offers no safe place.
 void TestPieces::reverseCuts_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("cuts"); // -1: not cut, the text goes to the boundary finder whole
+    QTest::addColumn<int>("cuts");
     const QString mixed = mixedText();
     QTest::newRow("mixed text: every cut") << mixed << pieces - 1;
     QTest::newRow("marks longer than the search at every cut: none")
         << withSnippetAtCuts(mixed, u"a"_qs + QString(70000, QChar(0x0301)), [](int) { return 2; }) << 0;
-    QTest::newRow("Devanagari at a cut")
-        << withSnippetAtCuts(mixed, u"\u0915"_qs, [](int) { return 0; }) << -1;
+    QTest::newRow("Devanagari throughout: every cut")
+        << repeatedTo(u"किताब हिंदी। "_qs, textUnits) << pieces - 1;
     QTest::newRow("Hangul throughout: no place to cut") << repeatedTo(u"한국어"_qs, textUnits) << 0;
 }
 
 void TestPieces::reverseCuts() {
     QFETCH(QString, text);
     QFETCH(int, cuts);
-    const std::optional<std::vector<qsizetype>> starts = detail::ReverseCuts(text, pieces);
-    QCOMPARE(starts.has_value(), cuts >= 0);
-    if (!starts)
-        return;
-    QCOMPARE(int(starts->size()) - 2, cuts);
-    QCOMPARE(starts->front(), qsizetype(0));
-    QCOMPARE(starts->back(), text.size());
-    for (std::size_t k = 1; k + 1 < starts->size(); ++k) {
-        const qsizetype cut = (*starts)[k];
-        QVERIFY(cut > (*starts)[k - 1]);
+    const std::vector<qsizetype> starts = detail::ReverseCuts(text, pieces);
+    QCOMPARE(int(starts.size()) - 2, cuts);
+    QCOMPARE(starts.front(), qsizetype(0));
+    QCOMPARE(starts.back(), text.size());
+    for (std::size_t k = 1; k + 1 < starts.size(); ++k) {
+        const qsizetype cut = starts[k];
+        QVERIFY(cut > starts[k - 1]);
         // Ordinary text has a place to cut within a few units: no line is longer than about ten.
         QVERIFY(cut - nominalCut(text.size(), int(k)) < 40);
     }

@@ -1,10 +1,18 @@
 // Reverse: the mirror by user-perceived character, and the refusal.
 #include "engine/grapheme_solo.h"
+#include "engine/reverse.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
 #include "reference.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+
+#include <memory>
+#include <vector>
 
 using namespace trindle::engine;
 
@@ -26,9 +34,12 @@ private slots:
 
     void reverse_data();
     void reverse();
+    void unicodeBreakTest_data();
+    void unicodeBreakTest();
     void refusal_data();
     void refusal();
     void plainUnitsStandAlone();
+    void soloUnitsNeverJoinAVirama();
 };
 
 void TestReverse::reverse_data() {
@@ -79,15 +90,33 @@ void TestReverse::reverse_data() {
          QString(u"\r\n。き\u3099か\u3099"_qs).repeated(40)},
         {"marks on a letter, then an emoji", u"e\u0301\u0308😀"_qs, u"😀e\u0301\u0308"_qs},
         {"marks on a letter, then ZWJ", u"e\u0301\u200D😀"_qs, u"😀e\u0301\u200D"_qs},
-        {"Devanagari syllables", u"a\u0915\u094D\u0937b"_qs, u"b\u0915\u094D\u0937a"_qs},
+        {"Devanagari vowel sign and conjunct", u"a\u0915\u093F\u0915\u094D\u0937b"_qs,
+         u"b\u0915\u094D\u0937\u0915\u093Fa"_qs},
+        {"conjunct after a vector block", QString(20, u'a') + u"\u0915\u094D\u0937 "_qs,
+         u" \u0915\u094D\u0937"_qs + QString(20, u'a')},
         {"emoji and CR LF after Devanagari stay whole", u"\u0915😀\r\n"_qs, u"\r\n😀\u0915"_qs},
         {"mark on a symbol, Devanagari later", u"a\u2A00\u0900b\u0915"_qs, u"\u0915b\u2A00\u0900a"_qs},
         {"Thai", u"\u0E01\u0E33x"_qs, u"x\u0E01\u0E33"_qs},
-        {"long stretch for the boundary finder",
-         QString(QChar(0xD800) + u"a\u0301\u1100\u1161"_qs).repeated(3000),
-         QString(u"\u1100\u1161a\u0301"_qs + QChar(0xD800)).repeated(3000)},
-        {"skin tone modifier where the boundary finder's piece ends",
-         u"x́́́́"_qs + QString(u"👍🏻"_qs).repeated(1500), QString(u"👍🏻"_qs).repeated(1500) + u"x́́́́"_qs},
+        {"long stretch for the iterator", QString(QChar(0xD800) + u"a\u0301\u1100\u1161"_qs).repeated(15000),
+         QString(u"\u1100\u1161a\u0301"_qs + QChar(0xD800)).repeated(15000)},
+        {"skin tone modifier where the iterator's piece ends",
+         u"x́́́́"_qs + QString(u"👍🏻"_qs).repeated(17000),
+         QString(u"👍🏻"_qs).repeated(17000) + u"x́́́́"_qs},
+        // Emoji and the other sequences people write, as Unicode joins them.
+        {"flag after an emoji", u"日本代表😀🇯🇵"_qs, u"🇯🇵😀表代本日"_qs},
+        {"two flags after an emoji", u"😀🇯🇵🇺🇸"_qs, u"🇺🇸🇯🇵😀"_qs},
+        {"odd run of regional indicators", u"🇯🇵🇺x"_qs, u"x🇺🇯🇵"_qs},
+        {"family with skin tones", u"a👩🏽\u200D🤝\u200D👨🏻b"_qs,
+         u"b👩🏽\u200D🤝\u200D👨🏻a"_qs},
+        {"skin tone after a vector block", QString(20, u'a') + u"👍🏽"_qs,
+         u"👍🏽"_qs + QString(20, u'a')},
+        {"keycaps", u"1\uFE0F\u20E3#\uFE0F\u20E3"_qs, u"#\uFE0F\u20E31\uFE0F\u20E3"_qs},
+        {"tag flag", u"x🏴\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007Fy"_qs,
+         u"y🏴\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007Fx"_qs},
+        {"half-width kana with its voiced mark", u"ｶﾞｷﾞ"_qs, u"ｷﾞｶﾞ"_qs},
+        {"spacing mark after a space", u"a \u0903b"_qs, u"b \u0903a"_qs},
+        {"Hangul jamo, syllable and trailing jamo", u"\u1100\u1161\uAC00\u11A8!"_qs,
+         u"!\uAC00\u11A8\u1100\u1161"_qs},
         {"five candidates only", reference::placeholderCandidates().mid(0, 5).join(u""_qs),
          reference::reverseText(reference::placeholderCandidates().mid(0, 5).join(u""_qs))},
         {"candidate 4 without its apostrophe", u"\b\t =&;>%#(+@_~"_qs, u"~_@+(#%>;&= \t\b"_qs},
@@ -104,6 +133,58 @@ void TestReverse::reverse() {
     QVERIFY(result.has_value());
     QCOMPARE(*result, expected);
     QCOMPARE(*result, reference::reverseText(text));
+}
+
+// Every line of Unicode's own test of cluster boundaries (hex code points, with "÷" where a cluster
+// ends and "×" where it goes on): the line's clusters come back in reverse order, each unchanged.
+// Each line also runs between runs of plain controls, so that the vector path meets it, and cut
+// into three pieces.
+void TestReverse::unicodeBreakTest_data() {
+    QTest::addColumn<QStringList>("clusters");
+    QFile file(QStringLiteral(TRINDLE_GRAPHEME_BREAK_TEST));
+    if (!file.open(QIODevice::ReadOnly))
+        QFAIL("GraphemeBreakTest.txt not found at configure time: install Debian's unicode-data");
+    int lineNumber = 0;
+    int lines = 0;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        const QString line = QString::fromUtf8(file.readLine()).section(u'#', 0, 0).trimmed();
+        if (line.isEmpty())
+            continue;
+        QStringList clusters;
+        QString cluster;
+        for (const QString& field : line.split(u' ', Qt::SkipEmptyParts)) {
+            if (field == u"÷"_qs) {
+                if (!cluster.isEmpty())
+                    clusters.append(cluster);
+                cluster.clear();
+            } else if (field != u"×"_qs) {
+                bool ok = false;
+                const char32_t c = field.toUInt(&ok, 16);
+                QVERIFY2(ok, qPrintable(u"line %1: %2"_qs.arg(lineNumber).arg(field)));
+                cluster.append(QString::fromUcs4(&c, 1));
+            }
+        }
+        QVERIFY2(cluster.isEmpty(), qPrintable(u"line %1 does not end with a break"_qs.arg(lineNumber)));
+        for (const char* suffix : {"", " (scalar)"})
+            QTest::newRow(qPrintable(u"line %1%2"_qs.arg(lineNumber).arg(QLatin1StringView(suffix))))
+                << clusters;
+        ++lines;
+    }
+    // Unicode 15.0's file: a shorter one would mean a different file or a broken read.
+    QVERIFY2(lines >= 602, qPrintable(u"only %1 lines read"_qs.arg(lines)));
+}
+
+void TestReverse::unicodeBreakTest() {
+    QFETCH(QStringList, clusters);
+    const QString text = clusters.join(QString());
+    QString expected;
+    for (qsizetype k = clusters.size() - 1; k >= 0; --k)
+        expected += clusters[k];
+    QCOMPARE(ReverseText(text), std::optional<QString>(expected));
+    const QString controls(40, QChar(0x0007));
+    const std::optional<QString> padded = detail::ReverseTextInPieces(QString(controls + text + controls), 3);
+    QCOMPARE(padded, std::optional<QString>(controls + expected + controls));
 }
 
 void TestReverse::refusal_data() {
@@ -146,6 +227,30 @@ void TestReverse::plainUnitsStandAlone() {
     QVERIFY(!detail::GraphemeSolo::joiner(u'\u200D'));
     QVERIFY(detail::GraphemeSolo::takesJoiners(u'\u304B'));
     QVERIFY(!detail::GraphemeSolo::takesJoiners(u'\r'));
+}
+
+// A unit that stands alone by the table is never joined to a virama before it (ICU joins a
+// conjunct's consonants into one cluster), whichever virama and whatever the unit itself is.
+void TestReverse::soloUnitsNeverJoinAVirama() {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks(
+        ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
+    QVERIFY(U_SUCCESS(status));
+    std::vector<char16_t> probes;
+    for (char16_t virama = 0; virama < 0xD800; ++virama) {
+        if (u_getCombiningClass(virama) != 9)
+            continue;
+        // Each unit as the consonant before the virama and as the unit after it.
+        probes.clear();
+        for (char32_t u = 0; u < 0xD800; ++u)
+            probes.insert(probes.end(), {u'\n', char16_t(u), virama, char16_t(u)});
+        ubrk_setText(breaks.get(), probes.data(), int32_t(probes.size()), &status);
+        QVERIFY(U_SUCCESS(status));
+        for (char32_t u = 0; u < 0xD800; ++u)
+            if (detail::GraphemeSolo::unit(char16_t(u)) && !ubrk_isBoundary(breaks.get(), int32_t(u * 4 + 3)))
+                QFAIL(qPrintable(u"U+%1 joins the virama U+%2 before it"_qs.arg(quint32(u), 4, 16)
+                                     .arg(quint32(virama), 4, 16)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestReverse)
