@@ -14,6 +14,8 @@ std::optional<QString> QtFileDialogService::ChooseFileToOpen() { return Choose(P
 
 std::optional<QString> QtFileDialogService::ChooseFileToSave() { return Choose(Purpose::Save); }
 
+int QtFileDialogService::Run(QFileDialog& dialog) { return dialog.exec(); }
+
 std::optional<QString> QtFileDialogService::Choose(Purpose purpose) {
     // A fresh dialog each time, set up the same way; only the last chosen name carries over, as the
     // folder it lies in and the name in the name box. No title, default suffix or overwrite question.
@@ -32,7 +34,7 @@ std::optional<QString> QtFileDialogService::Choose(Purpose purpose) {
         dialog.setDirectory(last.absolutePath());
         dialog.selectFile(last.fileName());
     }
-    if (dialog.exec() != QDialog::Accepted)
+    if (Run(dialog) != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())

@@ -22,6 +22,10 @@ public:
     // The name chosen last by either dialog; empty before the first choice.
     QString LastChosenName() const { return lastChosen_; }
 
+protected:
+    // Runs the set-up dialog and returns its result; tests answer it here, without a loop of its own.
+    virtual int Run(QFileDialog& dialog);
+
 private:
     enum class Purpose { Open, Save };
     std::optional<QString> Choose(Purpose purpose);

@@ -12,6 +12,7 @@
 #include <QTranslator>
 
 #include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::QtFileDialogService;
@@ -19,19 +20,31 @@ using namespace trindle::testing;
 
 namespace {
 
-// Runs `act` on the file dialog once it is up, from inside its own event loop.
-void WhenShown(std::function<void(QFileDialog*)> act) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog && dialog->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start(5);
-}
+// The real service with the dialog's run answered by the test: `act` sees the dialog exactly as the
+// service set it up and answers it, as a user would, without a modal loop. A timer polling for the
+// shown dialog raced with the dialog's own set-up on a busy machine and could leave the loop waiting.
+class AnsweredFileDialogService : public QtFileDialogService {
+public:
+    AnsweredFileDialogService() : QtFileDialogService(nullptr) {}
+
+    // The answer to the next dialog: accept with a chosen name, or cancel.
+    void WhenShown(std::function<void(QFileDialog*)> act) { act_ = std::move(act); }
+
+protected:
+    int Run(QFileDialog& dialog) override {
+        dialog.show();
+        result_ = QDialog::Rejected;
+        QObject::connect(&dialog, &QDialog::finished, [this](int result) { result_ = result; });
+        if (act_)
+            std::exchange(act_, {})(&dialog);
+        dialog.hide();
+        return result_;
+    }
+
+private:
+    std::function<void(QFileDialog*)> act_;
+    int result_ = QDialog::Rejected;
+};
 
 } // namespace
 
@@ -49,9 +62,9 @@ private slots:
     }
 
     void openDialogSettings() {
-        QtFileDialogService service(nullptr);
+        AnsweredFileDialogService service;
         QString acceptText;
-        WhenShown([&](QFileDialog* dialog) {
+        service.WhenShown([&](QFileDialog* dialog) {
             QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
             QCOMPARE(dialog->nameFilters(), QStringList{u"テキストファイル(*.txt)"_s});
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
@@ -69,15 +82,15 @@ private slots:
     // The name chosen last, by either dialog, is offered by the next; Cancel returns nothing and
     // keeps it.
     void lastNameIsOfferedAndCancelIsSilent() {
-        QtFileDialogService service(nullptr);
-        WhenShown([&](QFileDialog* dialog) {
+        AnsweredFileDialogService service;
+        service.WhenShown([&](QFileDialog* dialog) {
             dialog->selectFile(dir_.filePath(u"existing.txt"_s));
             static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(service.ChooseFileToOpen());
         QStringList offered;
         QString offeredFolder;
-        WhenShown([&](QFileDialog* dialog) {
+        service.WhenShown([&](QFileDialog* dialog) {
             offered = dialog->selectedFiles();
             offeredFolder = dialog->directory().absolutePath();
             dialog->reject();
@@ -89,8 +102,8 @@ private slots:
     }
 
     void saveDialogSettings() {
-        QtFileDialogService service(nullptr);
-        WhenShown([&](QFileDialog* dialog) {
+        AnsweredFileDialogService service;
+        service.WhenShown([&](QFileDialog* dialog) {
             QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
             QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
             QCOMPARE(dialog->nameFilters(), QStringList{u"テキストファイル(*.txt)"_s});
@@ -105,8 +118,8 @@ private slots:
     }
 
     void saveTakesANameWithoutExtensionAsTyped() {
-        QtFileDialogService service(nullptr);
-        WhenShown([&](QFileDialog* dialog) {
+        AnsweredFileDialogService service;
+        service.WhenShown([&](QFileDialog* dialog) {
             dialog->selectFile(dir_.filePath(u"new name"_s));
             static_cast<QDialog*>(dialog)->accept();
         });
