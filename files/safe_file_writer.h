@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -74,6 +75,7 @@ private:
     int targetFd_ = -1;     // the old file opened for writing, when that was possible
     int temporaryFd_ = -1;
     struct stat old_ {};
+    std::map<std::string, std::string> attributes_; // the old file's extended attributes, by name
 };
 
 // One whole save of `bytes` to `path` through SafeFileWriter. Throws FileError.
