@@ -159,6 +159,27 @@ bool SyncFile(int fd) {
     return true;
 }
 
+// Syncs the folder that holds `path`, so that a new file given to a name there stays under that
+// name through a crash. A folder this user may not read cannot be opened to be synced; the rename
+// has been made all the same.
+bool SyncFolderOf(const std::string& path) {
+    const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool synced = SyncFile(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+// Whether the file open on `fd` still has a name; a file every name of which was removed is kept
+// by the system only until it is closed, so whatever is written into it is lost.
+bool HasName(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
 } // namespace
 
 SafeFileWriter::~SafeFileWriter() { Cancel(); }
@@ -194,7 +215,7 @@ void SafeFileWriter::Open(const QString& path) {
         throw FileError("not an ordinary file");
     }
 
-    // Temporary files of saves that were killed would otherwise pile up beside the file, each as
+    // Temporary files of saves that were killed would otherwise pile up in the folder, each as
     // large as the text it was to hold.
     RemoveStaleTemporaries(target_);
 
@@ -252,7 +273,11 @@ bool SafeFileWriter::PrepareTemporary(bool existing) {
     }
     if (temporaryFd_ < 0)
         return false;
-    if (existing && !MatchIdentity()) {
+    // The old file's attributes are read once, from the file itself where it is open: the name may
+    // lead elsewhere, or nowhere, by the time the save is complete.
+    const bool attributesRead = !existing || (targetFd_ >= 0 ? DescriptorAttributes(targetFd_, attributes_)
+                                                             : PathAttributes(target_, attributes_));
+    if (existing && (!attributesRead || !MatchIdentity())) {
         DiscardTemporary();
         return false;
     }
@@ -272,9 +297,9 @@ bool SafeFileWriter::MatchIdentity() {
         ::fchown(temporaryFd_, old_.st_uid, old_.st_gid) != 0)
         return false;
 
-    Attributes wanted;
+    const Attributes& wanted = attributes_;
     Attributes present;
-    if (!PathAttributes(target_, wanted) || !DescriptorAttributes(temporaryFd_, present))
+    if (!DescriptorAttributes(temporaryFd_, present))
         return false;
     for (const auto& [name, value] : present)
         if (!wanted.count(name) && ::fremovexattr(temporaryFd_, name.c_str()) != 0)
@@ -331,6 +356,9 @@ void SafeFileWriter::CommitByRename(const ContentSource& content) {
         Fail("cannot write the file");
     if (!SyncFile(temporaryFd_))
         Fail("cannot write the file");
+    // The identity is checked against the old file as it was opened, never again by its name: a
+    // file removed or replaced meanwhile must not cost the finished new one, which then simply
+    // takes the name.
     if (method_ == Method::RenameOver && !MatchIdentity()) {
         // The written file could not keep the old one's identity after all.
         DiscardTemporary();
@@ -352,6 +380,8 @@ void SafeFileWriter::CommitByRename(const ContentSource& content) {
         Fail("cannot replace the file", error);
     }
     temporary_.clear();
+    if (!SyncFolderOf(target_))
+        Fail("cannot write the folder");
 }
 
 // Rewrites the old file itself. Nothing in it changes until the space for the whole new content
@@ -362,6 +392,8 @@ void SafeFileWriter::CommitInPlace(const ContentSource& content) {
     struct stat info {};
     if (::fstat(targetFd_, &info) != 0)
         Fail("cannot measure the file");
+    if (info.st_nlink == 0)
+        throw FileError("the file was removed during the save");
     const off_t oldSize = info.st_size;
     const off_t newSize = MeasureContent(content);
 
@@ -406,6 +438,9 @@ void SafeFileWriter::CommitInPlace(const ContentSource& content) {
         Fail("cannot complete the file");
     if (!SyncFile(targetFd_))
         Fail("cannot write the file");
+    // Removed while it was written: the new text is in no file.
+    if (!HasName(targetFd_))
+        throw FileError("the file was removed during the save");
 }
 
 void SafeFileWriter::DiscardTemporary() {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -48,9 +49,12 @@ public:
     // in a folder that takes no new file.
     void Open(const QString& path);
 
-    // Writes the whole content and makes it the file's. Throws FileError on any failure: the old
-    // file is then as it was (a full disk included), except when writing in place fails after the
-    // space was reserved (an input/output error).
+    // Writes the whole content and makes it the file's, and syncs the folder after a rename so that
+    // the name keeps the new file through a crash. Throws FileError on any failure: the old file is
+    // then as it was (a full disk included), except when writing in place fails after the space was
+    // reserved (an input/output error). When another program removes the file during the save, a
+    // finished temporary file takes the free name; a save in place into a file left with no name
+    // fails, since the content would reach no file.
     void WriteAndCommit(const ContentSource& content);
     void WriteAndCommit(QByteArrayView bytes);
 
@@ -74,6 +78,7 @@ private:
     int targetFd_ = -1;     // the old file opened for writing, when that was possible
     int temporaryFd_ = -1;
     struct stat old_ {};
+    std::map<std::string, std::string> attributes_; // the old file's extended attributes, by name
 };
 
 // One whole save of `bytes` to `path` through SafeFileWriter. Throws FileError.

@@ -14,9 +14,12 @@ namespace trindle::files {
 namespace {
 
 constexpr std::size_t kSuffixDigits = 8;
+constexpr std::size_t kStemNameBytes = 200; // at most this much of the file's name goes into the stem
 constexpr char kSuffixEnd[] = ".tmp";
 
-std::string NameStem(const std::string& target) { return "." + BaseNameOf(target).substr(0, 200) + "."; }
+std::string NameStem(const std::string& target) {
+    return "." + BaseNameOf(target).substr(0, kStemNameBytes) + ".";
+}
 
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -31,6 +34,20 @@ bool IsTemporaryNameFor(const std::string& name, const std::string& target) {
         name.compare(stem.size() + kSuffixDigits, endLength, kSuffixEnd) != 0)
         return false;
     for (std::size_t i = stem.size(); i < stem.size() + kSuffixDigits; ++i)
+        if (!IsLowerHex(name[i]))
+            return false;
+    return true;
+}
+
+bool IsTemporaryName(const std::string& name) {
+    // "." + the first 1 to 200 bytes of the file's name + "." + the digits + ".tmp"
+    const std::size_t tail = 1 + kSuffixDigits + (sizeof kSuffixEnd - 1);
+    if (name.size() < 2 + tail || name.size() > 1 + kStemNameBytes + tail || name.front() != '.')
+        return false;
+    const std::size_t digits = name.size() - tail + 1;
+    if (name[digits - 1] != '.' || name.compare(digits + kSuffixDigits, std::string::npos, kSuffixEnd) != 0)
+        return false;
+    for (std::size_t i = digits; i < digits + kSuffixDigits; ++i)
         if (!IsLowerHex(name[i]))
             return false;
     return true;
@@ -57,7 +74,7 @@ int RemoveStaleTemporaries(const std::string& target) {
     int removed = 0;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (!IsTemporaryNameFor(name, target))
+        if (!IsTemporaryName(name))
             continue;
         // Opened without following a link and without waiting on a FIFO; what it is comes from the
         // open file itself, so a name swapped meanwhile cannot pass off something else.

@@ -15,14 +15,19 @@ std::string TemporaryStem(const std::string& target);
 // save to `target` makes.
 bool IsTemporaryNameFor(const std::string& name, const std::string& target);
 
+// Whether `name` (no folder part) is one of the temporary files that a save to any file makes.
+bool IsTemporaryName(const std::string& name);
+
 // Takes the lock that tells a live save's temporary file from one a killed save left: held for as
 // long as the file descriptor is open, let go by the system when the process ends however it ends.
 // Returns false where the filesystem has no such locks (the save goes on, its file unmarked).
 bool LockTemporary(int fd);
 
-// Removes the temporary files beside `target` that a save left behind: regular files of this user
-// with exactly the name a save gives them, which no save holds locked. Files in use, anything of
-// another user's and names that only look alike stay. Returns how many were removed.
+// Removes the temporary files in `target`'s folder that saves left behind, those of saves to other
+// files of the folder included (a killed save to a name never saved again would otherwise leave its
+// file there for good): regular files of this user with exactly the name a save gives them, which
+// no save holds locked. Files in use, anything of another user's and names that only look alike
+// stay. Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& target);
 
 } // namespace trindle::files

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
+using trindle::files::IsTemporaryName;
 using trindle::files::IsTemporaryNameFor;
 using trindle::files::RemoveStaleTemporaries;
 using trindle::files::SafeFileWriter;
@@ -37,25 +38,35 @@ private slots:
                 QDir(Path(name)).removeRecursively();
     }
 
+    // Whether a name is one of the temporary files a save to notes.txt makes, and whether it is one
+    // that any save makes (to whatever file of the folder).
     void namesTheWriterMakes_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("temporary");
-        QTest::newRow("exact") << u".notes.txt.0a1b2c3d.tmp"_s << true;
-        QTest::newRow("seven digits") << u".notes.txt.0a1b2c3.tmp"_s << false;
-        QTest::newRow("nine digits") << u".notes.txt.0a1b2c3d4.tmp"_s << false;
-        QTest::newRow("upper-case digits") << u".notes.txt.0A1B2C3D.tmp"_s << false;
-        QTest::newRow("not hexadecimal") << u".notes.txt.0a1b2c3g.tmp"_s << false;
-        QTest::newRow("another file's") << u".other.txt.0a1b2c3d.tmp"_s << false;
-        QTest::newRow("a prefix of the name") << u".notes.0a1b2c3d.tmp"_s << false;
-        QTest::newRow("not hidden") << u"notes.txt.0a1b2c3d.tmp"_s << false;
-        QTest::newRow("longer ending") << u".notes.txt.0a1b2c3d.tmpx"_s << false;
-        QTest::newRow("other ending") << u".notes.txt.0a1b2c3d.bak"_s << false;
-        QTest::newRow("the file itself") << u"notes.txt"_s << false;
+        QTest::addColumn<bool>("forThisFile");
+        QTest::addColumn<bool>("forAnyFile");
+        QTest::newRow("exact") << u".notes.txt.0a1b2c3d.tmp"_s << true << true;
+        QTest::newRow("seven digits") << u".notes.txt.0a1b2c3.tmp"_s << false << false;
+        QTest::newRow("nine digits") << u".notes.txt.0a1b2c3d4.tmp"_s << false << false;
+        QTest::newRow("upper-case digits") << u".notes.txt.0A1B2C3D.tmp"_s << false << false;
+        QTest::newRow("not hexadecimal") << u".notes.txt.0a1b2c3g.tmp"_s << false << false;
+        QTest::newRow("another file's") << u".other.txt.0a1b2c3d.tmp"_s << false << true;
+        QTest::newRow("a prefix of the name") << u".notes.0a1b2c3d.tmp"_s << false << true;
+        QTest::newRow("a one-letter name's") << u".n.0a1b2c3d.tmp"_s << false << true;
+        QTest::newRow("no name") << u"..0a1b2c3d.tmp"_s << false << false;
+        QTest::newRow("digits alone") << u".0a1b2c3d.tmp"_s << false << false;
+        QTest::newRow("not hidden") << u"notes.txt.0a1b2c3d.tmp"_s << false << false;
+        QTest::newRow("longer ending") << u".notes.txt.0a1b2c3d.tmpx"_s << false << false;
+        QTest::newRow("other ending") << u".notes.txt.0a1b2c3d.bak"_s << false << false;
+        QTest::newRow("the file itself") << u"notes.txt"_s << false << false;
+        QTest::newRow("a name longer than any stem")
+            << u"."_s + QString(201, u'n') + u".0a1b2c3d.tmp"_s << false << false;
     }
     void namesTheWriterMakes() {
         QFETCH(QString, name);
-        QFETCH(bool, temporary);
-        QCOMPARE(IsTemporaryNameFor(name.toStdString(), Target()), temporary);
+        QFETCH(bool, forThisFile);
+        QFETCH(bool, forAnyFile);
+        QCOMPARE(IsTemporaryNameFor(name.toStdString(), Target()), forThisFile);
+        QCOMPARE(IsTemporaryName(name.toStdString()), forAnyFile);
     }
 
     // A name too long for a stem of its own shares the stem of its first 200 bytes.
@@ -63,6 +74,7 @@ private slots:
         const std::string target = "/d/" + std::string(250, 'n');
         QCOMPARE(TemporaryStem(target), "/d/." + std::string(200, 'n') + ".");
         QVERIFY(IsTemporaryNameFor("." + std::string(200, 'n') + ".00000000.tmp", target));
+        QVERIFY(IsTemporaryName("." + std::string(200, 'n') + ".00000000.tmp"));
     }
 
     // Of everything named like a temporary file, only this user's regular files that no one holds
@@ -130,6 +142,31 @@ private slots:
         second.WriteAndCommit(QByteArrayView("second"));
         QCOMPARE(ReadBytes(target), QByteArray("second"));
         QCOMPARE(Names(), QStringList{u"notes.txt"_s});
+    }
+
+    // A save clears away the stale temporary files of every file in the folder, not only its own:
+    // a killed save to a name never saved again would otherwise leave its file there for good.
+    // Another save's live temporary file, look-alike names and the files themselves stay.
+    void saveClearsStaleTemporariesOfOtherFiles() {
+        QVERIFY(WriteBytes(Path(u"out0.txt"_s), "an earlier result"));
+        QVERIFY(WriteBytes(Path(u".out0.txt.0badcafe.tmp"_s), QByteArray(4096, 'k')));
+        QVERIFY(WriteBytes(Path(u".never saved.txt.12345678.tmp"_s), QByteArray(4096, 'k')));
+        QVERIFY(WriteBytes(Path(u".out0.txt.0badcaf.tmp"_s), "look-alike"));
+        SafeFileWriter other;
+        other.Open(Path(u"other.txt"_s));
+        const QStringList live = Names().filter(u".other.txt."_s);
+        QCOMPARE(live.size(), 1);
+
+        SafeFileWriter writer;
+        writer.Open(Path(u"notes.txt"_s));
+        writer.WriteAndCommit(QByteArrayView("notes"));
+        QStringList expected{u".out0.txt.0badcaf.tmp"_s, live.front(), u"notes.txt"_s, u"out0.txt"_s};
+        expected.sort();
+        QStringList names = Names();
+        names.sort();
+        QCOMPARE(names, expected);
+        other.WriteAndCommit(QByteArrayView("other"));
+        QCOMPARE(ReadBytes(Path(u"other.txt"_s)), QByteArray("other"));
     }
 };
 

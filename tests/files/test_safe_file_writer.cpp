@@ -1,0 +1,201 @@
+// The safe writer when the file it replaces is removed by another program in the middle of the save,
+// and the folder's own durability after a rename.
+#include "file_access.h"
+#include "files/file_error.h"
+#include "files/safe_file_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using trindle::files::ByteSink;
+using trindle::files::ContentSource;
+using trindle::files::FileError;
+using trindle::files::SafeFileWriter;
+using namespace trindle::testing;
+
+Q_DECLARE_METATYPE(SafeFileWriter::Method)
+Q_DECLARE_METATYPE(SafeFileWriter::Reserve)
+
+namespace {
+
+// Every fsync of this process comes through here (the executable's own definition is found before
+// the C library's). A sync of a folder is noted with the file that the watched name led to at that
+// moment, so a test can tell whether the folder was synced after the name was given its new file.
+struct FolderSync {
+    ino_t folder;
+    ino_t named; // 0: the name led to nothing
+};
+std::vector<FolderSync> folderSyncs;
+std::string watchedName;
+
+} // namespace
+
+extern "C" int fsync(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        struct stat named {};
+        folderSyncs.push_back({info.st_ino, !watchedName.empty() && ::stat(watchedName.c_str(), &named) == 0
+                                                ? named.st_ino
+                                                : 0});
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+ino_t InodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+constexpr int kPieces = 3;
+const QByteArray kPiece(4096, 'n');
+
+// The new content in three pieces. On run `run` of the content (the writer may run it more than
+// once) and once `piece` pieces of it have gone out, every one of `names` is removed, as another
+// program removing the file in the middle of the save would.
+ContentSource RemovingContent(const QStringList& names, int run, int piece) {
+    auto runs = std::make_shared<int>(0);
+    return [names, run, piece, runs](const ByteSink& sink) {
+        ++*runs;
+        for (int i = 0; i <= kPieces; ++i) {
+            if (*runs == run && i == piece)
+                for (const QString& name : names)
+                    QFile::remove(name);
+            if (i < kPieces)
+                sink(QByteArrayView(kPiece));
+        }
+    };
+}
+
+} // namespace
+
+class TestSafeFileWriter : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QStringList Names() const {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void cleanup() {
+        for (const QString& name : Names())
+            QFile::remove(Path(name));
+    }
+
+    // The file is removed at each step of a save: right after it was opened for the save (run 0),
+    // or on a run of the content, before its first piece, between pieces or after its last one.
+    // A save through a temporary file puts the finished new file under the free name. A save into
+    // the file itself (the file has a second name) into a file whose names are all gone fails: the
+    // text would reach no file; with one name of two left, that name holds the new text. Nothing is
+    // ever left beside the file.
+    void targetRemovedDuringTheSave_data() {
+        QTest::addColumn<bool>("hardLinked");
+        QTest::addColumn<bool>("bothNames");
+        QTest::addColumn<SafeFileWriter::Reserve>("reserve");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<bool>("saved");
+        const auto fallocate = SafeFileWriter::Reserve::Fallocate;
+        const auto growFirst = SafeFileWriter::Reserve::GrowFirst;
+        QTest::newRow("replaced: after opening") << false << true << fallocate << 0 << 0 << true;
+        QTest::newRow("replaced: before the first piece") << false << true << fallocate << 1 << 0 << true;
+        QTest::newRow("replaced: while writing") << false << true << fallocate << 1 << 1 << true;
+        QTest::newRow("replaced: after the last piece") << false << true << fallocate << 1 << kPieces << true;
+        QTest::newRow("in place: after opening") << true << true << fallocate << 0 << 0 << false;
+        QTest::newRow("in place: while measuring") << true << true << fallocate << 1 << 1 << false;
+        QTest::newRow("in place: before writing") << true << true << fallocate << 2 << 0 << false;
+        QTest::newRow("in place: while writing") << true << true << fallocate << 2 << 1 << false;
+        QTest::newRow("in place: after the last piece") << true << true << fallocate << 2 << kPieces << false;
+        QTest::newRow("in place, grown first: while growing") << true << true << growFirst << 2 << 1 << false;
+        QTest::newRow("in place, grown first: while writing") << true << true << growFirst << 3 << 1 << false;
+        QTest::newRow("in place, grown first: after the last piece")
+            << true << true << growFirst << 3 << kPieces << false;
+        QTest::newRow("in place: one of two names removed while writing")
+            << true << false << fallocate << 2 << 1 << true;
+    }
+    void targetRemovedDuringTheSave() {
+        QFETCH(bool, hardLinked);
+        QFETCH(bool, bothNames);
+        QFETCH(SafeFileWriter::Reserve, reserve);
+        QFETCH(int, run);
+        QFETCH(int, piece);
+        QFETCH(bool, saved);
+        const QString target = Path(u"notes.txt"_s);
+        const QString other = Path(u"other name.txt"_s);
+        QVERIFY(WriteBytes(target, "the old text"));
+        if (hardLinked)
+            QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()), 0);
+        QStringList removed{target};
+        if (hardLinked && bothNames)
+            removed << other;
+
+        SafeFileWriter writer(reserve);
+        writer.Open(target);
+        QCOMPARE(writer.method(),
+                 hardLinked ? SafeFileWriter::Method::InPlace : SafeFileWriter::Method::RenameOver);
+        if (run == 0)
+            for (const QString& name : removed)
+                QFile::remove(name);
+        bool failed = false;
+        try {
+            writer.WriteAndCommit(RemovingContent(removed, run, piece));
+        } catch (const FileError&) {
+            failed = true;
+        }
+        QCOMPARE(!failed, saved);
+
+        const QByteArray content = kPiece.repeated(kPieces);
+        QStringList left;
+        if (saved) {
+            left << (hardLinked ? u"other name.txt"_s : u"notes.txt"_s);
+            QVERIFY(ReadBytes(Path(left.front())) == content);
+        }
+        QCOMPARE(Names(), left);
+    }
+
+    // Once a new file has taken the name, the folder is synced, so that a crash right after the
+    // save cannot bring the old file (or no file) back under the name.
+    void folderSyncedAfterTheRename_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("replaced file") << true;
+    }
+    void folderSyncedAfterTheRename() {
+        QFETCH(bool, existing);
+        const QString target = Path(u"synced.txt"_s);
+        if (existing)
+            QVERIFY(WriteBytes(target, "old"));
+        watchedName = QFile::encodeName(target).toStdString();
+        folderSyncs.clear();
+        SafeFileWriter writer;
+        writer.Open(target);
+        QCOMPARE(writer.method(),
+                 existing ? SafeFileWriter::Method::RenameOver : SafeFileWriter::Method::NewFile);
+        writer.WriteAndCommit(QByteArrayView("new"));
+        watchedName.clear();
+        QCOMPARE(ReadBytes(target), QByteArray("new"));
+        const ino_t folder = InodeOf(dir_.path());
+        const ino_t file = InodeOf(target);
+        bool synced = false;
+        for (const FolderSync& sync : folderSyncs)
+            synced = synced || (sync.folder == folder && sync.named == file);
+        QVERIFY(synced);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSafeFileWriter)
+#include "test_safe_file_writer.moc"
