@@ -1,23 +1,29 @@
 #include "app/mdlMain.h"
 
+#include "files/file_error.h"
+#include "files/safe_file_writer.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cfenv>
 #include <cmath>
 
 namespace trindle::app {
 
-QByteArray FirstLine(const QByteArray& content) {
-    const qsizetype cr = content.indexOf('\r');
-    return cr < 0 ? content : content.first(cr);
-}
-
 namespace {
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The bytes that a number at the start of the line may be made of, and those skipped in it.
+bool MayBeInNumber(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The size of the pieces the data file is read in.
+constexpr qint64 kReadPiece = 64 * 1024;
 
 // Appends the run of ASCII digits at `at` to `out`; returns how many there were.
 qsizetype TakeDigits(const QString& text, qsizetype& at, QString& out) {
@@ -79,6 +85,43 @@ std::optional<quint8> ParseCounterLine(QStringView line) {
     return quint8(rounded);
 }
 
+bool CounterLineReader::Take(QByteArrayView piece) {
+    if (ended_)
+        return false;
+    // The line ends at the first CR; only this piece is searched for it.
+    qsizetype end = piece.indexOf('\r');
+    if (end >= 0) {
+        ended_ = true;
+        taken_ += end + 1;
+    } else {
+        end = piece.size();
+        taken_ += end;
+    }
+    for (qsizetype i = 0; i < end && !numberOver_; ++i) {
+        const char c = piece[i];
+        if (IsSkipped(c))
+            continue;
+        if (MayBeInNumber(c))
+            kept_ += c;
+        else
+            numberOver_ = true; // the number, if any, ends before this byte
+    }
+    return !ended_;
+}
+
+bool CounterLineReader::ReadFrom(QIODevice& device) {
+    QByteArray piece(kReadPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = device.read(piece.data(), piece.size());
+        if (got < 0)
+            return false;
+        if (got == 0 || !Take(QByteArrayView(piece.constData(), got)))
+            return true;
+    }
+}
+
+std::optional<quint8> CounterLineReader::Counter() const { return ParseCounterLine(QString::fromLatin1(kept_)); }
+
 mdlMain::mdlMain(AppState& state, platform::MessageBoxes& messages,
                  const platform::ExecutableDirectory& directory, ui::MainWindowLife& closer)
     : state_(state), messages_(messages), directory_(directory), closer_(closer) {}
@@ -109,17 +152,9 @@ void mdlMain::LoadCounterFile() {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             // Only the first line matters: read until its end, not the whole of a large file.
-            QByteArray content;
-            bool any = false;
-            while (!content.contains('\r')) {
-                const QByteArray piece = file.read(4096);
-                if (piece.isEmpty())
-                    break;
-                any = true;
-                content += piece;
-            }
-            if (any && file.error() == QFileDevice::NoError)
-                counter = ParseCounterLine(QString::fromLatin1(FirstLine(content)));
+            CounterLineReader reader;
+            if (reader.ReadFrom(file) && reader.AnyByte() && file.error() == QFileDevice::NoError)
+                counter = reader.Counter();
         }
     } // the file is closed before any message shows
     if (!counter) {
@@ -131,21 +166,13 @@ void mdlMain::LoadCounterFile() {
 
 void mdlMain::SaveCounterFile() {
     const QByteArray text = QByteArray::number(state_.VisitCount) + "\r\n";
-    bool saved = false;
-    {
-        // A temporary file renamed over the old one: a failed write keeps the old counter. Unbuffered,
-        // so that a full disk shows in write() itself and not as a silent short file.
-        QSaveFile file(DataFilePath());
-        file.setDirectWriteFallback(true);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            if (file.write(text) == text.size() && file.error() == QFileDevice::NoError)
-                saved = file.commit();
-            else
-                file.cancelWriting();
-        }
-    }
-    if (!saved)
+    // Through the same writer as text files: the file stays the same file (owner, group, mode,
+    // attributes, every name it has), and a failed write, a full disk included, keeps the old counter.
+    try {
+        files::ReplaceFileContent(DataFilePath(), text);
+    } catch (const files::FileError&) {
         messages_.Warning(kDataWriteErrorMessage.toString());
+    }
 }
 
 } // namespace trindle::app
