@@ -120,7 +120,9 @@ bool CounterLineReader::ReadFrom(QIODevice& device) {
     }
 }
 
-std::optional<quint8> CounterLineReader::Counter() const { return ParseCounterLine(QString::fromLatin1(kept_)); }
+std::optional<quint8> CounterLineReader::Counter() const {
+    return ParseCounterLine(QString::fromLatin1(kept_));
+}
 
 mdlMain::mdlMain(AppState& state, platform::MessageBoxes& messages,
                  const platform::ExecutableDirectory& directory, ui::MainWindowLife& closer)
@@ -128,6 +130,13 @@ mdlMain::mdlMain(AppState& state, platform::MessageBoxes& messages,
 
 void mdlMain::CheckAppDir() {
     QString dir = directory_.Path();
+    // No directory at all is refused as a path that cannot serve: the data file would otherwise be
+    // looked for in the root.
+    if (dir.isEmpty()) {
+        messages_.Warning(kAppDirTooLongMessage.toString());
+        closer_.AskToClose(ui::CloseCause::Program);
+        return;
+    }
     if (!dir.endsWith(directory_.Separator()))
         dir += directory_.Separator(); // the root keeps its single separator
     state_.AppDir = dir;

@@ -71,7 +71,8 @@ public:
             ui::MainWindowLife& closer);
 
     // AppDir := the executable's directory with a trailing separator; a longer one than
-    // kMaxAppDirLength shows its message and asks for the close.
+    // kMaxAppDirLength, or no directory at all (it cannot be found or named), shows the path
+    // message and asks for the close.
     void CheckAppDir();
     // VisitCount := the data file's counter. A missing file shows its message and asks for the
     // close; a file that cannot be read, is empty or holds a value outside 0 to 255 shows the read

@@ -24,7 +24,7 @@ class ExecutableDirectory {
 public:
     virtual ~ExecutableDirectory() = default;
     // The directory that holds the program's executable, as the platform gives it (no trailing
-    // separator, except for the root).
+    // separator, except for the root); empty when it cannot be found or has no name as text.
     virtual QString Path() const = 0;
     // The platform's directory separator.
     virtual QChar Separator() const = 0;

@@ -16,8 +16,9 @@ namespace {
 // The counter of `content` read in pieces of `piece` bytes.
 std::optional<quint8> ReadInPieces(const QByteArray& content, qsizetype piece) {
     CounterLineReader reader;
-    for (qsizetype at = 0; at < content.size() && reader.Take(QByteArrayView(content).sliced(at).first(
-                                                      std::min(piece, content.size() - at)));
+    for (qsizetype at = 0;
+         at < content.size() &&
+         reader.Take(QByteArrayView(content).sliced(at).first(std::min(piece, content.size() - at)));
          at += piece) {
     }
     return reader.Counter();
@@ -117,8 +118,8 @@ void TestCounterParsing::longLineIsReadOnceThrough_data() {
     QTest::newRow("blanks between the digits")
         << QByteArray("1") + QByteArray(kLong, ' ') + "2" + QByteArray(kLong, '\t') + "x7"
         << std::optional<quint8>(12) << QByteArray("12");
-    QTest::newRow("digits then letters") << QByteArray("9") + QByteArray(kLong, 'z') + "5"
-                                         << std::optional<quint8>(9) << QByteArray("9");
+    QTest::newRow("digits then letters")
+        << QByteArray("9") + QByteArray(kLong, 'z') + "5" << std::optional<quint8>(9) << QByteArray("9");
 }
 
 void TestCounterParsing::longLineIsReadOnceThrough() {

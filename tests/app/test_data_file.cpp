@@ -107,7 +107,8 @@ private slots:
         QFETCH(int, folderMode);
         if ((owner >= 0 || byMember) && !asRootWithMember_)
             QSKIP("needs root, setpriv, and a second user who can run this binary");
-        const QString folder = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QString folder =
+            dir_.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
         const QString path = folder + u"/Trindletemp.txt"_s;

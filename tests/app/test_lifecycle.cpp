@@ -156,6 +156,8 @@ void TestLifecycle::appDir_data() {
     QTest::newRow("drive root") << QStringLiteral("C:\\") << QChar(u'\\') << QStringLiteral("C:\\") << true;
     QTest::newRow("separator appended")
         << QStringLiteral("C:\\Tools") << QChar(u'\\') << QStringLiteral("C:\\Tools\\") << true;
+    // A directory that cannot be found or named: refused, never taken for the root.
+    QTest::newRow("no directory") << QString() << QChar(u'/') << QString() << false;
 }
 
 void TestLifecycle::appDir() {
