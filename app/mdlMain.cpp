@@ -4,11 +4,13 @@
 #include "files/safe_file_writer.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <cfenv>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace trindle::app {
 
@@ -130,36 +132,47 @@ mdlMain::mdlMain(AppState& state, platform::MessageBoxes& messages,
 
 void mdlMain::CheckAppDir() {
     QString dir = directory_.Path();
+    QByteArray native = directory_.NativePath();
     // No directory at all is refused as a path that cannot serve: the data file would otherwise be
     // looked for in the root.
-    if (dir.isEmpty()) {
+    if (dir.isEmpty() || native.isEmpty()) {
         messages_.Warning(kAppDirTooLongMessage.toString());
         closer_.AskToClose(ui::CloseCause::Program);
         return;
     }
-    if (!dir.endsWith(directory_.Separator()))
-        dir += directory_.Separator(); // the root keeps its single separator
+    const QChar separator = directory_.Separator();
+    if (!dir.endsWith(separator))
+        dir += separator; // the root keeps its single separator
+    if (!native.endsWith(separator.toLatin1()))
+        native += separator.toLatin1();
     state_.AppDir = dir;
     if (dir.size() > kMaxAppDirLength) {
         messages_.Warning(kAppDirTooLongMessage.toString());
         closer_.AskToClose(ui::CloseCause::Program);
         return;
     }
+    // The data file is reached by the directory's bytes, which name it even where AppDir, as text,
+    // cannot.
+    native += QFile::encodeName(kDataFileName.toString());
+    dataFile_ = native.toStdString();
     appDirAccepted_ = true;
 }
 
 void mdlMain::LoadCounterFile() {
-    const QString path = DataFilePath();
     // A directory of that name, or anything else that is not an ordinary file, counts as no file.
-    if (!QFileInfo(path).isFile()) {
+    struct stat info {};
+    if (dataFile_.empty() || ::stat(dataFile_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         messages_.Warning(kDataFileMissingMessage.toString());
         closer_.AskToClose(ui::CloseCause::Program);
         return;
     }
     std::optional<quint8> counter;
     {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        QFile file;
+        const int fd = ::open(dataFile_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            ::close(fd);
+        if (file.isOpen()) {
             // Only the first line matters: read until its end, not the whole of a large file.
             CounterLineReader reader;
             if (reader.ReadFrom(file) && reader.AnyByte() && file.error() == QFileDevice::NoError)
@@ -178,7 +191,9 @@ void mdlMain::SaveCounterFile() {
     // Through the same writer as text files: the file stays the same file (owner, group, mode,
     // attributes, every name it has), and a failed write, a full disk included, keeps the old counter.
     try {
-        files::ReplaceFileContent(DataFilePath(), text);
+        files::SafeFileWriter writer;
+        writer.Open(dataFile_);
+        writer.WriteAndCommit(text);
     } catch (const files::FileError&) {
         messages_.Warning(kDataWriteErrorMessage.toString());
     }

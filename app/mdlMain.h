@@ -15,6 +15,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
 
 namespace trindle::app {
 
@@ -84,6 +85,8 @@ public:
 
     // CheckAppDir accepted AppDir: the data file's place is known.
     bool AppDirAccepted() const { return appDirAccepted_; }
+    // The data file's path as text. The file itself is reached by the directory's bytes, which also
+    // serve a directory whose name is no text.
     QString DataFilePath() const { return state_.AppDir + kDataFileName.toString(); }
 
 private:
@@ -92,6 +95,7 @@ private:
     const platform::ExecutableDirectory& directory_;
     ui::MainWindowLife& closer_;
     bool appDirAccepted_ = false;
+    std::string dataFile_; // the data file's path in bytes, once AppDir is accepted
 };
 
 } // namespace trindle::app

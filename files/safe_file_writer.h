@@ -47,6 +47,8 @@ public:
     // place. Throws FileError when the path is not an ordinary file, cannot be written, or is new
     // in a folder that takes no new file.
     void Open(const QString& path);
+    // The same, with the path as the system's calls take it: bytes, for a name that is no text.
+    void Open(const std::string& path);
 
     // Writes the whole content and makes it the file's. Throws FileError on any failure: the old
     // file is then as it was (a full disk included), except when writing in place fails after the

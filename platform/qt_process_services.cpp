@@ -49,23 +49,18 @@ bool QtInstanceLock::AnotherInstanceRunning() {
     return !lock_->tryLock(0);
 }
 
-QString QtExecutableDirectory::Path() const {
-    // The kernel's own name of the executable, in bytes. Qt's answer for a folder whose name is not
-    // UTF-8 (a Shift_JIS name unpacked in a UTF-8 locale) is empty, and a text name for it would
-    // lead elsewhere: such a folder has no name here.
+QString QtExecutableDirectory::Path() const { return QFile::decodeName(NativePath()); }
+
+QByteArray QtExecutableDirectory::NativePath() const {
     char exe[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe);
     if (length <= 0 || length == ssize_t(sizeof exe))
-        return QCoreApplication::applicationDirPath();
+        return QFile::encodeName(QCoreApplication::applicationDirPath());
     const QByteArrayView path(exe, length);
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
         return {};
-    const QByteArray folder = slash == 0 ? QByteArray("/") : path.first(slash).toByteArray();
-    const QString name = QFile::decodeName(folder);
-    if (QFile::encodeName(name) != folder)
-        return {};
-    return name;
+    return slash == 0 ? QByteArray("/") : path.first(slash).toByteArray();
 }
 
 QChar QtExecutableDirectory::Separator() const { return QDir::separator(); }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 using trindle::app::mdlMain;
@@ -61,6 +62,7 @@ private slots:
     void appDir_data();
     void appDir();
     void refusedPathWritesNoDataFile();
+    void directoryNamedInBytesOnly();
     void closingSequence_data();
     void closingSequence();
     void dontShowAgainStoresFour();
@@ -196,6 +198,57 @@ void TestLifecycle::refusedPathWritesNoDataFile() {
     QCOMPARE(h.Shown(), QStringList{kPathTooLong});
     QVERIFY(h.Ended());
     QCOMPARE(h.Data(), QByteArray("2\r\n"));
+}
+
+// A directory whose name is not UTF-8 has no exact name as text; its bytes still lead to the data
+// file, which is read and written there.
+void TestLifecycle::directoryNamedInBytesOnly() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/sj_\x83\x65\x83\x58\x83\x67";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const QByteArray data = folder + "/Trindletemp.txt";
+    const auto write = [&](const char* bytes) {
+        FILE* file = std::fopen(data.constData(), "wb");
+        return file && std::fputs(bytes, file) >= 0 && std::fclose(file) == 0;
+    };
+    const auto read = [&] {
+        char bytes[16] = {};
+        FILE* file = std::fopen(data.constData(), "rb");
+        if (!file)
+            return QByteArray("<none>");
+        const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+        std::fclose(file);
+        return QByteArray(bytes, qsizetype(got));
+    };
+    QVERIFY(write("7\r\n"));
+    trindle::app::AppState state;
+    trindle::platform::FakeMessageBoxes messages;
+    trindle::platform::FakeExecutableDirectory directory;
+    directory.path = QFile::decodeName(folder); // with replacement characters
+    directory.nativePath = folder;
+    RecordingCloser closer;
+    mdlMain module(state, messages, directory, closer);
+
+    module.CheckAppDir();
+    QVERIFY(module.AppDirAccepted());
+    QCOMPARE(state.AppDir, directory.path + u'/');
+    module.LoadCounterFile();
+    QCOMPARE(int(state.VisitCount), 7);
+    state.VisitCount = 5;
+    module.SaveCounterFile();
+    QVERIFY(messages.Shown().empty());
+    QCOMPARE(read(), QByteArray("5\r\n"));
+    // Without a data file there, the missing file's message, and the closing sequence creates it.
+    QVERIFY(::unlink(data.constData()) == 0);
+    mdlMain again(state, messages, directory, closer);
+    again.CheckAppDir();
+    QVERIFY_THROWS_EXCEPTION(ProgramClosing, again.LoadCounterFile());
+    QCOMPARE(messages.Shown().size(), std::size_t(1));
+    QCOMPARE(QStringLiteral("W:") + messages.Shown().front().text, kMissing);
+    state.VisitCount = 0;
+    again.SaveCounterFile();
+    QCOMPARE(read(), QByteArray("0\r\n"));
 }
 
 void TestLifecycle::closingSequence_data() {
