@@ -1,23 +1,31 @@
 #include "app/mdlMain.h"
 
+#include "files/file_error.h"
+#include "files/safe_file_writer.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cfenv>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace trindle::app {
-
-QByteArray FirstLine(const QByteArray& content) {
-    const qsizetype cr = content.indexOf('\r');
-    return cr < 0 ? content : content.first(cr);
-}
 
 namespace {
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The bytes that a number at the start of the line may be made of, and those skipped in it.
+bool MayBeInNumber(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The size of the pieces the data file is read in.
+constexpr qint64 kReadPiece = 64 * 1024;
 
 // Appends the run of ASCII digits at `at` to `out`; returns how many there were.
 qsizetype TakeDigits(const QString& text, qsizetype& at, QString& out) {
@@ -79,47 +87,96 @@ std::optional<quint8> ParseCounterLine(QStringView line) {
     return quint8(rounded);
 }
 
+bool CounterLineReader::Take(QByteArrayView piece) {
+    if (ended_)
+        return false;
+    // The line ends at the first CR; only this piece is searched for it.
+    qsizetype end = piece.indexOf('\r');
+    if (end >= 0) {
+        ended_ = true;
+        taken_ += end + 1;
+    } else {
+        end = piece.size();
+        taken_ += end;
+    }
+    for (qsizetype i = 0; i < end && !numberOver_; ++i) {
+        const char c = piece[i];
+        if (IsSkipped(c))
+            continue;
+        if (MayBeInNumber(c))
+            kept_ += c;
+        else
+            numberOver_ = true; // the number, if any, ends before this byte
+    }
+    return !ended_;
+}
+
+bool CounterLineReader::ReadFrom(QIODevice& device) {
+    QByteArray piece(kReadPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = device.read(piece.data(), piece.size());
+        if (got < 0)
+            return false;
+        if (got == 0 || !Take(QByteArrayView(piece.constData(), got)))
+            return true;
+    }
+}
+
+std::optional<quint8> CounterLineReader::Counter() const {
+    return ParseCounterLine(QString::fromLatin1(kept_));
+}
+
 mdlMain::mdlMain(AppState& state, platform::MessageBoxes& messages,
                  const platform::ExecutableDirectory& directory, ui::MainWindowLife& closer)
     : state_(state), messages_(messages), directory_(directory), closer_(closer) {}
 
 void mdlMain::CheckAppDir() {
     QString dir = directory_.Path();
-    if (!dir.endsWith(directory_.Separator()))
-        dir += directory_.Separator(); // the root keeps its single separator
+    QByteArray native = directory_.NativePath();
+    // No directory at all is refused as a path that cannot serve: the data file would otherwise be
+    // looked for in the root.
+    if (dir.isEmpty() || native.isEmpty()) {
+        messages_.Warning(kAppDirTooLongMessage.toString());
+        closer_.AskToClose(ui::CloseCause::Program);
+        return;
+    }
+    const QChar separator = directory_.Separator();
+    if (!dir.endsWith(separator))
+        dir += separator; // the root keeps its single separator
+    if (!native.endsWith(separator.toLatin1()))
+        native += separator.toLatin1();
     state_.AppDir = dir;
     if (dir.size() > kMaxAppDirLength) {
         messages_.Warning(kAppDirTooLongMessage.toString());
         closer_.AskToClose(ui::CloseCause::Program);
         return;
     }
+    // The data file is reached by the directory's bytes, which name it even where AppDir, as text,
+    // cannot.
+    native += QFile::encodeName(kDataFileName.toString());
+    dataFile_ = native.toStdString();
     appDirAccepted_ = true;
 }
 
 void mdlMain::LoadCounterFile() {
-    const QString path = DataFilePath();
     // A directory of that name, or anything else that is not an ordinary file, counts as no file.
-    if (!QFileInfo(path).isFile()) {
+    struct stat info {};
+    if (dataFile_.empty() || ::stat(dataFile_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         messages_.Warning(kDataFileMissingMessage.toString());
         closer_.AskToClose(ui::CloseCause::Program);
         return;
     }
     std::optional<quint8> counter;
     {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        QFile file;
+        const int fd = ::open(dataFile_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            ::close(fd);
+        if (file.isOpen()) {
             // Only the first line matters: read until its end, not the whole of a large file.
-            QByteArray content;
-            bool any = false;
-            while (!content.contains('\r')) {
-                const QByteArray piece = file.read(4096);
-                if (piece.isEmpty())
-                    break;
-                any = true;
-                content += piece;
-            }
-            if (any && file.error() == QFileDevice::NoError)
-                counter = ParseCounterLine(QString::fromLatin1(FirstLine(content)));
+            CounterLineReader reader;
+            if (reader.ReadFrom(file) && reader.AnyByte() && file.error() == QFileDevice::NoError)
+                counter = reader.Counter();
         }
     } // the file is closed before any message shows
     if (!counter) {
@@ -131,21 +188,15 @@ void mdlMain::LoadCounterFile() {
 
 void mdlMain::SaveCounterFile() {
     const QByteArray text = QByteArray::number(state_.VisitCount) + "\r\n";
-    bool saved = false;
-    {
-        // A temporary file renamed over the old one: a failed write keeps the old counter. Unbuffered,
-        // so that a full disk shows in write() itself and not as a silent short file.
-        QSaveFile file(DataFilePath());
-        file.setDirectWriteFallback(true);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            if (file.write(text) == text.size() && file.error() == QFileDevice::NoError)
-                saved = file.commit();
-            else
-                file.cancelWriting();
-        }
-    }
-    if (!saved)
+    // Through the same writer as text files: the file stays the same file (owner, group, mode,
+    // attributes, every name it has), and a failed write, a full disk included, keeps the old counter.
+    try {
+        files::SafeFileWriter writer;
+        writer.Open(dataFile_);
+        writer.WriteAndCommit(text);
+    } catch (const files::FileError&) {
         messages_.Warning(kDataWriteErrorMessage.toString());
+    }
 }
 
 } // namespace trindle::app

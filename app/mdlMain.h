@@ -9,10 +9,13 @@
 #include "ui/main_window_life.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+#include <string>
 
 namespace trindle::app {
 
@@ -27,15 +30,39 @@ inline constexpr QStringView kDataFileMissingMessage = u"データファイル�
 inline constexpr QStringView kDataReadErrorMessage = u"データ読み込みの際にエラーしました。";
 inline constexpr QStringView kDataWriteErrorMessage = u"データ書き込みできませんでした。";
 
-// The data file's first line: its bytes up to the first CR (a CR LF or a lone CR ends it; a lone LF
-// does not), or the whole content when it holds no CR.
-QByteArray FirstLine(const QByteArray& content);
-
 // The counter that a first line holds: the number at its start (blanks, tabs and line feeds skipped
 // anywhere; an optional sign, digits, an optional "." and digits, an optional exponent), rounded to
 // the nearest integer with halves to the even one. A line that does not begin with a number gives 0.
 // Nothing when the result lies outside 0 to 255.
 std::optional<quint8> ParseCounterLine(QStringView line);
+
+// Reads the data file's first line piece by piece, looking at each byte once, so that a line of any
+// length costs the time of reading it. The line ends at the first CR (a CR LF or a lone CR ends it;
+// a lone LF does not), or with the file. Of the line it keeps only the bytes that can make up its
+// number: blanks, tabs and line feeds are left out, and nothing is kept from the first byte on that
+// no number holds (a line of a million NULs keeps nothing).
+class CounterLineReader {
+public:
+    // Reads `device` until the first line has ended or nothing more comes; false on a read error.
+    bool ReadFrom(QIODevice& device);
+    // Takes the next piece of the file; false once the line has ended, so that no more is needed.
+    bool Take(QByteArrayView piece);
+
+    // Whether any byte was taken: a file of no bytes holds no line.
+    bool AnyByte() const { return taken_ > 0; }
+    // The counter the line holds, as ParseCounterLine gives it for the whole line.
+    std::optional<quint8> Counter() const;
+
+    // How many bytes were taken and looked at.
+    qint64 Taken() const { return taken_; }
+    const QByteArray& Kept() const { return kept_; }
+
+private:
+    QByteArray kept_;
+    qint64 taken_ = 0;
+    bool ended_ = false;
+    bool numberOver_ = false; // a byte no number holds was seen: nothing more is kept
+};
 
 class mdlMain {
 public:
@@ -45,7 +72,8 @@ public:
             ui::MainWindowLife& closer);
 
     // AppDir := the executable's directory with a trailing separator; a longer one than
-    // kMaxAppDirLength shows its message and asks for the close.
+    // kMaxAppDirLength, or no directory at all (it cannot be found or named), shows the path
+    // message and asks for the close.
     void CheckAppDir();
     // VisitCount := the data file's counter. A missing file shows its message and asks for the
     // close; a file that cannot be read, is empty or holds a value outside 0 to 255 shows the read
@@ -57,6 +85,8 @@ public:
 
     // CheckAppDir accepted AppDir: the data file's place is known.
     bool AppDirAccepted() const { return appDirAccepted_; }
+    // The data file's path as text. The file itself is reached by the directory's bytes, which also
+    // serve a directory whose name is no text.
     QString DataFilePath() const { return state_.AppDir + kDataFileName.toString(); }
 
 private:
@@ -65,6 +95,7 @@ private:
     const platform::ExecutableDirectory& directory_;
     ui::MainWindowLife& closer_;
     bool appDirAccepted_ = false;
+    std::string dataFile_; // the data file's path in bytes, once AppDir is accepted
 };
 
 } // namespace trindle::app

@@ -184,9 +184,11 @@ bool HasName(int fd) {
 
 SafeFileWriter::~SafeFileWriter() { Cancel(); }
 
-void SafeFileWriter::Open(const QString& path) {
+void SafeFileWriter::Open(const QString& path) { Open(QFile::encodeName(path).toStdString()); }
+
+void SafeFileWriter::Open(const std::string& path) {
     Cancel();
-    target_ = ResolveLinks(QFile::encodeName(path).toStdString());
+    target_ = ResolveLinks(path);
     if (target_.empty())
         throw FileError("empty path");
 

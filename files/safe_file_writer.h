@@ -48,6 +48,8 @@ public:
     // place. Throws FileError when the path is not an ordinary file, cannot be written, or is new
     // in a folder that takes no new file.
     void Open(const QString& path);
+    // The same, with the path as the system's calls take it: bytes, for a name that is no text.
+    void Open(const std::string& path);
 
     // Writes the whole content and makes it the file's, and syncs the folder after a rename so that
     // the name keeps the new file through a crash. Throws FileError on any failure: the old file is

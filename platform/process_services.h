@@ -4,7 +4,9 @@
 // and its scripted stand-in in fakes/fake_process_services.h.
 #pragma once
 
+#include <QByteArray>
 #include <QCursor>
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -24,8 +26,12 @@ class ExecutableDirectory {
 public:
     virtual ~ExecutableDirectory() = default;
     // The directory that holds the program's executable, as the platform gives it (no trailing
-    // separator, except for the root).
+    // separator, except for the root); empty when it cannot be found. A name that is no valid text
+    // in the system's file-name encoding comes with replacement characters in it.
     virtual QString Path() const = 0;
+    // The same directory as the system's calls take it: its bytes, which reach it whatever its
+    // name; empty when it cannot be found.
+    virtual QByteArray NativePath() const { return QFile::encodeName(Path()); }
     // The platform's directory separator.
     virtual QChar Separator() const = 0;
 };

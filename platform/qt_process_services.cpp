@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
+
+#include <climits>
+#include <unistd.h>
 
 namespace trindle::platform {
 
@@ -45,7 +49,19 @@ bool QtInstanceLock::AnotherInstanceRunning() {
     return !lock_->tryLock(0);
 }
 
-QString QtExecutableDirectory::Path() const { return QCoreApplication::applicationDirPath(); }
+QString QtExecutableDirectory::Path() const { return QFile::decodeName(NativePath()); }
+
+QByteArray QtExecutableDirectory::NativePath() const {
+    char exe[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe);
+    if (length <= 0 || length == ssize_t(sizeof exe))
+        return QFile::encodeName(QCoreApplication::applicationDirPath());
+    const QByteArrayView path(exe, length);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QByteArray("/") : path.first(slash).toByteArray();
+}
 
 QChar QtExecutableDirectory::Separator() const { return QDir::separator(); }
 

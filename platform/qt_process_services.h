@@ -24,9 +24,12 @@ private:
     std::unique_ptr<QLockFile> lock_;
 };
 
+// From the kernel's own name of the executable, in bytes: Qt's answer is empty for a folder whose
+// name is not UTF-8 (a Shift_JIS name unpacked in a UTF-8 locale).
 class QtExecutableDirectory : public ExecutableDirectory {
 public:
     QString Path() const override;
+    QByteArray NativePath() const override;
     QChar Separator() const override;
 };
 

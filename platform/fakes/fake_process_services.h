@@ -23,11 +23,15 @@ public:
 class FakeExecutableDirectory : public ExecutableDirectory {
 public:
     QString path = QStringLiteral("/opt/trindle");
+    QByteArray nativePath; // empty: the bytes of `path`
     QChar separator = u'/';
     int asked = 0;
     QString Path() const override {
         ++const_cast<FakeExecutableDirectory*>(this)->asked;
         return path;
+    }
+    QByteArray NativePath() const override {
+        return nativePath.isEmpty() ? ExecutableDirectory::NativePath() : nativePath;
     }
     QChar Separator() const override { return separator; }
 };

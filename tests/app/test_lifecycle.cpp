@@ -2,6 +2,7 @@
 // file leads to, the refusals, the exit showing of the announcement, and that no routine goes on
 // once a close it waited through has gone through.
 #include "lifecycle_harness.h"
+#include "tests/files/file_access.h"
 
 #include "ui/frmReplace.h"
 #include "ui/pane_edit_menu.h"
@@ -13,6 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 using trindle::app::mdlMain;
 using trindle::platform::ProgramClosing;
@@ -58,10 +62,12 @@ private slots:
     void appDir_data();
     void appDir();
     void refusedPathWritesNoDataFile();
+    void directoryNamedInBytesOnly();
     void closingSequence_data();
     void closingSequence();
     void dontShowAgainStoresFour();
     void failedWriteWarnsAndTheCloseGoesOn();
+    void fullDiskKeepsTheOldCounter_data();
     void fullDiskKeepsTheOldCounter();
     void searchDialogClosesOnlyWhenTheCloseGoesThrough();
     void lookLaterShowsTheAnnouncementAtExit();
@@ -152,6 +158,8 @@ void TestLifecycle::appDir_data() {
     QTest::newRow("drive root") << QStringLiteral("C:\\") << QChar(u'\\') << QStringLiteral("C:\\") << true;
     QTest::newRow("separator appended")
         << QStringLiteral("C:\\Tools") << QChar(u'\\') << QStringLiteral("C:\\Tools\\") << true;
+    // A directory that cannot be found or named: refused, never taken for the root.
+    QTest::newRow("no directory") << QString() << QChar(u'/') << QString() << false;
 }
 
 void TestLifecycle::appDir() {
@@ -190,6 +198,57 @@ void TestLifecycle::refusedPathWritesNoDataFile() {
     QCOMPARE(h.Shown(), QStringList{kPathTooLong});
     QVERIFY(h.Ended());
     QCOMPARE(h.Data(), QByteArray("2\r\n"));
+}
+
+// A directory whose name is not UTF-8 has no exact name as text; its bytes still lead to the data
+// file, which is read and written there.
+void TestLifecycle::directoryNamedInBytesOnly() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/sj_\x83\x65\x83\x58\x83\x67";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const QByteArray data = folder + "/Trindletemp.txt";
+    const auto write = [&](const char* bytes) {
+        FILE* file = std::fopen(data.constData(), "wb");
+        return file && std::fputs(bytes, file) >= 0 && std::fclose(file) == 0;
+    };
+    const auto read = [&] {
+        char bytes[16] = {};
+        FILE* file = std::fopen(data.constData(), "rb");
+        if (!file)
+            return QByteArray("<none>");
+        const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+        std::fclose(file);
+        return QByteArray(bytes, qsizetype(got));
+    };
+    QVERIFY(write("7\r\n"));
+    trindle::app::AppState state;
+    trindle::platform::FakeMessageBoxes messages;
+    trindle::platform::FakeExecutableDirectory directory;
+    directory.path = QFile::decodeName(folder); // with replacement characters
+    directory.nativePath = folder;
+    RecordingCloser closer;
+    mdlMain module(state, messages, directory, closer);
+
+    module.CheckAppDir();
+    QVERIFY(module.AppDirAccepted());
+    QCOMPARE(state.AppDir, directory.path + u'/');
+    module.LoadCounterFile();
+    QCOMPARE(int(state.VisitCount), 7);
+    state.VisitCount = 5;
+    module.SaveCounterFile();
+    QVERIFY(messages.Shown().empty());
+    QCOMPARE(read(), QByteArray("5\r\n"));
+    // Without a data file there, the missing file's message, and the closing sequence creates it.
+    QVERIFY(::unlink(data.constData()) == 0);
+    mdlMain again(state, messages, directory, closer);
+    again.CheckAppDir();
+    QVERIFY_THROWS_EXCEPTION(ProgramClosing, again.LoadCounterFile());
+    QCOMPARE(messages.Shown().size(), std::size_t(1));
+    QCOMPARE(QStringLiteral("W:") + messages.Shown().front().text, kMissing);
+    state.VisitCount = 0;
+    again.SaveCounterFile();
+    QCOMPARE(read(), QByteArray("0\r\n"));
 }
 
 void TestLifecycle::closingSequence_data() {
@@ -267,12 +326,28 @@ void TestLifecycle::failedWriteWarnsAndTheCloseGoesOn() {
     QVERIFY(h.Ended());
 }
 
-// On a full disk the write fails where it is made: the old counter stays whole rather than leaving
-// an empty file, and no temporary file is left behind.
+// On a full disk the write fails before it changes anything: the old counter stays whole rather than
+// leaving an empty file, and no temporary file is left behind. Where the folder takes no temporary
+// file, the file is rewritten in place into room reserved first: the file's own room when it has
+// some, so the counter is written; none when it is all holes (as a file whose blocks are shared with
+// another can be on other filesystems), so the write fails and the old bytes stay.
+void TestLifecycle::fullDiskKeepsTheOldCounter_data() {
+    QTest::addColumn<bool>("folderRefusesNewFiles");
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("writable folder") << false << QByteArray("3\r\n") << false;
+    QTest::newRow("folder refuses a temporary file") << true << QByteArray("3\r\n") << true;
+    QTest::newRow("folder refuses a temporary file, a file of holes") << true << QByteArray(3, '\0') << false;
+}
+
 void TestLifecycle::fullDiskKeepsTheOldCounter() {
+    QFETCH(bool, folderRefusesNewFiles);
+    QFETCH(QByteArray, old);
+    QFETCH(bool, written);
     const QString tiny = qEnvironmentVariable("TRINDLE_TINY_FS");
     if (tiny.isEmpty())
         QSKIP("needs the tiny filesystem of test_lifecycle_full_disk");
+    trindle::testing::HonourPermissionBits(); // a read-only folder must refuse this process too
     trindle::app::AppState state;
     trindle::platform::FakeMessageBoxes messages;
     trindle::platform::FakeExecutableDirectory directory;
@@ -280,27 +355,35 @@ void TestLifecycle::fullDiskKeepsTheOldCounter() {
     RecordingCloser closer;
     mdlMain module(state, messages, directory, closer);
     module.CheckAppDir();
-    {
-        QFile old(module.DataFilePath());
-        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("3\r\n") == 3);
-    }
+    const bool holes = old.count('\0') == old.size();
+    QVERIFY(trindle::testing::WriteBytes(module.DataFilePath(), holes ? QByteArray() : old));
+    if (holes)
+        QVERIFY(QFile::resize(module.DataFilePath(), old.size())); // no space of its own
+    const QString filler = tiny + QStringLiteral("/filler");
     {
         // Fill what is left of the filesystem.
-        QFile filler(tiny + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QFile file(filler);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {
+        while (file.write(block) == block.size()) {
         }
     }
+    const QByteArray folder = QFile::encodeName(tiny);
+    if (folderRefusesNewFiles)
+        QVERIFY(::chmod(folder.constData(), 0555) == 0);
     state.VisitCount = 4;
     module.SaveCounterFile();
-    QCOMPARE(messages.Shown().size(), std::size_t(1));
-    QCOMPARE(messages.Shown().front().text, QStringLiteral("データ書き込みできませんでした。"));
-    QFile kept(module.DataFilePath());
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("3\r\n"));
-    QCOMPARE(QDir(tiny).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{QStringLiteral("filler"), QStringLiteral("Trindletemp.txt")}));
+    const QByteArray kept = trindle::testing::ReadBytes(module.DataFilePath());
+    const QStringList left = QDir(tiny).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(::chmod(folder.constData(), 0755) == 0);
+    QVERIFY(QFile::remove(filler));
+    QVERIFY(QFile::remove(module.DataFilePath()));
+
+    QCOMPARE(messages.Shown().size(), std::size_t(written ? 0 : 1));
+    if (!written)
+        QCOMPARE(messages.Shown().front().text, QStringLiteral("データ書き込みできませんでした。"));
+    QCOMPARE(kept, written ? QByteArray("4\r\n") : old);
+    QCOMPARE(left, (QStringList{QStringLiteral("filler"), QStringLiteral("Trindletemp.txt")}));
 }
 
 // The search dialog goes with the main window only when the close goes through, not at a first close
