@@ -75,7 +75,8 @@ private slots:
             {"Ctrl+Q in search mode", Qt::Key_Q, false, 4, "closed"},
         };
         for (const auto& row : rows)
-            QTest::newRow(row.name) << int(row.key) << row.busy << row.dialogOpen << QString::fromLatin1(row.outcome);
+            QTest::newRow(row.name) << int(row.key) << row.busy << row.dialogOpen
+                                    << QString::fromLatin1(row.outcome);
     }
     void usualKeys() {
         QFETCH(int, key);
