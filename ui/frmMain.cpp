@@ -51,6 +51,7 @@ frmMain::frmMain(app::AppState& state, platform::Services services, PaneFactory 
     editMenu_ = new PaneEditMenu(state_, messages_, clipboard_, *text1_, *text2_, *mnuMenu_, this);
     editMenu_->SetAfterWait([this] { platform::StopIfClosing(processEnd_); });
     BuildTabOrder();
+    BuildUsualKeys();
     CenterOnScreen();
 }
 
@@ -130,9 +131,15 @@ void frmMain::BuildMenus() {
     for (const MenuRow& row : kFileMenuItems)
         mnuFile_->addAction(row.caption.toString())->setObjectName(row.name.toString());
 
-    // Built but never added to the menu bar: it only ever pops up as the panes' context menu.
-    mnuMenu_ = new QMenu(kContextMenu.caption.toString(), this);
+    // A top-level menu of the menu bar that never shows there: it only ever pops up as the panes'
+    // context menu. Holding it in the menu bar, hidden, gives the popup a place in the window's
+    // accessibility tree (the menu bar, its item, the menu), where a screen reader finds it and the
+    // enabled state of each of its items while it is open; a popup menu that no menu bar or menu
+    // holds is in no window's tree at all.
+    mnuMenu_ = menuBar()->addMenu(kContextMenu.caption.toString());
     mnuMenu_->setObjectName(kContextMenu.name.toString());
+    mnuMenu_->menuAction()->setObjectName(kContextMenu.name.toString());
+    mnuMenu_->menuAction()->setVisible(false);
     for (const MenuRow& row : kContextMenuItems) {
         QAction* item =
             row.caption == u"-" ? mnuMenu_->addSeparator() : mnuMenu_->addAction(row.caption.toString());

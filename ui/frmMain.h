@@ -88,6 +88,7 @@ private:
     void BuildButtons();
     void BuildMenus();
     void BuildTabOrder();
+    void BuildUsualKeys();
     void CenterOnScreen();
 
     // Event handlers.
@@ -131,6 +132,9 @@ private:
     void mnu1NameClick();
     void mnu2NameClick();
     void SaveCommand(quint8 target);
+
+    // The usual keys (frmMain_keys.cpp).
+    void PressUsualKey(QStringView control);
 
     // What the search and replace dialog needs of this window (frmMain_replace.cpp).
     void BuildReplace();

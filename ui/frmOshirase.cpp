@@ -1,5 +1,6 @@
 #include "ui/frmOshirase.h"
 
+#include "platform/dialog_role.h"
 #include "platform/japanese_font.h"
 #include "platform/program_closing.h"
 #include "platform/twips.h"
@@ -64,6 +65,7 @@ frmOshirase::frmOshirase(app::AppState& state, platform::Services services, Anno
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       state_(state), messages_(services.messages), urls_(services.urls), handCursor_(services.handCursor),
       host_(host), homePageUrl_(HomePageUrl(state.AppDir)) {
+    platform::ReportAsDialog(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmOshirase"));
     setWindowTitle(kAnnouncementCaption.toString());

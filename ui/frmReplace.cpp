@@ -1,6 +1,7 @@
 #include "ui/frmReplace.h"
 
 #include "engine/text_engine.h"
+#include "platform/dialog_role.h"
 #include "platform/exact_text_edit.h"
 #include "platform/japanese_font.h"
 #include "platform/program_closing.h"
@@ -52,6 +53,7 @@ frmReplace::frmReplace(app::AppState& state, platform::MessageBoxes& messages, R
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       state_(state), messages_(messages), host_(host) {
+    platform::ReportAsDialog(*this);
     // Closing destroys the dialog; the next opening builds a new one from the layout.
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("検索・置き換え"));
@@ -179,7 +181,19 @@ void frmReplace::ApplySearchShape() {
             break;
         }
     }
+    HideWhatLiesOutside();
     NameTheBoxes(); // the find box's label now reads "検索文字"
+}
+
+// The controls that the shape moved below the client area can be neither seen nor reached, but a
+// control out of sight still counts as showing to a screen reader. Hidden, they leave the
+// accessibility tree's showing controls too; they keep their places and the replacement box its text.
+void frmReplace::HideWhatLiesOutside() {
+    const QRect client(QPoint(0, 0), minimumSize()); // the fixed size, whatever the window manager did yet
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!client.intersects(control->geometry()))
+            control->hide();
+    }
 }
 
 // A screen reader calls each box by the label above it, and follows the label when its caption

@@ -46,6 +46,7 @@ protected:
 private:
     void BuildControls();
     void NameTheBoxes();
+    void HideWhatLiesOutside();
     void FormLoad();
     void FormQueryUnload();
     void FormUnload();

@@ -49,7 +49,7 @@ inline constexpr ControlRow kButtonRows[] = {
 
 inline constexpr int kButtonCount = 17;
 
-// Menu items; a caption of "-" is a separator line. No item has a shortcut key.
+// Menu items; a caption of "-" is a separator line. No item shows a shortcut key.
 struct MenuRow {
     QStringView name;
     QStringView caption;
@@ -60,6 +60,20 @@ inline constexpr MenuRow kFileMenuItems[] = {
     {u"mnuOpen", u"ファイル開く(&O)"},
     {u"mnu1Name", u"上部テキストを名前を付けて保存(&P)"},
     {u"mnu2Name", u"下部テキストを名前を付けて保存(&Q)"},
+};
+
+// The desktop's usual keys, beside the access keys of the captions: each presses its button or
+// chooses its File menu item, and so passes the same refusals. None of them is a key the panes use.
+struct UsualKeyRow {
+    QStringView control; // object name of a button or a File menu item
+    QStringView key;     // in QKeySequence's portable text
+};
+
+inline constexpr UsualKeyRow kUsualKeys[] = {
+    {u"mnuOpen", u"Ctrl+O"},
+    {u"Command4", u"Ctrl+F"},
+    {u"Command3", u"Ctrl+H"},
+    {u"Command11", u"Ctrl+Q"},
 };
 
 // Never shown in the menu bar: its items pop up as the panes' context menu.

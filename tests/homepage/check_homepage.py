@@ -8,8 +8,8 @@ Usage: check_homepage.py HOMEPAGE_DIR MAIN_WINDOW_LAYOUT_H [SCREENSHOT_PNG]
 - nothing is fetched from outside the page's own folder, and nothing fails to load;
 - every link leads somewhere: an anchor to an element of the page, a file link to a file that
   exists; there are no links off the machine;
-- the command table lists the seventeen buttons with their captions and access keys, and the File
-  menu table its menu and items, exactly as the main window's layout table has them.
+- the command table lists the seventeen buttons with their captions, access keys and usual keys,
+  and the File menu table its menu and items, exactly as the main window's layout tables have them.
 
 Chromium is driven through its DevTools protocol over a pipe (--remote-debugging-pipe), so no
 port is opened and nothing beyond Python's standard library is needed.
@@ -167,16 +167,22 @@ def expected_tables(layout_header):
         return match.group(1) if match else None
 
     # Each row names its control and holds its caption, an access key marked with "&"; the rows
-    # stand in the order of the column of buttons.
-    buttons = re.findall(r'u"Command\d+"[^}]*?u"([^"]*&[^"]*)"', source)
+    # stand in the order of the column of buttons. The usual keys (Ctrl+F and the like) follow the
+    # access key in the same cell.
+    buttons = re.findall(r'u"(Command\d+)"[^}]*?u"([^"]*&[^"]*)"', source)
     file_menu = re.search(r'u"mnuFile"[^}]*?u"([^"]*&[^"]*)"', source)
-    items = [re.search(rf'u"{name}"[^}}]*?u"([^"]*&[^"]*)"', source) for name in ("mnuOpen", "mnu1Name", "mnu2Name")]
-    if len(buttons) != 17 or not file_menu or not all(items):
+    names = ("mnuOpen", "mnu1Name", "mnu2Name")
+    items = [re.search(rf'u"{name}"[^}}]*?u"([^"]*&[^"]*)"', source) for name in names]
+    usual = dict(re.findall(r'\{u"(\w+)", u"(Ctrl\+\w)"\}', source))
+    if len(buttons) != 17 or not file_menu or not all(items) or len(usual) != 4:
         fail(f"could not read the captions of the main window in {layout_header}")
-    items = [item.group(1) for item in items]
-    commands = [[shown(c), f"Alt+{key(c)}"] for c in buttons]
+
+    def keys(name, access):
+        return f"{access} {usual[name]}" if name in usual else access
+
+    commands = [[shown(c), keys(name, f"Alt+{key(c)}")] for name, c in buttons]
     menu = [[shown(file_menu.group(1)), f"Alt+{key(file_menu.group(1))}"]]
-    menu += [[shown(c), key(c)] for c in items]
+    menu += [[shown(item.group(1)), keys(name, key(item.group(1)))] for name, item in zip(names, items)]
     return commands, menu
 
 

@@ -1,6 +1,11 @@
-// The panes take Tab as text, so Ctrl+Tab and Ctrl+Shift+Tab are the keys that leave them, forwards
-// and backwards in the window's tab order.
+// The main window's keys as a user presses them in a pane. The panes take Tab as text, so Ctrl+Tab
+// and Ctrl+Shift+Tab are the keys that leave them, forwards and backwards in the window's tab order.
+// Ctrl+O, Ctrl+F, Ctrl+H and Ctrl+Q reach the File menu's open and the search, replace and quit
+// buttons past the pane, and are refused exactly where a click is.
 #include "main_window_harness.h"
+
+#include "ui/frmReplace.h"
+#include "ui/replace_controller.h"
 
 #include <QApplication>
 #include <QTest>
@@ -39,6 +44,72 @@ private slots:
         QTest::keyClick(&ScintillaOf(*pane), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(trindle::tests::FocusedControl()->objectName(), next);
         QCOMPARE(pane->Text().count(u'\t'), 1);
+    }
+
+    void usualKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("dialogOpen"); // 0 none, 3 opened for replacing, 4 for searching
+        QTest::addColumn<QString>("outcome");
+        const struct {
+            const char* name;
+            Qt::Key key;
+            bool busy;
+            int dialogOpen;
+            const char* outcome;
+        } rows[] = {
+            {"Ctrl+O opens a file", Qt::Key_O, false, 0, "file dialog"},
+            {"Ctrl+F searches", Qt::Key_F, false, 0, "search"},
+            {"Ctrl+H replaces", Qt::Key_H, false, 0, "replace"},
+            {"Ctrl+Q quits", Qt::Key_Q, false, 0, "closed"},
+            {"Ctrl+O while a command runs", Qt::Key_O, true, 0, "nothing"},
+            {"Ctrl+F while a command runs", Qt::Key_F, true, 0, "nothing"},
+            {"Ctrl+H while a command runs", Qt::Key_H, true, 0, "nothing"},
+            {"Ctrl+Q while a command runs", Qt::Key_Q, true, 0, "closed"},
+            // The File menu is disabled while the dialog is open; the buttons refuse in search mode.
+            {"Ctrl+O with the replace dialog open", Qt::Key_O, false, 3, "replace"},
+            {"Ctrl+F turns the replace dialog to search", Qt::Key_F, false, 3, "search"},
+            {"Ctrl+O in search mode", Qt::Key_O, false, 4, "search"},
+            {"Ctrl+F in search mode", Qt::Key_F, false, 4, "search"},
+            {"Ctrl+H in search mode", Qt::Key_H, false, 4, "search"},
+            {"Ctrl+Q in search mode", Qt::Key_Q, false, 4, "closed"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.name) << int(row.key) << row.busy << row.dialogOpen
+                                    << QString::fromLatin1(row.outcome);
+    }
+    void usualKeys() {
+        QFETCH(int, key);
+        QFETCH(bool, busy);
+        QFETCH(int, dialogOpen);
+        QFETCH(QString, outcome);
+        MainWindowHarness h;
+        h.upper->StoreText(u"abcabcabc");
+        h.fileDialogs.CancelNext();
+        h.window->show();
+        if (dialogOpen != 0)
+            h.Click(dialogOpen);
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.upper->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(trindle::tests::FocusedControl(), static_cast<QWidget*>(h.upper));
+        h.state.Busy = busy;
+
+        QTest::keyClick(&ScintillaOf(*h.upper), Qt::Key(key), Qt::ControlModifier);
+        const trindle::ui::frmReplace* dialog = h.window->Replace().Dialog();
+        QString seen = QStringLiteral("nothing");
+        if (!h.window->isVisible())
+            seen = QStringLiteral("closed");
+        else if (h.fileDialogs.OpenDialogsShown() != 0)
+            seen = QStringLiteral("file dialog");
+        else if (dialog && h.state.SearchMode)
+            seen = QStringLiteral("search");
+        else if (dialog)
+            seen = QStringLiteral("replace");
+        QCOMPARE(seen, outcome);
+        QCOMPARE(h.state.Busy, busy);
+        QCOMPARE(h.upper->Text(), QStringLiteral("abcabcabc")); // no key reached the pane as text
+        QVERIFY(h.messages.Shown().empty());
     }
 };
 

@@ -72,10 +72,15 @@ void TestMainWindowLayout::controlsSitAtTheirPlaces() {
 
 void TestMainWindowLayout::menus() {
     MainWindowHarness h;
+    // The menu bar holds the context menu too, hidden: it never shows there, and the accessibility
+    // tree reaches the popup through it.
     const QList<QAction*> bar = h.window->menuBar()->actions();
-    QCOMPARE(bar.size(), 1); // the context menu never shows in the menu bar
+    QCOMPARE(bar.size(), 2);
     QCOMPARE(bar.front()->text(), QStringLiteral("ファイル(&N)"));
     QCOMPARE(bar.front()->menu(), h.window->mnuFile());
+    QVERIFY(bar.front()->isVisible());
+    QCOMPARE(bar.back()->menu(), h.window->mnuMenu());
+    QVERIFY(!bar.back()->isVisible());
 
     auto captions = [](QMenu* menu) {
         QStringList out;

@@ -170,11 +170,16 @@ void TestReplaceLayout::searchShape() {
     QCOMPARE(dialog->maximumSize(), QSize(529, 141));
     QCOMPARE(dialog->size(), QSize(529, 141));
 
-    // The controls of the search lie inside the client area; the replacement box does not.
-    for (const char* name : {"Label1", "Text1", "Check1", "Command1", "Command2", "Command3"})
+    // The controls of the search lie inside the client area; the replacement box does not, and what
+    // lies outside is hidden, so that no screen reader counts it as showing.
+    for (const char* name : {"Label1", "Text1", "Check1", "Command1", "Command2", "Command3"}) {
         QVERIFY2(dialog->rect().contains(h.control(name)->geometry()), name);
-    for (const char* name : {"Label2", "Text2", "Label3"})
+        QVERIFY2(h.control(name)->isVisible(), name);
+    }
+    for (const char* name : {"Label2", "Text2", "Label3"}) {
         QVERIFY2(!dialog->rect().intersects(h.control(name)->geometry()), name);
+        QVERIFY2(!h.control(name)->isVisible(), name);
+    }
 }
 
 void TestReplaceLayout::twipsToPixels_data() {
