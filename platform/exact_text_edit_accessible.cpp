@@ -95,7 +95,7 @@ public:
     // --- caret ----------------------------------------------------------------------------
 
     int cursorPosition() const override {
-        return static_cast<int>(edit_->UnitsAt(edit_->Sci(QsciScintillaBase::SCI_GETCURRENTPOS)));
+        return static_cast<int>(edit_->document_.UnitsAt(edit_->Sci(QsciScintillaBase::SCI_GETCURRENTPOS)));
     }
 
     void setCursorPosition(int position) override { edit_->SetSelection(position, 0); }
@@ -107,9 +107,9 @@ public:
         if (endOffset <= startOffset) {
             return {};
         }
-        const std::int64_t from = edit_->DocPosOfUnits(std::max(startOffset, 0));
-        const std::int64_t to = edit_->DocPosOfUnits(endOffset, true);
-        return DecodeUtf8(edit_->TextBytes(from, to));
+        const std::int64_t from = edit_->document_.DocPosOfUnits(std::max(startOffset, 0));
+        const std::int64_t to = edit_->document_.DocPosOfUnits(endOffset, true);
+        return DecodeUtf8(edit_->document_.TextBytes(from, to));
     }
 
     int characterCount() const override { return edit_->TextLength(); }
@@ -126,7 +126,7 @@ public:
     // --- geometry -------------------------------------------------------------------------
 
     QRect characterRect(int offset) const override {
-        const long pos = static_cast<long>(edit_->DocPosOfUnits(offset));
+        const long pos = static_cast<long>(edit_->document_.DocPosOfUnits(offset));
         const long next = edit_->Sci(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<std::uintptr_t>(pos));
         const int x = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos));
         const int y = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos));
@@ -151,12 +151,12 @@ public:
             pos = edit_->Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(local.x()),
                              local.y());
         }
-        return pos < 0 ? -1 : static_cast<int>(edit_->UnitsAt(pos));
+        return pos < 0 ? -1 : static_cast<int>(edit_->document_.UnitsAt(pos));
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override {
-        const std::int64_t from = edit_->DocPosOfUnits(std::max(startIndex, 0));
-        const std::int64_t to = edit_->DocPosOfUnits(std::max(endIndex, startIndex), true);
+        const std::int64_t from = edit_->document_.DocPosOfUnits(std::max(startIndex, 0));
+        const std::int64_t to = edit_->document_.DocPosOfUnits(std::max(endIndex, startIndex), true);
         edit_->Sci(QsciScintillaBase::SCI_SCROLLRANGE, static_cast<std::uintptr_t>(to),
                    static_cast<std::intptr_t>(from));
     }
@@ -223,7 +223,7 @@ void ExactTextView::ReportCaretAndSelection() {
         QAccessible::updateAccessibility(&selection);
     }
     if (caretMoved) {
-        QAccessibleTextCursorEvent cursor(this, static_cast<int>(UnitsAt(caret)));
+        QAccessibleTextCursorEvent cursor(this, static_cast<int>(document_.UnitsAt(caret)));
         QAccessible::updateAccessibility(&cursor);
     }
 }

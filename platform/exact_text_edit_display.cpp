@@ -189,7 +189,7 @@ void ExactTextView::PaintMarks(const QRect& area) {
                 Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(lineEnd), next - lineEnd));
             // A display break ends no line of the text: the row is marked as wrapped.
             lineEndMark =
-                breaks_.IsBreak(lineEnd) ? QString::fromUtf16(u"\u21AA") : LineEndMark(eol, next - lineEnd);
+                document_.Breaks().IsBreak(lineEnd) ? QString::fromUtf16(u"\u21AA") : LineEndMark(eol, next - lineEnd);
         }
         const int lineEndX = lineEndShown ? xOf(lineEnd) : 0;
         const QRect lineEndCell(lineEndX, top, painter.fontMetrics().horizontalAdvance(lineEndMark) + 2,
@@ -247,7 +247,7 @@ void ExactTextView::PaintMarks(const QRect& area) {
         if (lineEndShown) {
             painter.save();
             painter.setPen(selected(lineEnd) ? QuietSelected() : Quiet());
-            if (breaks_.IsBreak(lineEnd)) {
+            if (document_.Breaks().IsBreak(lineEnd)) {
                 // In the marks' Latin font: the text font's emoji fallback has a colour picture of it.
                 QFont latin(QString::fromLatin1(kMnemonicFamily));
                 latin.setPointSizeF(font().pointSizeF());

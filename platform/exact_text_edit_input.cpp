@@ -72,9 +72,9 @@ bool ExactTextView::viewportEvent(QEvent* e) {
 constexpr int kMaxBreakSteps = 64;
 
 void ExactTextView::undo() {
-    breaks_.TakeBreaksOnly();
+    document_.Breaks().TakeBreaksOnly();
     QsciScintilla::undo();
-    for (int steps = 0; steps < kMaxBreakSteps && breaks_.TakeBreaksOnly() && Sci(SCI_CANUNDO) != 0;
+    for (int steps = 0; steps < kMaxBreakSteps && document_.Breaks().TakeBreaksOnly() && Sci(SCI_CANUNDO) != 0;
          ++steps) {
         QsciScintilla::undo();
     }
@@ -83,7 +83,7 @@ void ExactTextView::undo() {
 
 void ExactTextView::redo() {
     QsciScintilla::redo();
-    for (int steps = 0; steps < kMaxBreakSteps && breaks_.RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0;
+    for (int steps = 0; steps < kMaxBreakSteps && document_.Breaks().RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0;
          ++steps) {
         QsciScintilla::redo();
     }
@@ -140,7 +140,7 @@ void ExactTextView::keyPressEvent(QKeyEvent* e) {
         QsciScintilla::keyPressEvent(&command);
         e->setAccepted(command.isAccepted());
         return;
-    } else if (breaks_.Empty() && !breaks_.HistoryHasBreaks()) {
+    } else if (document_.Breaks().Empty() && !document_.Breaks().HistoryHasBreaks()) {
         QsciScintilla::keyPressEvent(e);
         return;
     } else {
@@ -170,9 +170,9 @@ void ExactTextView::KeyAtBreaks(QKeyEvent* e) {
     const long caret = Sci(SCI_GETCURRENTPOS);
     const long anchor = Sci(SCI_GETANCHOR);
     if (caret == anchor && !isReadOnly()) {
-        if (key == Qt::Key_Backspace && breaks_.IsBreak(caret - 1)) {
+        if (key == Qt::Key_Backspace && document_.Breaks().IsBreak(caret - 1)) {
             Sci(SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret - 1));
-        } else if (key == Qt::Key_Delete && breaks_.IsBreak(caret)) {
+        } else if (key == Qt::Key_Delete && document_.Breaks().IsBreak(caret)) {
             Sci(SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret + 1));
         }
     }
@@ -184,8 +184,8 @@ void ExactTextView::KeyAtBreaks(QKeyEvent* e) {
         const long movedCaret = Sci(SCI_GETCURRENTPOS);
         const long movedAnchor = Sci(SCI_GETANCHOR);
         if ((movedCaret == caret && movedAnchor == anchor) ||
-            breaks_.TextPosOf(movedCaret) != breaks_.TextPosOf(caret) ||
-            breaks_.TextPosOf(movedAnchor) != breaks_.TextPosOf(anchor)) {
+            document_.Breaks().TextPosOf(movedCaret) != document_.Breaks().TextPosOf(caret) ||
+            document_.Breaks().TextPosOf(movedAnchor) != document_.Breaks().TextPosOf(anchor)) {
             return;
         }
         QsciScintilla::keyPressEvent(e);
@@ -354,15 +354,15 @@ void ExactTextView::DropText(QDropEvent* e) {
             return; // dropped onto itself
         }
         if (pos > to) {
-            ReplaceBytes(pos, pos, utf8, breaks);
-            ReplaceBytes(from, to, QByteArray());
+            document_.ReplaceBytes(pos, pos, utf8, breaks);
+            document_.ReplaceBytes(from, to, QByteArray());
             pos -= to - from;
         } else {
-            ReplaceBytes(from, to, QByteArray());
-            ReplaceBytes(pos, pos, utf8, breaks);
+            document_.ReplaceBytes(from, to, QByteArray());
+            document_.ReplaceBytes(pos, pos, utf8, breaks);
         }
     } else {
-        ReplaceBytes(pos, pos, utf8, breaks);
+        document_.ReplaceBytes(pos, pos, utf8, breaks);
     }
     Sci(SCI_ENDUNDOACTION);
     Sci(SCI_SETSEL, static_cast<std::uintptr_t>(pos), pos + utf8.size());
