@@ -10,7 +10,8 @@
 
 namespace trindle::platform {
 
-ExactTextView::ExactTextView(ExactTextEdit& owner) : QsciScintilla(&owner), owner_(owner), document_(*this) {
+ExactTextView::ExactTextView(ExactTextEdit& owner) : QsciScintilla(&owner), owner_(owner), document_(*this),
+      marks_(*this, document_.Breaks()) {
     SetUpDocument();
     SetUpDisplay();
     SetUpInput();

@@ -8,6 +8,7 @@
 
 #include "platform/exact_document.h"
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_marks.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -111,7 +112,6 @@ private:
     void SetUpInput();
     void SetUpAccessibility();
     void ReportCaretAndSelection();
-    void PaintMarks(const QRect& area);
     void LeaveSelectionToMarks();
     void KeyAtBreaks(QKeyEvent* e);
     void InsertFromMimeData(const QMimeData* source);
@@ -123,12 +123,12 @@ private:
 
     ExactTextEdit& owner_;
     ExactDocument document_;
+    MarkPainter marks_;
     KeyDownHandler keyDownHandler_;
     // The document's change count last reported: changed() reports each count once.
     std::uint64_t reported_ = 0;
     // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
     int eventDepth_ = 0;
-    qreal mnemonicPointSize_ = 0;
     // The caret and selection last reported to assistive technology, as byte positions.
     long reportedCaret_ = -1;
     long reportedAnchor_ = -1;
