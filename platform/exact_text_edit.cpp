@@ -6,15 +6,18 @@
 
 #include "platform/utf8_decode.h"
 
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+
 #include <algorithm>
 
 namespace trindle::platform {
 
 ExactTextView::ExactTextView(ExactTextEdit& owner) : QsciScintilla(&owner), owner_(owner), document_(*this),
-      marks_(*this, document_.Breaks()) {
+      marks_(*this, document_.Breaks()), input_(*this) {
     SetUpDocument();
     SetUpDisplay();
-    SetUpInput();
+    input_.SetUp();
     SetUpAccessibility();
 }
 
@@ -102,6 +105,76 @@ void ExactTextView::SetSelection(qint32 start, qint32 length) {
     ReportCaretAndSelection();
 }
 
-void ExactTextView::SetKeyDownHandler(KeyDownHandler handler) { keyDownHandler_ = std::move(handler); }
+void ExactTextView::SetKeyDownHandler(KeyDownHandler handler) { input_.SetKeyDownHandler(std::move(handler)); }
+
+// --- events -------------------------------------------------------------------------------
+
+// Changes that Scintilla makes itself (typing, deleting, undo by key) are reported once the outermost
+// event has been handled, when Scintilla has finished with them and accepts writes again.
+bool ExactTextView::event(QEvent* e) {
+    ++eventDepth_;
+    const bool handled = QsciScintilla::event(e);
+    --eventDepth_;
+    NotifyIfChanged();
+    ReportCaretAndSelection();
+    return handled;
+}
+
+bool ExactTextView::viewportEvent(QEvent* e) {
+    ++eventDepth_;
+    const bool handled = QsciScintilla::viewportEvent(e);
+    --eventDepth_;
+    NotifyIfChanged();
+    ReportCaretAndSelection();
+    return handled;
+}
+
+void ExactTextView::keyPressEvent(QKeyEvent* e) { input_.KeyPress(e); }
+void ExactTextView::inputMethodEvent(QInputMethodEvent* e) { input_.InputMethod(e); }
+void ExactTextView::mousePressEvent(QMouseEvent* e) { input_.MousePress(e); }
+void ExactTextView::dropEvent(QDropEvent* e) { input_.Drop(e); }
+void ExactTextView::copy() { input_.Copy(); }
+void ExactTextView::cut() { input_.Cut(); }
+void ExactTextView::paste() { input_.Paste(); }
+QMimeData* ExactTextView::toMimeData(const QByteArray&, bool) const { return input_.SelectionData(); }
+bool ExactTextView::canInsertFromMimeData(const QMimeData* source) const { return input_.CanInsert(source); }
+
+void ExactTextView::mouseReleaseEvent(QMouseEvent* e) {
+    QsciScintilla::mouseReleaseEvent(e);
+    emit mouseUp(e->button(), e->globalPosition().toPoint());
+}
+
+void ExactTextView::contextMenuEvent(QContextMenuEvent* e) {
+    // The panes' own menu opens on the right button's release (mouseUp); Scintilla's stays closed.
+    e->accept();
+}
+
+// A step that only cut display lines again (after the change before it) changes nothing of the
+// text: undo goes on to the change before it, and redo takes it along after that change.
+constexpr int kMaxBreakSteps = 64;
+
+void ExactTextView::undo() {
+    DisplayBreaks& breaks = document_.Breaks();
+    breaks.TakeBreaksOnly();
+    QsciScintilla::undo();
+    for (int steps = 0; steps < kMaxBreakSteps && breaks.TakeBreaksOnly() && Sci(SCI_CANUNDO) != 0; ++steps) {
+        QsciScintilla::undo();
+    }
+    NotifyIfChanged();
+}
+
+void ExactTextView::redo() {
+    QsciScintilla::redo();
+    for (int steps = 0; steps < kMaxBreakSteps && document_.Breaks().RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0;
+         ++steps) {
+        QsciScintilla::redo();
+    }
+    NotifyIfChanged();
+}
+
+void ExactTextView::clear() {
+    QsciScintilla::clear();
+    NotifyIfChanged();
+}
 
 } // namespace trindle::platform

@@ -8,6 +8,7 @@
 
 #include "platform/exact_document.h"
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_input.h"
 #include "platform/exact_text_marks.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -83,6 +84,7 @@ protected:
 
 private:
     friend class ExactTextEditAccessible;
+    friend class ExactInput;
     friend class ExactTextEdit;
     friend struct ExactTextEditInternals;
 
@@ -109,13 +111,11 @@ private:
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void SetUpDocument();
     void SetUpDisplay();
-    void SetUpInput();
     void SetUpAccessibility();
     void ReportCaretAndSelection();
     void LeaveSelectionToMarks();
-    void KeyAtBreaks(QKeyEvent* e);
-    void InsertFromMimeData(const QMimeData* source);
-    void DropText(QDropEvent* e);
+    // What a middle click pastes, as the owning widget offers it.
+    const QMimeData* XSelectionData() const { return owner_.SelectionMimeData(); }
     // Reports the changes not yet reported, once no change and no event is under way.
     void NotifyIfChanged();
     // The one place changed() is emitted: every change up to now counts as reported.
@@ -124,7 +124,7 @@ private:
     ExactTextEdit& owner_;
     ExactDocument document_;
     MarkPainter marks_;
-    KeyDownHandler keyDownHandler_;
+    ExactInput input_;
     // The document's change count last reported: changed() reports each count once.
     std::uint64_t reported_ = 0;
     // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
