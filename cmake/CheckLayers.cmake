@@ -19,7 +19,9 @@ set(allowed_files "files/;platform/;engine/")
 set(allowed_ui "ui/;platform/;files/;engine/;app/app_state.h")
 set(allowed_app "app/;ui/;platform/;files/;engine/")
 set(our_prefixes "engine/;platform/;files/;ui/;app/")
-set(pane_internals "platform/exact_text_view.h;platform/exact_text_edit_internals.h;platform/exact_document.h")
+set(pane_internals
+    "platform/exact_text_view.h;platform/exact_text_edit_internals.h;platform/exact_document.h"
+    "platform/exact_text_marks.h;platform/exact_text_input.h;platform/exact_text_accessible.h")
 
 # Sets `out` to TRUE when `text` begins with one of `prefixes`.
 function(starts_with_any out text prefixes)

@@ -14,11 +14,11 @@
 namespace trindle::platform {
 
 ExactTextView::ExactTextView(ExactTextEdit& owner) : QsciScintilla(&owner), owner_(owner), document_(*this),
-      marks_(*this, document_.Breaks()), input_(*this) {
+      marks_(*this, document_.Breaks()), input_(*this), accessibleCaret_(*this) {
     SetUpDocument();
     SetUpDisplay();
     input_.SetUp();
-    SetUpAccessibility();
+    accessibleCaret_.SetUp();
 }
 
 long ExactTextView::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {

@@ -4,6 +4,8 @@
 // selection and a caret that never moved. The node with the text is the Scintilla view, which has
 // the keyboard focus; it takes its role and name from the widget that owns it, whose own node is a
 // plain container without a name, so that a screen reader names the pane once.
+#include "platform/exact_text_accessible.h"
+
 #include "platform/exact_text_view.h"
 
 #include "platform/exact_text_edit.h"
@@ -187,7 +189,7 @@ QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
 
 } // namespace
 
-void ExactTextView::SetUpAccessibility() {
+void AccessibleCaret::SetUp() {
     static const bool installed = [] {
         QAccessible::installFactory(AccessibleFor);
         return true;
@@ -195,21 +197,19 @@ void ExactTextView::SetUpAccessibility() {
     Q_UNUSED(installed);
     // The widget reports after each event it handles and after SetSelection; Scintilla's own update
     // notice covers what moves the caret otherwise.
-    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) {
-            ReportCaretAndSelection();
+    QObject::connect(&view_, &QsciScintillaBase::SCN_UPDATEUI, &view_, [this](int updated) {
+        if (updated & (QsciScintillaBase::SC_UPDATE_SELECTION | QsciScintillaBase::SC_UPDATE_CONTENT)) {
+            Report();
         }
     });
 }
 
-// Tells assistive technology where the caret and the selection are now, when either moved. Without
-// a listener this costs one test.
-void ExactTextView::ReportCaretAndSelection() {
-    if (!QAccessible::isActive() || eventDepth_ > 0) {
+void AccessibleCaret::Report() {
+    if (!QAccessible::isActive() || view_.eventDepth_ > 0) {
         return;
     }
-    const long caret = Sci(SCI_GETCURRENTPOS);
-    const long anchor = Sci(SCI_GETANCHOR);
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long anchor = view_.Sci(QsciScintillaBase::SCI_GETANCHOR);
     if (caret == reportedCaret_ && anchor == reportedAnchor_) {
         return;
     }
@@ -218,12 +218,12 @@ void ExactTextView::ReportCaretAndSelection() {
     reportedCaret_ = caret;
     reportedAnchor_ = anchor;
     if (hadSelection || caret != anchor) {
-        const int start = SelStart();
-        QAccessibleTextSelectionEvent selection(this, start, start + SelLength());
+        const int start = view_.SelStart();
+        QAccessibleTextSelectionEvent selection(&view_, start, start + view_.SelLength());
         QAccessible::updateAccessibility(&selection);
     }
     if (caretMoved) {
-        QAccessibleTextCursorEvent cursor(this, static_cast<int>(document_.UnitsAt(caret)));
+        QAccessibleTextCursorEvent cursor(&view_, static_cast<int>(view_.document_.UnitsAt(caret)));
         QAccessible::updateAccessibility(&cursor);
     }
 }

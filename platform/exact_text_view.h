@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/exact_document.h"
+#include "platform/exact_text_accessible.h"
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_input.h"
 #include "platform/exact_text_marks.h"
@@ -85,6 +86,7 @@ protected:
 private:
     friend class ExactTextEditAccessible;
     friend class ExactInput;
+    friend class AccessibleCaret;
     friend class ExactTextEdit;
     friend struct ExactTextEditInternals;
 
@@ -111,8 +113,7 @@ private:
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void SetUpDocument();
     void SetUpDisplay();
-    void SetUpAccessibility();
-    void ReportCaretAndSelection();
+    void ReportCaretAndSelection() { accessibleCaret_.Report(); }
     void LeaveSelectionToMarks();
     // What a middle click pastes, as the owning widget offers it.
     const QMimeData* XSelectionData() const { return owner_.SelectionMimeData(); }
@@ -129,9 +130,7 @@ private:
     std::uint64_t reported_ = 0;
     // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
     int eventDepth_ = 0;
-    // The caret and selection last reported to assistive technology, as byte positions.
-    long reportedCaret_ = -1;
-    long reportedAnchor_ = -1;
+    AccessibleCaret accessibleCaret_;
 };
 
 } // namespace trindle::platform
