@@ -5,9 +5,9 @@
 # the shared record app/app_state.h, ui/ (the windows), and app/ (the program's life), which may use
 # everything. A layer includes only itself and the layers it names here. The scripted stand-ins of
 # platform/fakes/ are for tests and benchmarks: no other source of the program includes them. The
-# exact text widget's Scintilla view is its own: outside platform/ only tests and benchmarks
-# include its header or the widget's internals, so that windows reach the text through the
-# widget's members alone.
+# exact text widget's Scintilla view and its parts are its own: outside platform/ only tests and
+# benchmarks include their headers or the widget's internals, so that windows reach the text
+# through the widget's members alone.
 if(NOT ROOT)
     message(FATAL_ERROR "CheckLayers.cmake needs -DROOT=<source dir>")
 endif()
@@ -19,7 +19,9 @@ set(allowed_files "files/;platform/;engine/")
 set(allowed_ui "ui/;platform/;files/;engine/;app/app_state.h")
 set(allowed_app "app/;ui/;platform/;files/;engine/")
 set(our_prefixes "engine/;platform/;files/;ui/;app/")
-set(pane_internals "platform/exact_text_view.h;platform/exact_text_edit_internals.h")
+set(pane_internals
+    "platform/exact_text_view.h;platform/exact_text_edit_internals.h;platform/exact_document.h"
+    "platform/exact_text_marks.h;platform/exact_text_input.h;platform/exact_text_accessible.h")
 
 # Sets `out` to TRUE when `text` begins with one of `prefixes`.
 function(starts_with_any out text prefixes)

@@ -4,6 +4,8 @@
 // selection and a caret that never moved. The node with the text is the Scintilla view, which has
 // the keyboard focus; it takes its role and name from the widget that owns it, whose own node is a
 // plain container without a name, so that a screen reader names the pane once.
+#include "platform/exact_text_accessible.h"
+
 #include "platform/exact_text_view.h"
 
 #include "platform/exact_text_edit.h"
@@ -95,7 +97,7 @@ public:
     // --- caret ----------------------------------------------------------------------------
 
     int cursorPosition() const override {
-        return static_cast<int>(edit_->UnitsAt(edit_->Sci(QsciScintillaBase::SCI_GETCURRENTPOS)));
+        return static_cast<int>(edit_->document_.UnitsAt(edit_->Sci(QsciScintillaBase::SCI_GETCURRENTPOS)));
     }
 
     void setCursorPosition(int position) override { edit_->SetSelection(position, 0); }
@@ -107,9 +109,9 @@ public:
         if (endOffset <= startOffset) {
             return {};
         }
-        const std::int64_t from = edit_->DocPosOfUnits(std::max(startOffset, 0));
-        const std::int64_t to = edit_->DocPosOfUnits(endOffset, true);
-        return DecodeUtf8(edit_->TextBytes(from, to));
+        const std::int64_t from = edit_->document_.DocPosOfUnits(std::max(startOffset, 0));
+        const std::int64_t to = edit_->document_.DocPosOfUnits(endOffset, true);
+        return DecodeUtf8(edit_->document_.TextBytes(from, to));
     }
 
     int characterCount() const override { return edit_->TextLength(); }
@@ -126,7 +128,7 @@ public:
     // --- geometry -------------------------------------------------------------------------
 
     QRect characterRect(int offset) const override {
-        const long pos = static_cast<long>(edit_->DocPosOfUnits(offset));
+        const long pos = static_cast<long>(edit_->document_.DocPosOfUnits(offset));
         const long next = edit_->Sci(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<std::uintptr_t>(pos));
         const int x = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos));
         const int y = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos));
@@ -151,12 +153,12 @@ public:
             pos = edit_->Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(local.x()),
                              local.y());
         }
-        return pos < 0 ? -1 : static_cast<int>(edit_->UnitsAt(pos));
+        return pos < 0 ? -1 : static_cast<int>(edit_->document_.UnitsAt(pos));
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override {
-        const std::int64_t from = edit_->DocPosOfUnits(std::max(startIndex, 0));
-        const std::int64_t to = edit_->DocPosOfUnits(std::max(endIndex, startIndex), true);
+        const std::int64_t from = edit_->document_.DocPosOfUnits(std::max(startIndex, 0));
+        const std::int64_t to = edit_->document_.DocPosOfUnits(std::max(endIndex, startIndex), true);
         edit_->Sci(QsciScintillaBase::SCI_SCROLLRANGE, static_cast<std::uintptr_t>(to),
                    static_cast<std::intptr_t>(from));
     }
@@ -187,7 +189,7 @@ QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
 
 } // namespace
 
-void ExactTextView::SetUpAccessibility() {
+void AccessibleCaret::SetUp() {
     static const bool installed = [] {
         QAccessible::installFactory(AccessibleFor);
         return true;
@@ -195,21 +197,19 @@ void ExactTextView::SetUpAccessibility() {
     Q_UNUSED(installed);
     // The widget reports after each event it handles and after SetSelection; Scintilla's own update
     // notice covers what moves the caret otherwise.
-    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) {
-            ReportCaretAndSelection();
+    QObject::connect(&view_, &QsciScintillaBase::SCN_UPDATEUI, &view_, [this](int updated) {
+        if (updated & (QsciScintillaBase::SC_UPDATE_SELECTION | QsciScintillaBase::SC_UPDATE_CONTENT)) {
+            Report();
         }
     });
 }
 
-// Tells assistive technology where the caret and the selection are now, when either moved. Without
-// a listener this costs one test.
-void ExactTextView::ReportCaretAndSelection() {
-    if (!QAccessible::isActive() || eventDepth_ > 0) {
+void AccessibleCaret::Report() {
+    if (!QAccessible::isActive() || view_.eventDepth_ > 0) {
         return;
     }
-    const long caret = Sci(SCI_GETCURRENTPOS);
-    const long anchor = Sci(SCI_GETANCHOR);
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long anchor = view_.Sci(QsciScintillaBase::SCI_GETANCHOR);
     if (caret == reportedCaret_ && anchor == reportedAnchor_) {
         return;
     }
@@ -218,12 +218,12 @@ void ExactTextView::ReportCaretAndSelection() {
     reportedCaret_ = caret;
     reportedAnchor_ = anchor;
     if (hadSelection || caret != anchor) {
-        const int start = SelStart();
-        QAccessibleTextSelectionEvent selection(this, start, start + SelLength());
+        const int start = view_.SelStart();
+        QAccessibleTextSelectionEvent selection(&view_, start, start + view_.SelLength());
         QAccessible::updateAccessibility(&selection);
     }
     if (caretMoved) {
-        QAccessibleTextCursorEvent cursor(this, static_cast<int>(UnitsAt(caret)));
+        QAccessibleTextCursorEvent cursor(&view_, static_cast<int>(view_.document_.UnitsAt(caret)));
         QAccessible::updateAccessibility(&cursor);
     }
 }

@@ -4,11 +4,18 @@
 // change is done. Only the widget and its tests see this class: QScintilla's setText(), text() and
 // textChanged() stop at NUL or are not raised, and Scintilla's messages pass by the display breaks
 // and the change report, so window code reaches the text through ExactTextEdit alone.
+//
+// The view is thin: it forwards its events to the parts attached to it and reports the changes.
+// The document maps the exact text to Scintilla's bytes (display breaks, positions, the store); the
+// input takes keys, the input method, the clipboard, the X selection and drops; the mark painter
+// paints over Scintilla's paint; the accessible caret tells assistive technology where the caret is.
 #pragma once
 
+#include "platform/exact_document.h"
+#include "platform/exact_text_accessible.h"
 #include "platform/exact_text_edit.h"
-#include "platform/exact_text_edit_breaks.h"
-#include "platform/utf16_positions.h"
+#include "platform/exact_text_input.h"
+#include "platform/exact_text_marks.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -32,10 +39,10 @@ public:
     explicit ExactTextView(ExactTextEdit& owner);
 
     // The widget's members, done here; ExactTextEdit says what each one does.
-    QString Text() const;
-    qint32 TextLength() const;
+    QString Text() const { return document_.Text(); }
+    qint32 TextLength() const { return static_cast<qint32>(document_.TextLength()); }
     bool IsEmpty() const { return TextLength() == 0; }
-    qint32 CountChars() const { return TextLength() - 2 * static_cast<qint32>(positions_.CrLfPairs()); }
+    qint32 CountChars() const { return static_cast<qint32>(document_.CountChars()); }
     void StoreText(QStringView text);
     void MarkRevertPoint();
     bool RevertToMark();
@@ -44,13 +51,14 @@ public:
     QString SelText() const;
     void SetSelection(qint32 start, qint32 length);
     void ReplaceSelection(QStringView text);
-    qint32 LineCount() const;
+    qint32 LineCount() const { return static_cast<qint32>(document_.LineCount()); }
     // (Hides QsciScintilla::setFont, which is not virtual.)
     void setFont(const QFont& font);
     using KeyDownHandler = ExactTextEdit::KeyDownHandler;
     void SetKeyDownHandler(KeyDownHandler handler);
 
     static constexpr qint64 kUndoLimitUnits = ExactTextEdit::kUndoLimitUnits;
+    static_assert(kUndoLimitUnits == ExactDocument::kUndoLimitUnits);
 
     void copy() override;
     void cut() override;
@@ -82,6 +90,8 @@ protected:
 
 private:
     friend class ExactTextEditAccessible;
+    friend class ExactInput;
+    friend class AccessibleCaret;
     friend class ExactTextEdit;
     friend struct ExactTextEditInternals;
 
@@ -108,53 +118,24 @@ private:
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     void SetUpDocument();
     void SetUpDisplay();
-    void SetUpInput();
-    void SetUpAccessibility();
-    void ReportCaretAndSelection();
-    void PaintMarks(const QRect& area);
+    void ReportCaretAndSelection() { accessibleCaret_.Report(); }
     void LeaveSelectionToMarks();
-    // `breaks`: offsets in `utf8` that are display breaks.
-    void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
-                      const std::vector<std::int64_t>& breaks = {});
-    // Text positions (UTF-16 units, display breaks left out) of document positions and back; a
-    // text position where a break sits maps to the document position before the break.
-    std::int64_t UnitsAt(std::int64_t pos) const;
-    std::int64_t DocPosOfUnits(std::int64_t units, bool roundUp = false) const;
-    // The text's UTF-8 in document range [from, to), display breaks left out.
-    QByteArray TextBytes(std::int64_t from, std::int64_t to) const;
-    void FollowChange(int position, int type, int length);
-    // Cuts again the display lines that the last changes touched, where they need it.
-    void KeepDisplayLinesShort();
-    void EmptyUndo();
-    void KeyAtBreaks(QKeyEvent* e);
-    // Throws std::bad_alloc unless `bytes` more could be allocated now.
-    static void MakeRoom(std::size_t bytes);
-    void InsertFromMimeData(const QMimeData* source);
-    void DropText(QDropEvent* e);
+    // What a middle click pastes, as the owning widget offers it.
+    const QMimeData* XSelectionData() const { return owner_.SelectionMimeData(); }
+    // Reports the changes not yet reported, once no change and no event is under way.
     void NotifyIfChanged();
+    // The one place changed() is emitted: every change up to now counts as reported.
+    void ReportChange();
 
     ExactTextEdit& owner_;
-    Utf16Positions positions_;
-    DisplayBreaks breaks_;
-    KeyDownHandler keyDownHandler_;
-    // Counts every change of the text; changed() reports each count once. Scintilla's own changes
-    // are counted when they are reported.
-    std::uint64_t changes_ = 0;
+    ExactDocument document_;
+    MarkPainter marks_;
+    ExactInput input_;
+    // The document's change count last reported: changed() reports each count once.
     std::uint64_t reported_ = 0;
-    // Set while the widget itself changes the text; a report waits until the change is complete.
-    bool editing_ = false;
-    // The undo history holds every change since MarkRevertPoint().
-    bool revertMark_ = false;
-    static constexpr int kMaxRevertSteps = 1 << 20;
     // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
     int eventDepth_ = 0;
-    // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
-    mutable qint64 length_ = 0;
-    mutable std::uint64_t lengthAt_ = 0;
-    qreal mnemonicPointSize_ = 0;
-    // The caret and selection last reported to assistive technology, as byte positions.
-    long reportedCaret_ = -1;
-    long reportedAnchor_ = -1;
+    AccessibleCaret accessibleCaret_;
 };
 
 } // namespace trindle::platform

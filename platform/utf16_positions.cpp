@@ -215,26 +215,33 @@ void Utf16Positions::Refresh() const {
     if (staleFrom_ >= bytes_.size()) {
         return;
     }
-    // Mostly (a key press) the marked pieces keep a usual size: counted again where they are.
-    bool reshape = false;
+    if (!CountMarkedInPlace()) {
+        Reshape();
+    }
+}
+
+// Mostly (a key press) the marked pieces keep a usual size: counted again where they are. False,
+// with the pieces counted so far unmarked, at the first marked piece that grew or shrank too much.
+bool Utf16Positions::CountMarkedInPlace() const {
     for (std::size_t k = staleFrom_; k < bytes_.size(); ++k) {
         if (dirty_[k]) {
             if (bytes_[k] >= 2 * pieceBytes_ || (bytes_[k] < pieceBytes_ / 4 && bytes_.size() > 1)) {
-                reshape = true;
-                break;
+                return false;
             }
             units_[k] = Utf16UnitsIn(Range(startByte_[k], bytes_[k]), bytes_[k]);
             dirty_[k] = 0;
         }
     }
-    if (!reshape) {
-        startUnit_[0] = 0;
-        for (std::size_t k = std::max<std::size_t>(staleFrom_, 1); k < bytes_.size(); ++k) {
-            startUnit_[k] = startUnit_[k - 1] + units_[k - 1];
-        }
-        staleFrom_ = bytes_.size();
-        return;
+    startUnit_[0] = 0;
+    for (std::size_t k = std::max<std::size_t>(staleFrom_, 1); k < bytes_.size(); ++k) {
+        startUnit_[k] = startUnit_[k - 1] + units_[k - 1];
     }
+    staleFrom_ = bytes_.size();
+    return true;
+}
+
+// Cuts the marked pieces again to the usual size and counts them.
+void Utf16Positions::Reshape() const {
     // From the piece before the first one touched, so that a shrunk piece can join it.
     const std::size_t from = staleFrom_ > 0 ? staleFrom_ - 1 : 0;
     std::vector<std::int64_t> bytes(bytes_.begin() + static_cast<std::ptrdiff_t>(from), bytes_.end());
@@ -252,24 +259,7 @@ void Utf16Positions::Refresh() const {
             at += bytes[j];
             continue;
         }
-        std::vector<std::int64_t> sizes;
-        for (std::int64_t left = bytes[j]; left > 0; left -= sizes.back()) {
-            sizes.push_back(left >= 2 * pieceBytes_ ? pieceBytes_ : left);
-        }
-        const std::vector<std::int64_t> counts = UnitsOfPieces(at, sizes);
-        for (std::size_t c = 0; c < sizes.size(); ++c) {
-            const std::int64_t size = sizes[c];
-            const std::int64_t pieceUnits = counts[c];
-            if (size < pieceBytes_ / 4 && bytes_.size() > from && bytes_.back() + size <= 2 * pieceBytes_) {
-                bytes_.back() += size;
-                units_.back() += pieceUnits;
-            } else {
-                bytes_.push_back(size);
-                units_.push_back(pieceUnits);
-                dirty_.push_back(0);
-            }
-            at += size;
-        }
+        at = AppendCut(from, at, bytes[j]);
     }
     if (bytes_.empty()) {
         bytes_.push_back(0);
@@ -285,6 +275,31 @@ void Utf16Positions::Refresh() const {
         startUnit_[k] = startUnit_[k - 1] + units_[k - 1];
     }
     staleFrom_ = bytes_.size();
+}
+
+// Appends the `size` bytes at byte `at` as pieces of the usual size, a small one joined to the piece
+// before it (one of those from `from` on); returns the byte after them.
+std::int64_t Utf16Positions::AppendCut(std::size_t from, std::int64_t at, std::int64_t size) const {
+    std::vector<std::int64_t> sizes;
+    for (std::int64_t left = size; left > 0; left -= sizes.back()) {
+        sizes.push_back(left >= 2 * pieceBytes_ ? pieceBytes_ : left);
+    }
+    const std::vector<std::int64_t> counts = UnitsOfPieces(at, sizes);
+    for (std::size_t c = 0; c < sizes.size(); ++c) {
+        const std::int64_t pieceSize = sizes[c];
+        const std::int64_t pieceUnits = counts[c];
+        if (pieceSize < pieceBytes_ / 4 && bytes_.size() > from &&
+            bytes_.back() + pieceSize <= 2 * pieceBytes_) {
+            bytes_.back() += pieceSize;
+            units_.back() += pieceUnits;
+        } else {
+            bytes_.push_back(pieceSize);
+            units_.push_back(pieceUnits);
+            dirty_.push_back(0);
+        }
+        at += pieceSize;
+    }
+    return at;
 }
 
 std::int64_t Utf16Positions::UnitsOf(std::int64_t bytePos) const {

@@ -70,6 +70,9 @@ private:
     void StartsFrom(std::size_t piece);
     std::vector<std::int64_t> UnitsOfPieces(std::int64_t from, const std::vector<std::int64_t>& sizes) const;
     void Refresh() const;
+    bool CountMarkedInPlace() const;
+    void Reshape() const;
+    std::int64_t AppendCut(std::size_t from, std::int64_t at, std::int64_t size) const;
     void Rebuild() const;
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     const char* Range(std::int64_t from, std::int64_t size) const;

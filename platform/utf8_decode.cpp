@@ -49,6 +49,40 @@ std::int64_t CharacterStart(QByteArrayView bytes, std::int64_t at) {
 // where the decoder of the whole text starts afresh too. Decoding goes in steps of 64 KB, each
 // copied into place only where it fits: broken UTF-8 can decode to more units than the count gives,
 // and a piece whose units differ from its count gives the text back to the one-piece decoder.
+// Bytes [from, to) decoded into [out, end) in steps; false unless they fill it exactly.
+bool DecodePiece(QByteArrayView bytes, std::int64_t from, std::int64_t to, QChar* out, QChar* const end) {
+    constexpr std::int64_t kStep = 64 * 1024;
+    try {
+        std::int64_t at = from;
+        while (at < to) {
+            std::int64_t next = std::min(at + kStep, to);
+            next = next < to ? CharacterStart(bytes, next) : next;
+            if (next < 0 || next > to) {
+                return false;
+            }
+            QByteArrayView step = bytes.sliced(at, next - at);
+            at = next;
+            // QString::fromUtf8, the fast decoder, takes a mark at the start of what it is given
+            // for a signature and drops it; here each step's own marks are written first.
+            while (step.startsWith(QByteArrayView(kByteOrderMark, 3))) {
+                if (out == end) {
+                    return false;
+                }
+                *out++ = QChar(0xFEFF);
+                step = step.sliced(3);
+            }
+            const QString part = QString::fromUtf8(step);
+            if (part.size() > end - out) {
+                return false;
+            }
+            out = std::copy(part.constBegin(), part.constEnd(), out);
+        }
+    } catch (...) {
+        return false; // out of memory for a step: the one-piece decoder gets the text
+    }
+    return out == end;
+}
+
 std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
     const int pieces = PiecesFor(bytes.size());
     if (pieces < 2) {
@@ -69,43 +103,14 @@ std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
     for (std::size_t p = 0; p + 1 < offsets.size(); ++p) {
         offsets[p + 1] += offsets[p];
     }
-    constexpr std::int64_t kStep = 64 * 1024;
     QString text = engine::detail::NewString(offsets.back()); // in huge pages when it is large
     std::vector<char> decoded(static_cast<std::size_t>(pieces), 0);
     QChar* const result = text.data(); // taken once: data() may detach, which no thread should do
     ForEachPiece(pieces, [&](int piece) {
         const auto p = std::size_t(piece);
-        QChar* out = result + offsets[p];
-        QChar* const end = result + offsets[p + 1];
-        try {
-            std::int64_t at = starts[p];
-            while (at < starts[p + 1]) {
-                std::int64_t next = std::min(at + kStep, starts[p + 1]);
-                next = next < starts[p + 1] ? CharacterStart(bytes, next) : next;
-                if (next < 0 || next > starts[p + 1]) {
-                    return;
-                }
-                QByteArrayView step = bytes.sliced(at, next - at);
-                at = next;
-                // QString::fromUtf8, the fast decoder, takes a mark at the start of what it is given
-                // for a signature and drops it; here each step's own marks are written first.
-                while (step.startsWith(QByteArrayView(kByteOrderMark, 3))) {
-                    if (out == end) {
-                        return;
-                    }
-                    *out++ = QChar(0xFEFF);
-                    step = step.sliced(3);
-                }
-                const QString part = QString::fromUtf8(step);
-                if (part.size() > end - out) {
-                    return;
-                }
-                out = std::copy(part.constBegin(), part.constEnd(), out);
-            }
-        } catch (...) {
-            return; // out of memory for a step: the one-piece decoder gets the text
-        }
-        decoded[p] = out == end ? 1 : 0;
+        decoded[p] =
+            DecodePiece(bytes, starts[p], starts[p + 1], result + offsets[p], result + offsets[p + 1]) ? 1
+                                                                                                       : 0;
     });
     if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end()) {
         return std::nullopt;

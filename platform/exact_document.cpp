@@ -1,0 +1,484 @@
+// The exact text widget's document: the text in and out, positions, the store as one undo step and
+// the display lines kept short.
+#include "platform/exact_document.h"
+
+#include "platform/utf8_decode.h"
+#include "platform/utf8_of.h"
+#include "platform/utf8_units.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace trindle::platform {
+
+ExactDocument::ExactDocument(QsciScintillaBase& editor) : editor_(editor), positions_(editor) {}
+
+long ExactDocument::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
+    return editor_.SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+}
+
+bool ExactDocument::ReadOnly() const { return Sci(QsciScintillaBase::SCI_GETREADONLY) != 0; }
+
+void ExactDocument::Create() {
+    const long document =
+        Sci(QsciScintillaBase::SCI_CREATEDOCUMENT, 0, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+    Sci(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
+    Sci(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document); // the editor holds its own reference now
+}
+
+// Enter types CR LF; a paste keeps its line ends.
+void ExactDocument::Attach() {
+    Sci(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
+    Sci(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 0);
+    // No notification per change: QScintilla's handler of it copies the inserted text and converts
+    // the change's byte position to a character offset by counting from the start of the text, which
+    // makes a key press in the middle of 50 MB take a quarter of a second. Changes are found from the
+    // document's save point instead (CountEditorChanges).
+    Sci(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    positions_.Attach(); // asks for the two reports before a change that copy and count nothing
+    QObject::connect(&editor_, &QsciScintillaBase::SCN_MODIFIED, &editor_,
+                     [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                         FollowChange(position, type, length);
+                     });
+}
+
+// Scintilla's own changes (typing, deleting, undo and redo), before they happen; the widget's own
+// come through ReplaceBytes with the reports off.
+void ExactDocument::FollowChange(int position, int type, int length) {
+    const auto origin = (type & QsciScintillaBase::SC_PERFORMED_UNDO) != 0   ? DisplayBreaks::Origin::kUndo
+                        : (type & QsciScintillaBase::SC_PERFORMED_REDO) != 0 ? DisplayBreaks::Origin::kRedo
+                                                                             : DisplayBreaks::Origin::kUser;
+    const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+    if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0) {
+        breaks_.Inserting(position, length, origin, collected);
+    } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
+        breaks_.Deleting(position, length, origin, collected);
+    }
+}
+
+void ExactDocument::EmptyUndo() {
+    Sci(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    breaks_.ForgetHistory();
+}
+
+bool ExactDocument::CanUndo() const { return Sci(QsciScintillaBase::SCI_CANUNDO) != 0; }
+
+std::int64_t ExactDocument::UnitsAt(std::int64_t pos) const {
+    return positions_.UnitsOf(pos) - breaks_.Before(pos);
+}
+
+// The document position whose units less the breaks before it make `units`: found from below, each
+// round adding the breaks passed so far (a few rounds, as the breaks lie kilobytes apart).
+std::int64_t ExactDocument::DocPosOfUnits(std::int64_t units, bool roundUp) const {
+    std::int64_t pos = positions_.BytesOf(units, roundUp);
+    if (breaks_.Empty() || units <= 0) {
+        return pos;
+    }
+    for (;;) {
+        const std::int64_t next = positions_.BytesOf(units + breaks_.Before(pos), roundUp);
+        if (next == pos) {
+            return pos;
+        }
+        pos = next;
+    }
+}
+
+QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
+    const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                                          static_cast<std::uintptr_t>(from),
+                                                          static_cast<std::intptr_t>(to - from)));
+    const std::int64_t breaks = breaks_.Within(from, to);
+    if (breaks == 0) {
+        return QByteArray::fromRawData(bytes, to - from);
+    }
+    QByteArray out;
+    out.reserve(to - from - breaks);
+    const auto& at = breaks_.Positions();
+    std::int64_t pos = from;
+    for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
+        out.append(bytes + (pos - from), *it - pos);
+        pos = *it + 1;
+    }
+    out.append(bytes + (pos - from), to - pos);
+    return out;
+}
+
+QString ExactDocument::Text() const {
+    const long length = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    if (breaks_.Empty()) {
+        return DecodeUtf8(QByteArrayView(bytes, length));
+    }
+    return DecodeUtf8(TextBytes(0, length));
+}
+
+std::int64_t ExactDocument::TextLength() const {
+    if (Sci(QsciScintillaBase::SCI_GETLENGTH) == 0) {
+        return 0;
+    }
+    if (lengthAt_ != changes_ || Sci(QsciScintillaBase::SCI_GETMODIFY) != 0) {
+        length_ = positions_.Length() - breaks_.Count();
+        lengthAt_ = changes_;
+    }
+    return length_;
+}
+
+// Scintilla ends a line at CR LF, at a lone CR and at a lone LF, and at each display break, which
+// ends no line of the text.
+std::int64_t ExactDocument::LineCount() const {
+    return Sci(QsciScintillaBase::SCI_GETLINECOUNT) - breaks_.Count();
+}
+
+void ExactDocument::CountChange() {
+    ++changes_;
+    positions_.Invalidate();
+}
+
+// The widget keeps Scintilla's save point at the last counted state: any change Scintilla makes
+// (typing, deleting, undo, redo) leaves it, which costs nothing to ask.
+void ExactDocument::CountEditorChanges() {
+    if (Sci(QsciScintillaBase::SCI_GETMODIFY) != 0) {
+        Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
+        CountChange();
+    }
+}
+
+// Replaces bytes [from, to) with `utf8` by target replacement, which takes a length (and so passes
+// NUL). Scintilla's per-change notification is off meanwhile: it would copy the inserted text once
+// more for its signal, and the change is counted here instead.
+void ExactDocument::ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
+                                 const std::vector<std::int64_t>& breaks) {
+    const bool wasEditing = editing_;
+    const long mask = Sci(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    // Put back on every way out, an exception included.
+    struct Restore {
+        ExactDocument& document;
+        bool wasEditing;
+        long mask;
+        ~Restore() {
+            document.Sci(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(mask));
+            document.editing_ = wasEditing;
+        }
+    } restore{*this, wasEditing, mask};
+    editing_ = true;
+    Sci(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    Sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from),
+        static_cast<std::intptr_t>(to));
+    Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(utf8.size()),
+        reinterpret_cast<std::intptr_t>(utf8.constData()));
+    const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+    breaks_.Deleting(from, to - from, DisplayBreaks::Origin::kUser, collected);
+    breaks_.Inserting(from, utf8.size(), DisplayBreaks::Origin::kUser, collected, breaks);
+    ++changes_;
+    positions_.Replaced(from, to, utf8.size());
+}
+
+// A long text goes in with its display breaks; only the lines where it joins the text around it
+// are looked at again afterwards.
+void ExactDocument::ReplaceText(std::int64_t from, std::int64_t to, QStringView text) {
+    std::vector<std::int64_t> breaks;
+    const QByteArray utf8 = DisplayBreaks::Shown(text.toUtf8(), breaks);
+    Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    ReplaceBytes(from, to, utf8, breaks);
+    Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
+}
+
+// --- the store ----------------------------------------------------------------------------
+
+namespace {
+
+// What replacing the whole text with one of `size` UTF-8 bytes may take from the heap at its peak, beyond
+// what the widget holds now. Scintilla does not survive running out of memory: an allocation that fails in
+// the middle of a change leaves its buffer or line index half changed and the document refusing
+// every later change, and some of its allocations sit where an exception ends the process. So the
+// store asks for all of it first. Counted from Scintilla's own work: the new text's buffer (the old
+// one is freed, which is not counted here); with undo, a copy of the old and of the new text; the
+// line start index and the UTF-16 line index, 4 bytes a line each, grown by a sixth at a time (old
+// and new array alive while one grows: 16 bytes a line at the most); and, for a text with line
+// breaks, the copy of its longest line that the UTF-16 index is counted from, which grows by
+// doubling.
+// `lines` and `longest` (the bytes of the longest line, its line end included, or a bound on them)
+// are the new text's.
+std::size_t PeakBytesOfStore(std::int64_t size, std::int64_t lines, std::int64_t longest,
+                             std::int64_t oldBytes, bool keepUndo) {
+    const std::int64_t longestLine = lines > 1 ? longest : 0;
+    std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
+    // Bookkeeping of its own (undo actions, caches, growth steps).
+    peak += peak / 32 + (1 << 20);
+    return static_cast<std::size_t>(peak);
+}
+
+} // namespace
+
+// What a store writes and what it may cost, found before anything changes.
+struct ExactDocument::PlannedStore {
+    std::int64_t oldBytes = 0;
+    bool keepUndo = false;
+    // A large text written on other cores while Scintilla makes room for it; else `utf8` and its
+    // display breaks.
+    std::optional<Utf8InPieces> pieces;
+    QByteArray utf8;
+    std::vector<std::int64_t> breaks;
+    std::size_t peak = 0;
+};
+
+void ExactDocument::MakeRoom(std::size_t bytes) {
+    // Taken from the address space and given back at once: the pages are never touched, so this
+    // costs a mapping and no memory, and it fails exactly where Scintilla's allocations would.
+    void* room = ::operator new(bytes);
+    // Keeps the compiler from dropping the pair of calls.
+    asm volatile("" : : "r"(room) : "memory");
+    ::operator delete(room);
+}
+
+void ExactDocument::Store(QStringView text) {
+    // Everything that can fail comes before the first change: a failure leaves the widget as it was.
+    PlannedStore plan;
+    PlanStore(text, plan);
+    MakeRoom(plan.peak);
+    if (plan.pieces) {
+        plan.pieces->Start();
+    }
+    WriteStore(plan);
+    breaks_.TakeTouched();
+    length_ = text.size();
+    lengthAt_ = changes_;
+    // Caret and view to the start without asking Scintilla to lay the caret's line out: on a line
+    // of many megabytes that alone would take seconds.
+    Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0);
+    Sci(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0);
+    Sci(QsciScintillaBase::SCI_SETXOFFSET, 0);
+    Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
+}
+
+// A large text whose lines are all short enough to need no display break (a line of n units is at
+// most 3n bytes) is measured from its units, and its bytes are written on other cores while
+// Scintilla makes room for them; any other is converted first and measured from its bytes.
+void ExactDocument::PlanStore(QStringView text, PlannedStore& plan) const {
+    plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    plan.keepUndo = TextLength() <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
+    if (text.size() >= kUtf8InPiecesFrom) {
+        plan.pieces.emplace(text, true);
+    }
+    const auto& pieces = plan.pieces;
+    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine) {
+        plan.peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(),
+                                     plan.oldBytes, plan.keepUndo);
+    } else {
+        ConvertForStore(text, plan);
+    }
+}
+
+void ExactDocument::ConvertForStore(QStringView text, PlannedStore& plan) const {
+    // Converted here from what was measured before, rather than measured once more.
+    plan.utf8 = plan.pieces ? plan.pieces->Take() : Utf8Of(text);
+    plan.pieces.reset();
+    const LineEnds ends = LineEndsIn(plan.utf8.constData(), plan.utf8.size());
+    plan.peak = PeakBytesOfStore(plan.utf8.size(), ends.lines, ends.longest, plan.oldBytes, plan.keepUndo);
+    // Lines longer than a display line go in with display breaks: a byte each, and a line more
+    // for Scintilla's line index (16 bytes at its peak).
+    if (ends.longest > DisplayBreaks::kLongestLine) {
+        plan.utf8 = DisplayBreaks::Shown(std::move(plan.utf8), plan.breaks);
+        plan.peak += 17 * (plan.keepUndo ? 2 : 1) * plan.breaks.size();
+    }
+}
+
+// The replacement itself, as one undo step (or none, beyond the undo limit), read-only or not.
+void ExactDocument::WriteStore(PlannedStore& plan) {
+    const bool readOnly = ReadOnly();
+    struct Restore {
+        ExactDocument& document;
+        bool readOnly;
+        bool keepUndo;
+        ~Restore() {
+            if (!keepUndo) {
+                document.Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+                document.EmptyUndo();
+            }
+            if (readOnly) {
+                document.Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
+            }
+        }
+    };
+    if (readOnly) {
+        Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
+    }
+    if (!plan.keepUndo) {
+        Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+    }
+    const Restore restore{*this, readOnly, plan.keepUndo};
+    // A store that keeps its undo step, made while nothing was changed since the mark, is taken
+    // back by undoing it; any other loses the mark.
+    revertMark_ = revertMark_ && plan.keepUndo && !CanUndo();
+    // The history never holds more than this one replaced text.
+    EmptyUndo();
+    Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    struct EndUndoAction {
+        ExactDocument& document;
+        ~EndUndoAction() { document.Sci(QsciScintillaBase::SCI_ENDUNDOACTION); }
+    } endUndoAction{*this};
+    if (plan.pieces) {
+        ReplaceWithPieces(plan);
+    } else {
+        ReplaceBytes(0, plan.oldBytes, plan.utf8, plan.breaks);
+    }
+}
+
+// Scintilla frees its buffer when the whole text goes and grows one that has no more room than an
+// insertion needs; asked for at once with a byte to spare, the new buffer's first touch of its
+// pages is made while the other cores are still writing the bytes.
+void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
+    if (plan.oldBytes > 0) {
+        ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
+    }
+    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.pieces->Bytes() + 1));
+    plan.utf8 = plan.pieces->Take();
+    ReplaceBytes(0, 0, plan.utf8, {});
+}
+
+// --- the revert mark ----------------------------------------------------------------------
+
+void ExactDocument::MarkRevertPoint() {
+    // Emptying the history also moves Scintilla's save point here, which would hide a change not yet
+    // counted: count it now, and it is reported as usual.
+    if (Sci(QsciScintillaBase::SCI_GETMODIFY) != 0) {
+        CountChange();
+    }
+    EmptyUndo();
+    revertMark_ = true;
+}
+
+// Undoing costs what the changes since the mark cost, where a store costs the whole text. Every edit
+// the widget makes or lets Scintilla make is collected for undo, so undoing until nothing is left
+// reaches the marked text exactly.
+bool ExactDocument::UndoToMark() {
+    {
+        const bool readOnly = ReadOnly();
+        if (readOnly) {
+            Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
+        }
+        const bool wasEditing = editing_;
+        editing_ = true;
+        struct Restore {
+            ExactDocument& document;
+            bool readOnly;
+            bool wasEditing;
+            ~Restore() {
+                document.editing_ = wasEditing;
+                if (readOnly) {
+                    document.Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
+                }
+            }
+        } restore{*this, readOnly, wasEditing};
+        // Scintilla refuses an undo only while it reports a change, which it does not do here; the
+        // bound keeps a refusal from turning into a loop.
+        for (int steps = 0; CanUndo(); ++steps) {
+            if (steps == kMaxRevertSteps) {
+                revertMark_ = false;
+                break;
+            }
+            Sci(QsciScintillaBase::SCI_UNDO);
+        }
+        if (revertMark_) {
+            EmptyUndo();
+        }
+    }
+    CountChange();
+    Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
+    return revertMark_;
+}
+
+// --- display lines ------------------------------------------------------------------------
+
+int ExactDocument::ByteAt(long pos) const {
+    // Scintilla gives the byte as a signed char.
+    return pos < 0 || pos >= Sci(QsciScintillaBase::SCI_GETLENGTH)
+               ? -1
+               : static_cast<int>(static_cast<unsigned char>(
+                     Sci(QsciScintillaBase::SCI_GETCHARAT, static_cast<std::uintptr_t>(pos))));
+}
+
+bool ExactDocument::Misplaced(long pos) const {
+    const int before = ByteAt(pos - 1);
+    const int after = ByteAt(pos + 1);
+    return before < 0 || before == '\r' || before == '\n' || after < 0 || after == '\r' || after == '\n';
+}
+
+// Changes touch a few display lines: each of them longer than a display line may be is cut, and a
+// break that lost its place (next to a line end, where Scintilla would join it to a CR or show an
+// empty row) goes. Worked from the last line touched back, so that the lines before keep their
+// numbers; each cut or join is a change of one byte, and all of them one undo step. Scintilla's own
+// edits (keys) touch a few bytes; the widget's own insertions come with their breaks planned.
+void ExactDocument::KeepDisplayLinesShort() {
+    const DisplayBreaks::Touched touched = breaks_.TakeTouched();
+    if (touched.from > touched.to) {
+        return;
+    }
+    long first = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(touched.from));
+    const long last = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(touched.to));
+    if (first > 0 &&
+        breaks_.IsBreak(Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)) -
+                        1)) {
+        --first;
+    }
+    bool began = false;
+    const bool readOnly = ReadOnly();
+    if (readOnly) {
+        Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
+    }
+    for (long line = last; line >= first; --line) {
+        // A long insertion came with its own breaks (ReplaceBytes callers plan them): only the lines
+        // where it meets the text around it can need a change.
+        if (line < last - 1 && line > first + 1) {
+            line = first + 2;
+            continue;
+        }
+        DropMisplacedBreaks(line, began);
+        CutLongLine(line, began);
+    }
+    if (began) {
+        Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
+    }
+    if (readOnly) {
+        Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
+    }
+    breaks_.TakeTouched();
+}
+
+// Scintilla takes a CR and a break after it for one line end, which then starts at the CR.
+void ExactDocument::DropMisplacedBreaks(long line, bool& began) {
+    const long end = Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
+    for (const long at : {end + 1, end}) {
+        if (breaks_.IsBreak(at) && Misplaced(at)) {
+            MendBytes(at, at + 1, QByteArray(), {}, began);
+        }
+    }
+}
+
+void ExactDocument::CutLongLine(long line, bool& began) {
+    const long start = Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    const long end = Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
+    if (end - start <= DisplayBreaks::kLongestLine) {
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(
+        Sci(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
+    const std::vector<std::int64_t> cuts = DisplayBreaks::Plan(bytes, end - start);
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+        MendBytes(start + *it, start + *it, QByteArrayLiteral("\n"), {0}, began);
+    }
+}
+
+// One change of KeepDisplayLinesShort; the first opens their undo step.
+void ExactDocument::MendBytes(long from, long to, const QByteArray& bytes,
+                              const std::vector<std::int64_t>& breaks, bool& began) {
+    if (!began) {
+        Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
+        began = true;
+    }
+    ReplaceBytes(from, to, bytes, breaks);
+}
+
+} // namespace trindle::platform

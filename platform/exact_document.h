@@ -1,0 +1,128 @@
+// The exact text widget's document: the mapping between the exact text (UTF-16 units, display
+// breaks left out) and the bytes of the Scintilla editor it works on. It owns the display breaks
+// and their undo records, the UTF-16 position index, the count of changes and the store with its
+// room check and undo limit. It speaks to Scintilla by messages alone and paints nothing, so that
+// it works the same over an editor that is never shown.
+//
+// Changes are counted here; whether and when a change is reported is the view's concern.
+#pragma once
+
+#include "platform/exact_text_edit_breaks.h"
+#include "platform/utf16_positions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QsciScintillaBase;
+
+namespace trindle::platform {
+
+class ExactDocument {
+public:
+    // Stores above this many UTF-16 units (old or new text) keep no undo step.
+    static constexpr std::int64_t kUndoLimitUnits = 32LL * 1024 * 1024;
+
+    explicit ExactDocument(QsciScintillaBase& editor);
+    ExactDocument(const ExactDocument&) = delete;
+    ExactDocument& operator=(const ExactDocument&) = delete;
+
+    // Gives the editor a document without style bytes (the panes show plain text, and a style byte
+    // per character would double the memory of a large text). The editor is switched to UTF-8
+    // between this and Attach().
+    void Create();
+    // Sets the document's line ends and change reports and follows its changes from now on.
+    void Attach();
+
+    // --- the text out ---------------------------------------------------------------------
+
+    QString Text() const;
+    std::int64_t TextLength() const;
+    std::int64_t CountChars() const { return TextLength() - 2 * positions_.CrLfPairs(); }
+    std::int64_t LineCount() const;
+    // The text's UTF-8 in document range [from, to), display breaks left out.
+    QByteArray TextBytes(std::int64_t from, std::int64_t to) const;
+
+    // Text positions (UTF-16 units, display breaks left out) of document positions and back; a
+    // text position where a break sits maps to the document position before the break.
+    std::int64_t UnitsAt(std::int64_t pos) const;
+    std::int64_t DocPosOfUnits(std::int64_t units, bool roundUp = false) const;
+
+    const DisplayBreaks& Breaks() const { return breaks_; }
+    DisplayBreaks& Breaks() { return breaks_; }
+
+    // --- changes --------------------------------------------------------------------------
+
+    // Replaces the whole text as one undo step (none beyond the undo limit), with the caret at the
+    // start; throws std::bad_alloc before any change when memory would run out.
+    void Store(QStringView text);
+    // Replaces bytes [from, to) with `text`, display breaks planned in it, as one undo step.
+    void ReplaceText(std::int64_t from, std::int64_t to, QStringView text);
+    // Replaces bytes [from, to) with `utf8`, whose offsets `breaks` are display breaks.
+    void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
+                      const std::vector<std::int64_t>& breaks = {});
+    // Cuts again the display lines that the last changes touched, where they need it.
+    void KeepDisplayLinesShort();
+
+    // Counts a change Scintilla made itself (typing, deleting, undo, redo), found from its save point,
+    // which is then moved here.
+    void CountEditorChanges();
+    // Every change of the text so far.
+    std::uint64_t Changes() const { return changes_; }
+    // Set while the widget itself changes the text; a report waits until the change is complete.
+    bool Editing() const { return editing_; }
+
+    // --- the revert mark ------------------------------------------------------------------
+
+    // Empties the undo history, so that whatever it holds afterwards was changed after the mark.
+    void MarkRevertPoint();
+    bool HasRevertMark() const { return revertMark_; }
+    bool CanUndo() const;
+    // Undoes every change since the mark; false (and no mark) when the history ran out first.
+    bool UndoToMark();
+
+    void EmptyUndo();
+
+    // Throws std::bad_alloc unless `bytes` more could be allocated now.
+    static void MakeRoom(std::size_t bytes);
+
+private:
+    struct PlannedStore;
+
+    long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    bool ReadOnly() const;
+    void FollowChange(int position, int type, int length);
+    void PlanStore(QStringView text, PlannedStore& plan) const;
+    void WriteStore(PlannedStore& plan);
+    void ReplaceWithPieces(PlannedStore& plan);
+    void ConvertForStore(QStringView text, PlannedStore& plan) const;
+    void CountChange();
+    // The steps of KeepDisplayLinesShort for one display line; `began`: its undo step is open.
+    void DropMisplacedBreaks(long line, bool& began);
+    void CutLongLine(long line, bool& began);
+    void MendBytes(long from, long to, const QByteArray& bytes, const std::vector<std::int64_t>& breaks,
+                   bool& began);
+    // The byte at `pos`, or -1 outside the document.
+    int ByteAt(long pos) const;
+    // A break at `pos` sits next to a line end or an end of the document.
+    bool Misplaced(long pos) const;
+
+    QsciScintillaBase& editor_;
+    Utf16Positions positions_;
+    DisplayBreaks breaks_;
+    // Counts every change of the text. Scintilla's own changes are counted when they are found.
+    std::uint64_t changes_ = 0;
+    bool editing_ = false;
+    // The undo history holds every change since MarkRevertPoint().
+    bool revertMark_ = false;
+    static constexpr int kMaxRevertSteps = 1 << 20;
+    // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
+    mutable std::int64_t length_ = 0;
+    mutable std::uint64_t lengthAt_ = 0;
+};
+
+} // namespace trindle::platform
