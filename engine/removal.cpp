@@ -111,7 +111,9 @@ private:
         const QStringView cur = current();
         const auto* s = reinterpret_cast<const char16_t*>(cur.utf16());
         const qsizetype n = cur.size();
-        const auto pieces = std::size_t(pieces_);
+        // Two pieces at least (usePieces), which also tells the compiler that `starts` is never empty.
+        const int pieceCount = std::max(pieces_, 2);
+        const auto pieces = std::size_t(pieceCount);
         std::vector<qsizetype> starts(pieces + 1, n);
         starts[0] = 0;
         for (std::size_t k = 1; k < pieces; ++k) {
@@ -121,7 +123,7 @@ private:
             starts[k] = std::max(at, starts[k - 1]);
         }
         std::vector<qsizetype> kept(pieces);
-        ForEachPiece(pieces_, [&](int piece) {
+        ForEachPiece(pieceCount, [&](int piece) {
             const auto k = std::size_t(piece);
             kept[k] = count(s + starts[k], starts[k + 1] - starts[k]);
         });
@@ -134,7 +136,7 @@ private:
         // throws on the caller's thread, as the single pass does.
         QString out = detail::NewString(at[pieces]);
         char16_t* const d = unitsOf(out); // taken once: data() may detach, which no thread should do
-        ForEachPiece(pieces_, [&](int piece) {
+        ForEachPiece(pieceCount, [&](int piece) {
             const auto k = std::size_t(piece);
             compact(s + starts[k], starts[k + 1] - starts[k], d + at[k], kept[k]);
         });

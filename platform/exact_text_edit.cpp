@@ -4,6 +4,7 @@
 
 #include "platform/exact_text_edit.h"
 
+#include "platform/program_closing.h"
 #include "platform/utf8_decode.h"
 
 #include <QContextMenuEvent>
@@ -113,12 +114,13 @@ void ExactTextView::SetKeyDownHandler(KeyDownHandler handler) {
 // --- events -------------------------------------------------------------------------------
 
 // Changes that Scintilla makes itself (typing, deleting, undo by key) are reported once the outermost
-// event has been handled, when Scintilla has finished with them and accepts writes again.
+// event has been handled, when Scintilla has finished with them and accepts writes again. The change
+// handlers then run inside Qt's event dispatch: that is their handler boundary.
 bool ExactTextView::event(QEvent* e) {
     ++eventDepth_;
     const bool handled = QsciScintilla::event(e);
     --eventDepth_;
-    NotifyIfChanged();
+    RunHandler([this] { NotifyIfChanged(); });
     ReportCaretAndSelection();
     return handled;
 }
@@ -127,7 +129,7 @@ bool ExactTextView::viewportEvent(QEvent* e) {
     ++eventDepth_;
     const bool handled = QsciScintilla::viewportEvent(e);
     --eventDepth_;
-    NotifyIfChanged();
+    RunHandler([this] { NotifyIfChanged(); });
     ReportCaretAndSelection();
     return handled;
 }

@@ -5,6 +5,7 @@
 #include "files/file_commands.h"
 #include "platform/closing_guards.h"
 #include "platform/japanese_font.h"
+#include "platform/program_closing.h"
 #include "platform/program_name.h"
 #include "platform/twips.h"
 #include "ui/main_window_layout.h"
@@ -112,14 +113,10 @@ void frmMain::BuildButtons() {
         button->setEnabled(row.enabledAtStart);
         button->setAutoDefault(false);
         const Handler click = kClick[row.number - 1];
-        connect(button, &QPushButton::clicked, this, [this, click] {
-            // The commands with an error trap handle their failures themselves; this is the last
-            // line for the others, so that no failure leaves a handler (Busy is back to 0 by then).
-            try {
-                (this->*click)();
-            } catch (...) {
-            }
-        });
+        // The commands with an error trap handle their failures themselves; the handler's boundary
+        // is the last line for the others (Busy is back to 0 by then).
+        connect(button, &QPushButton::clicked, this,
+                [this, click] { platform::RunHandler([this, click] { (this->*click)(); }); });
         buttons_.at(std::size_t(row.number - 1)) = button;
     }
 }

@@ -47,7 +47,8 @@ public:
     ~frmMain() override;
 
     // The program's life behind the load, query-unload and unload handlers (frmMain_lifecycle.cpp).
-    // Without one, as in the widget tests, the window loads with nothing to do and always closes.
+    // Without one, as in the widget tests, the load, query-unload and unload handlers have nothing
+    // to do, and Quit has nobody to ask.
     void SetLife(MainWindowLife* life) { life_ = life; }
     // Runs the load handler; the program does this once, before the window is first shown.
     void RunLoadHandler() { FormLoad(); }

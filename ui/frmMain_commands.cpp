@@ -184,8 +184,6 @@ void frmMain::Command10Click() {
 void frmMain::Command11Click() {
     if (life_)
         life_->AskToClose(CloseCause::Program);
-    else
-        close();
 }
 
 } // namespace trindle::ui

@@ -4,6 +4,7 @@
 
 #include "files/file_commands.h"
 #include "platform/closing_guards.h"
+#include "platform/program_closing.h"
 #include "ui/busy_scope.h"
 
 #include <QAction>
@@ -33,12 +34,12 @@ void frmMain::BuildFileCommands() {
     fileCommands_ = std::make_unique<files::FileCommands>(fileDialogs_, codePage_, std::move(window));
     // Each handler ends at its own boundary: a close of the program that ended one of its waits
     // ends the handler there.
-    const auto handle = [this](void (frmMain::*handler)()) {
-        return [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }); };
-    };
-    connect(MenuItem(u"mnuOpen"), &QAction::triggered, this, handle(&frmMain::mnuOpenClick));
-    connect(MenuItem(u"mnu1Name"), &QAction::triggered, this, handle(&frmMain::mnu1NameClick));
-    connect(MenuItem(u"mnu2Name"), &QAction::triggered, this, handle(&frmMain::mnu2NameClick));
+    connect(MenuItem(u"mnuOpen"), &QAction::triggered, this,
+            [this] { platform::RunHandler([this] { mnuOpenClick(); }); });
+    connect(MenuItem(u"mnu1Name"), &QAction::triggered, this,
+            [this] { platform::RunHandler([this] { mnu1NameClick(); }); });
+    connect(MenuItem(u"mnu2Name"), &QAction::triggered, this,
+            [this] { platform::RunHandler([this] { mnu2NameClick(); }); });
 }
 
 void frmMain::mnuOpenClick() {

@@ -43,8 +43,6 @@ bool frmMain::FormQueryUnload(CloseCause cause) { return life_ && life_->QueryUn
 void frmMain::FormUnload() {
     if (life_)
         life_->Unload();
-    else
-        CloseSearchDialog();
 }
 
 } // namespace trindle::ui

@@ -122,15 +122,17 @@ void frmReplace::BuildControls() {
 
     // Each handler ends at its own boundary: nothing escapes into Qt, and a close of the program
     // that ended one of its waits ends the handler.
-    const auto handle = [this](void (frmReplace::*handler)()) {
-        return [this, handler] { platform::RunHandler([this, handler] { (this->*handler)(); }); };
-    };
-    connect(command1_, &QPushButton::clicked, this, handle(&frmReplace::Command1Click));
-    connect(command2_, &QPushButton::clicked, this, handle(&frmReplace::Command2Click));
-    connect(command3_, &QPushButton::clicked, this, handle(&frmReplace::Command3Click));
-    connect(check1_, &QCheckBox::clicked, this, handle(&frmReplace::Check1Click));
-    connect(text1_, &platform::ExactTextEdit::changed, this, handle(&frmReplace::Text1Change));
-    connect(text2_, &platform::ExactTextEdit::changed, this, handle(&frmReplace::Text2Change));
+    connect(command1_, &QPushButton::clicked, this,
+            [this] { platform::RunHandler([this] { Command1Click(); }); });
+    connect(command2_, &QPushButton::clicked, this,
+            [this] { platform::RunHandler([this] { Command2Click(); }); });
+    connect(command3_, &QPushButton::clicked, this,
+            [this] { platform::RunHandler([this] { Command3Click(); }); });
+    connect(check1_, &QCheckBox::clicked, this, [this] { platform::RunHandler([this] { Check1Click(); }); });
+    connect(text1_, &platform::ExactTextEdit::changed, this,
+            [this] { platform::RunHandler([this] { Text1Change(); }); });
+    connect(text2_, &platform::ExactTextEdit::changed, this,
+            [this] { platform::RunHandler([this] { Text2Change(); }); });
 }
 
 // Always on top comes with the window flags; the rest of the load handler is state.

@@ -65,14 +65,10 @@ PaneEditMenu::PaneEditMenu(app::AppState& state, platform::MessageBoxes& message
         if (!items_[i])
             continue;
         const EditCommand command = row.command;
-        connect(items_[i], &QAction::triggered, this, [this, command] {
-            // The commands trap their own failures; this keeps a failing warning box from leaving
-            // the handler.
-            try {
-                Run(command);
-            } catch (...) {
-            }
-        });
+        // The commands trap their own failures; the boundary keeps a failing warning box from
+        // leaving the handler.
+        connect(items_[i], &QAction::triggered, this,
+                [this, command] { platform::RunHandler([this, command] { Run(command); }); });
     }
 
     const std::pair<platform::ExactTextEdit*, quint8> panes[] = {{&upper_, kUpperPane},
@@ -80,16 +76,10 @@ PaneEditMenu::PaneEditMenu(app::AppState& state, platform::MessageBoxes& message
     for (const auto& [pane, number] : panes) {
         connect(pane, &platform::ExactTextEdit::mouseUp, this,
                 [this, number = number](Qt::MouseButton button, QPoint globalPos) {
-                    try {
-                        MouseUp(number, button, globalPos);
-                    } catch (...) {
-                    }
+                    platform::RunHandler([&] { MouseUp(number, button, globalPos); });
                 });
         pane->SetKeyDownHandler([this](int& key, Qt::KeyboardModifiers modifiers) {
-            try {
-                KeyDown(key, modifiers);
-            } catch (...) {
-            }
+            platform::RunHandler([&] { KeyDown(key, modifiers); });
         });
     }
 }

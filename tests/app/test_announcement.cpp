@@ -3,7 +3,6 @@
 // both showings, and the ways out.
 #include "platform/fakes/fake_services.h"
 #include "platform/program_closing.h"
-#include "platform/twips.h"
 #include "ui/announcement_layout.h"
 #include "ui/announcement_reactions.h"
 #include "ui/frmOshirase.h"
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <iterator>
 #include <memory>
 
 using trindle::ui::frmOshirase;
@@ -54,8 +54,9 @@ struct Fixture {
     }
 };
 
-const QPoint kRest = trindle::platform::TwipsToPixels(240, 360, 1, 1).topLeft();
-const QPoint kShifted = trindle::platform::TwipsToPixels(190, 410, 1, 1).topLeft();
+// Image1's places inside Frame1, in pixels: at rest, and while the pointer is on it.
+const QPoint kRest(16, 24);
+const QPoint kShifted(13, 27);
 
 } // namespace
 
@@ -86,14 +87,29 @@ void TestAnnouncement::layout() {
     QVERIFY(!f.dialog->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!f.dialog->windowIcon().isNull());
     QCOMPARE(f.dialog->size(), QSize(641, 334));
-    for (const auto& row : trindle::ui::kAnnouncementControls) {
-        const QWidget* widget = f.dialog->findChild<QWidget*>(row.name.toString());
-        QVERIFY2(widget, qPrintable(row.name.toString()));
-        QCOMPARE(widget->geometry(),
-                 trindle::platform::TwipsToPixels(row.left, row.top, row.width, row.height));
-        QCOMPARE(widget->parentWidget()->objectName(),
-                 row.parent.isEmpty() ? QStringLiteral("frmOshirase") : row.parent.toString());
-        QCOMPARE(widget->font().pointSizeF(), row.points);
+    // Each control's place and size in pixels (Image1 and Label2 inside Frame1), and its font.
+    const struct {
+        const char* name;
+        const char* parent;
+        QRect geometry;
+        double points;
+    } controls[] = {
+        {"Label1", "frmOshirase", QRect(16, 16, 617, 41), 11.25},
+        {"Frame1", "frmOshirase", QRect(16, 64, 609, 193), 9},
+        {"Image1", "Frame1", QRect(16, 24, 250, 150), 9},
+        {"Label2", "Frame1", QRect(280, 24, 305, 153), 11.25},
+        {"Label3", "frmOshirase", QRect(16, 256, 361, 25), 12},
+        {"Check1", "frmOshirase", QRect(16, 296, 225, 17), 9},
+        {"Command1", "frmOshirase", QRect(384, 272, 89, 49), 9},
+        {"Command2", "frmOshirase", QRect(480, 272, 145, 49), 9},
+    };
+    QCOMPARE(std::size(trindle::ui::kAnnouncementControls), std::size(controls));
+    for (const auto& control : controls) {
+        const QWidget* widget = f.Control(control.name);
+        QVERIFY2(widget, control.name);
+        QCOMPARE(widget->geometry(), control.geometry);
+        QCOMPARE(widget->parentWidget()->objectName(), QString::fromLatin1(control.parent));
+        QCOMPARE(widget->font().pointSizeF(), control.points);
     }
     QCOMPARE(f.Control<QPushButton>("Command1")->text(), QStringLiteral("閉じる(&B)"));
     QCOMPARE(f.Control<QPushButton>("Command2")->text(), QStringLiteral("後でゆっくり見る(&C)"));

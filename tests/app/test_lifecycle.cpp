@@ -71,6 +71,8 @@ private slots:
     void fullDiskKeepsTheOldCounter();
     void searchDialogClosesOnlyWhenTheCloseGoesThrough();
     void lookLaterShowsTheAnnouncementAtExit();
+    void mainWindowStaysClosedWhileUnloading_data();
+    void mainWindowStaysClosedWhileUnloading();
     void waitsStopTheirCallers_data();
     void waitsStopTheirCallers();
 };
@@ -433,6 +435,38 @@ void TestLifecycle::lookLaterShowsTheAnnouncementAtExit() {
     QVERIFY(h.Ended());
     QCOMPARE(h.Data(), QByteArray("3\r\n"));
     QVERIFY(!h.Announcement());
+    QVERIFY(!h.window->isVisible());
+}
+
+// A close that arrives while the announcement of start-up keeps the main window hidden: the unload
+// handler closes the announcement, whose own unload would show the main window again. The window
+// stays closed up to the end of the process, not shown again until the close hides it.
+void TestLifecycle::mainWindowStaysClosedWhileUnloading_data() {
+    QTest::addColumn<CloseCause>("cause");
+    QTest::newRow("SIGTERM") << CloseCause::TaskManager;
+    QTest::newRow("log-off") << CloseCause::SessionEnd;
+    QTest::newRow("close box") << CloseCause::User;
+}
+
+void TestLifecycle::mainWindowStaysClosedWhileUnloading() {
+    QFETCH(CloseCause, cause);
+    LifeHarness h(QByteArray("1\r\n"));
+    QVERIFY(h.life->Start());
+    QVERIFY(h.Announcement());
+    QVERIFY(!h.window->isVisible());
+    bool visibleAtEnd = true;
+    h.services.processEnd.onEnd = [&] { visibleAtEnd = h.window->isVisible(); };
+
+    if (cause == CloseCause::TaskManager)
+        h.services.termination.Raise();
+    else if (cause == CloseCause::SessionEnd)
+        h.services.sessionEnd.EndSession();
+    else
+        h.window->close();
+
+    QVERIFY(h.Ended());
+    QVERIFY(!h.Announcement());
+    QVERIFY(!visibleAtEnd);
     QVERIFY(!h.window->isVisible());
 }
 

@@ -1,6 +1,6 @@
-// Saving over another user's file keeps it that user's file. Needs root, to hand out the files and
-// to run the save as a second user through setpriv; skipped otherwise. The same binary, called
-// with --save PATH TEXT, is the saving user's process.
+// Saving over another user's file keeps it that user's file, and a user's own set-ID file keeps its
+// bits. Needs root, to hand out the files and to run the save as a second user through setpriv;
+// skipped otherwise. The same binary, called with --save PATH TEXT, is the saving user's process.
 #include "files/file_error.h"
 #include "files/text_file_saver.h"
 #include "platform/icu_code_page_converter.h"
@@ -123,6 +123,48 @@ private slots:
         if (expectedMode >= 0)
             QCOMPARE(int(info.st_mode & 07777), expectedMode);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"shared.txt"_s});
+    }
+
+    // A user saving a set-ID file of their own: the write clears the bits of the temporary file
+    // that got them before it, so they are put back once the content is in, and the file is still
+    // replaced (a new inode) rather than rewritten in place.
+    void ownerKeepsTheSetIdBits_data() {
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("set-user-ID") << 04755;
+        QTest::newRow("set-group-ID, group executable") << 02775;
+        QTest::newRow("both") << 06775;
+    }
+    void ownerKeepsTheSetIdBits() {
+        QFETCH(int, fileMode);
+        const QString folder =
+            dir_.filePath(u"own-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray folderName = QFile::encodeName(folder);
+        QVERIFY(::chown(folderName.constData(), Member, SharedGroup) == 0);
+        QVERIFY(::chmod(folderName.constData(), 0755) == 0);
+        const QString path = folder + u"/own.txt"_s;
+        const QByteArray name = QFile::encodeName(path);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("the member's old text") > 0);
+        }
+        QVERIFY(::chown(name.constData(), Member, SharedGroup) == 0);
+        QVERIFY(::chmod(name.constData(), mode_t(fileMode)) == 0);
+        struct stat before {};
+        QVERIFY(::stat(name.constData(), &before) == 0);
+
+        const QString text = u"新しい text"_s;
+        QVERIFY(SaveAsMember(path, text));
+
+        QCOMPARE(ReadBytes(path), text.toUtf8());
+        struct stat info {};
+        QVERIFY(::stat(name.constData(), &info) == 0);
+        QCOMPARE(info.st_uid, Member);
+        QCOMPARE(info.st_gid, SharedGroup);
+        QCOMPARE(int(info.st_mode & 07777), fileMode);
+        QVERIFY(info.st_ino != before.st_ino);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"own.txt"_s});
     }
 };
 

@@ -106,6 +106,26 @@ private slots:
         QFile::remove(path);
     }
 
+    // A set-ID file saved by its owner is replaced through a temporary file that takes the bits
+    // along, not rewritten in place.
+    void ownersSetIdFileIsReplaced_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("set-user-id") << 04755;
+        QTest::newRow("set-group-id, group executable") << 02775;
+        QTest::newRow("both") << 06755;
+    }
+    void ownersSetIdFileIsReplaced() {
+        QFETCH(int, mode);
+        const QString path = Path(u"set-id.txt"_s);
+        QVERIFY(WriteBytes(path, "old"));
+        SetMode(path, mode_t(mode));
+        QCOMPARE(Save(path, u"new"_s), SafeFileWriter::Method::RenameOver);
+        QCOMPARE(int(ModeOf(path) & 07777), mode);
+        SetMode(path, 0644);
+        QCOMPARE(ReadBytes(path), QByteArray("new"));
+        QFile::remove(path);
+    }
+
     void newFileFollowsTheUmask() {
         const mode_t old = ::umask(027);
         Save(Path(u"fresh.txt"_s), u"x"_s);

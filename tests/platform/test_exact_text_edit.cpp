@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <new>
+
 using trindle::platform::ExactTextEdit;
 using trindle::platform::ExactTextEditInternals;
 using trindle::testing::SendKey;
@@ -435,6 +437,25 @@ private slots:
         QTest::mouseClick(ScintillaOf(edit).viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(reportsSeenByHandler, 1);
         QCOMPARE(changed.count(), 1);
+    }
+
+    // A change handler that fails on typed input ends there, inside the event that reported it:
+    // nothing reaches Qt's event dispatch, the typed text stays, and the next change is reported as
+    // usual. A store reports outside any event, so its caller's own error trap sees the failure.
+    void failingChangeHandler() {
+        ExactTextEdit edit;
+        int calls = 0;
+        connect(&edit, &ExactTextEdit::changed, &edit, [&] {
+            ++calls;
+            throw std::bad_alloc();
+        });
+        SendKey(&ScintillaOf(edit), Qt::Key_A, Qt::NoModifier, u"a"_s);
+        SendKey(&ScintillaOf(edit), Qt::Key_B, Qt::NoModifier, u"b"_s);
+        QCOMPARE(edit.Text(), QStringLiteral("ab"));
+        QCOMPARE(calls, 2);
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, edit.StoreText(u"c"));
+        QCOMPARE(edit.Text(), QStringLiteral("c"));
+        QCOMPARE(calls, 3);
     }
 
     void undoAndRedoByKeysReport() {

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <random>
 
 using trindle::platform::DisplayBreaks;
@@ -146,6 +147,7 @@ class TestExactTextEditBreaks : public QObject {
 private slots:
     void plan_data();
     void plan();
+    void positionsAtEitherSideOfABreak();
     void storeCutsOnlyLongLines();
     void editsAndMovesAtABreak_data();
     void editsAndMovesAtABreak();
@@ -181,6 +183,29 @@ void TestExactTextEditBreaks::plan() {
     QFETCH(QList<qint64>, cuts);
     const std::vector<std::int64_t> planned = DisplayBreaks::Plan(text.constData(), text.size(), 10, 4);
     QCOMPARE(QList<qint64>(planned.begin(), planned.end()), cuts);
+}
+
+// Every text position maps to the document position before any break that sits there, and back:
+// a break at text position t comes after document position t + (breaks before it).
+void TestExactTextEditBreaks::positionsAtEitherSideOfABreak() {
+    const QByteArray text("abcdefghijk\nabcdefghijk");
+    const std::vector<std::int64_t> cuts = DisplayBreaks::Plan(text.constData(), text.size(), 10, 4);
+    QCOMPARE(cuts, (std::vector<std::int64_t>{4, 8, 16, 20}));
+    std::vector<std::int64_t> offsets;
+    for (std::size_t k = 0; k < cuts.size(); ++k)
+        offsets.push_back(cuts[k] + std::int64_t(k));
+    DisplayBreaks breaks;
+    breaks.Inserting(0, text.size() + std::int64_t(cuts.size()), DisplayBreaks::Origin::kUser, false,
+                     offsets);
+    QCOMPARE(breaks.Positions(), offsets);
+    for (std::int64_t textPos = 0; textPos <= text.size(); ++textPos) {
+        const auto before =
+            std::count_if(cuts.begin(), cuts.end(), [&](std::int64_t c) { return c < textPos; });
+        const std::int64_t pos = breaks.DocPosOf(textPos);
+        QCOMPARE(pos, textPos + before);
+        QCOMPARE(breaks.TextPosOf(pos), textPos);
+        QCOMPARE(breaks.TextPosOf(pos + 1) - textPos, std::int64_t(breaks.IsBreak(pos) ? 0 : 1));
+    }
 }
 
 void TestExactTextEditBreaks::storeCutsOnlyLongLines() {

@@ -2,6 +2,7 @@
 // guard and its reset after a trapped failure.
 #include "main_window_harness.h"
 
+#include "app/lifecycle.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 
@@ -130,6 +131,7 @@ void TestMainWindowCommands::refusalsAreSilent() {
 
 void TestMainWindowCommands::quitIgnoresBusyAndSearchMode() {
     MainWindowHarness h;
+    trindle::app::Lifecycle life(h.state, h.services.Bundle(), *h.window);
     h.window->show();
     h.state.Busy = true;
     h.state.SearchMode = true;
@@ -689,6 +691,7 @@ void TestMainWindowCommands::waitCursorWhileWorking() {
 
 void TestMainWindowCommands::closingTheWindowClosesTheSearchDialog() {
     MainWindowHarness h;
+    trindle::app::Lifecycle life(h.state, h.services.Bundle(), *h.window);
     h.window->show();
     h.upper->StoreText(u"abc");
     h.Click(3);

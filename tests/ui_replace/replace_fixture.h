@@ -135,8 +135,12 @@ public:
     void SearchCommand() { Command(&ui::ReplaceController::OpenForSearch); }
 
     ui::frmReplace* dialog() const { return controller.Dialog(); }
+    // A control of the open dialog; a test that asks for one that is not there stops at once.
     template <typename W = QWidget> W* control(const char* name) const {
-        return dialog() ? dialog()->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+        W* found = dialog() ? dialog()->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+        if (!found)
+            qFatal("the search dialog is not open or has no control %s", name);
+        return found;
     }
     platform::ExactTextEdit* findBox() const { return control<platform::ExactTextEdit>("Text1"); }
     platform::ExactTextEdit* replacementBox() const { return control<platform::ExactTextEdit>("Text2"); }
