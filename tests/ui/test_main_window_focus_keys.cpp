@@ -4,6 +4,7 @@
 // buttons past the pane, and are refused exactly where a click is.
 #include "main_window_harness.h"
 
+#include "app/lifecycle.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 
@@ -84,6 +85,7 @@ private slots:
         QFETCH(int, dialogOpen);
         QFETCH(QString, outcome);
         MainWindowHarness h;
+        trindle::app::Lifecycle life(h.state, h.services.Bundle(), *h.window); // Ctrl+Q closes through it
         h.upper->StoreText(u"abcabcabc");
         h.fileDialogs.CancelNext();
         h.window->show();
