@@ -22,7 +22,8 @@ long ExactDocument::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t l
 bool ExactDocument::ReadOnly() const { return Sci(QsciScintillaBase::SCI_GETREADONLY) != 0; }
 
 void ExactDocument::Create() {
-    const long document = Sci(QsciScintillaBase::SCI_CREATEDOCUMENT, 0, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+    const long document =
+        Sci(QsciScintillaBase::SCI_CREATEDOCUMENT, 0, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
     Sci(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
     Sci(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document); // the editor holds its own reference now
 }
@@ -163,7 +164,8 @@ void ExactDocument::ReplaceBytes(std::int64_t from, std::int64_t to, const QByte
     } restore{*this, wasEditing, mask};
     editing_ = true;
     Sci(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
-    Sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), static_cast<std::intptr_t>(to));
+    Sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from),
+        static_cast<std::intptr_t>(to));
     Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(utf8.size()),
         reinterpret_cast<std::intptr_t>(utf8.constData()));
     const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
@@ -417,7 +419,8 @@ void ExactDocument::KeepDisplayLinesShort() {
     long first = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(touched.from));
     const long last = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(touched.to));
     if (first > 0 &&
-        breaks_.IsBreak(Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)) - 1)) {
+        breaks_.IsBreak(Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)) -
+                        1)) {
         --first;
     }
     bool began = false;
@@ -469,8 +472,8 @@ void ExactDocument::CutLongLine(long line, bool& began) {
 }
 
 // One change of KeepDisplayLinesShort; the first opens their undo step.
-void ExactDocument::MendBytes(long from, long to, const QByteArray& bytes, const std::vector<std::int64_t>& breaks,
-                              bool& began) {
+void ExactDocument::MendBytes(long from, long to, const QByteArray& bytes,
+                              const std::vector<std::int64_t>& breaks, bool& began) {
     if (!began) {
         Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
         began = true;

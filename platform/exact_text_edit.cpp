@@ -13,8 +13,9 @@
 
 namespace trindle::platform {
 
-ExactTextView::ExactTextView(ExactTextEdit& owner) : QsciScintilla(&owner), owner_(owner), document_(*this),
-      marks_(*this, document_.Breaks()), input_(*this), accessibleCaret_(*this) {
+ExactTextView::ExactTextView(ExactTextEdit& owner)
+    : QsciScintilla(&owner), owner_(owner), document_(*this), marks_(*this, document_.Breaks()),
+      input_(*this), accessibleCaret_(*this) {
     SetUpDocument();
     SetUpDisplay();
     input_.SetUp();
@@ -105,7 +106,9 @@ void ExactTextView::SetSelection(qint32 start, qint32 length) {
     ReportCaretAndSelection();
 }
 
-void ExactTextView::SetKeyDownHandler(KeyDownHandler handler) { input_.SetKeyDownHandler(std::move(handler)); }
+void ExactTextView::SetKeyDownHandler(KeyDownHandler handler) {
+    input_.SetKeyDownHandler(std::move(handler));
+}
 
 // --- events -------------------------------------------------------------------------------
 
@@ -165,8 +168,8 @@ void ExactTextView::undo() {
 
 void ExactTextView::redo() {
     QsciScintilla::redo();
-    for (int steps = 0; steps < kMaxBreakSteps && document_.Breaks().RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0;
-         ++steps) {
+    for (int steps = 0;
+         steps < kMaxBreakSteps && document_.Breaks().RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0; ++steps) {
         QsciScintilla::redo();
     }
     NotifyIfChanged();

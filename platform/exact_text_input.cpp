@@ -255,8 +255,8 @@ void ExactInput::MousePress(QMouseEvent* e) {
         if (const QMimeData* selection = view_.XSelectionData();
             selection != nullptr && MimeHasText(*selection)) {
             const QPoint at = e->position().toPoint();
-            const long pos =
-                view_.Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
+            const long pos = view_.Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                       static_cast<std::uintptr_t>(at.x()), at.y());
             view_.Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(pos));
             InsertFromMimeData(selection);
         }
@@ -305,7 +305,8 @@ void ExactInput::DropText(QDropEvent* e) {
     QDragLeaveEvent leave;
     view_.QsciScintilla::dragLeaveEvent(&leave); // takes the drop caret away
     const QPoint at = e->position().toPoint();
-    long pos = view_.Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
+    long pos =
+        view_.Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
     std::vector<std::int64_t> breaks;
     const QByteArray utf8 = DisplayBreaks::Shown(MimeText(*e->mimeData()).toUtf8(), breaks);
     const bool moveWithin =

@@ -142,24 +142,24 @@ bool MarkPainter::FindRow(const Frame& frame, int top, const QPainter& painter, 
         frame.length);
     const long line = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(from));
     const long lineEnd = Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
-    const long next = line + 1 < frame.lineCount
-                          ? Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line + 1))
-                          : lineEnd;
+    const long next = line + 1 < frame.lineCount ? Sci(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                       static_cast<std::uintptr_t>(line + 1))
+                                                 : lineEnd;
     row.top = top;
     row.from = from;
     row.scanEnd = std::min(to, lineEnd);
     row.lineEnd = lineEnd;
     row.lineEndShown = lineEnd >= from && lineEnd <= to && next > lineEnd;
     if (row.lineEndShown) {
-        const auto* eol = reinterpret_cast<const char*>(
-            Sci(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(lineEnd), next - lineEnd));
+        const auto* eol = reinterpret_cast<const char*>(Sci(
+            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(lineEnd), next - lineEnd));
         // A display break ends no line of the text: the row is marked as wrapped.
         row.lineEndMark =
             breaks_.IsBreak(lineEnd) ? QString::fromUtf16(u"\u21AA") : LineEndMark(eol, next - lineEnd);
     }
     const int lineEndX = row.lineEndShown ? XOf(lineEnd) : 0;
-    row.lineEndCell = QRect(lineEndX, top, painter.fontMetrics().horizontalAdvance(row.lineEndMark) + 2,
-                            frame.rowHeight);
+    row.lineEndCell =
+        QRect(lineEndX, top, painter.fontMetrics().horizontalAdvance(row.lineEndMark) + 2, frame.rowHeight);
     return true;
 }
 
@@ -179,8 +179,9 @@ void MarkPainter::PaintTint(QPainter& painter, const Frame& frame, const Row& ro
 
 void MarkPainter::PaintCharacterMarks(QPainter& painter, const Frame& frame, const Row& row) const {
     const long size = row.scanEnd - row.from;
-    const auto* bytes = reinterpret_cast<const char*>(Sci(
-        QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(row.from), std::max<long>(size, 0)));
+    const auto* bytes =
+        reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                          static_cast<std::uintptr_t>(row.from), std::max<long>(size, 0)));
     for (long i = 0; i < size; ++i) {
         const Mark mark = MarkAt(bytes + i, size - i);
         if (mark == Mark::kNone) {
@@ -202,8 +203,9 @@ void MarkPainter::PaintCharacterMarks(QPainter& painter, const Frame& frame, con
                 painter.fillRect(blob, SelectionTint());
             }
             PaintMnemonic(painter, cell,
-                          mark == Mark::kByteOrderMark ? kByteOrderMarkMnemonic
-                                                       : kControlMnemonics[static_cast<unsigned char>(bytes[i])],
+                          mark == Mark::kByteOrderMark
+                              ? kByteOrderMarkMnemonic
+                              : kControlMnemonics[static_cast<unsigned char>(bytes[i])],
                           mnemonicPointSize_, colour);
         }
         i += mark == Mark::kControl ? 0 : 2;

@@ -4,6 +4,11 @@
 // change is done. Only the widget and its tests see this class: QScintilla's setText(), text() and
 // textChanged() stop at NUL or are not raised, and Scintilla's messages pass by the display breaks
 // and the change report, so window code reaches the text through ExactTextEdit alone.
+//
+// The view is thin: it forwards its events to the parts attached to it and reports the changes.
+// The document maps the exact text to Scintilla's bytes (display breaks, positions, the store); the
+// input takes keys, the input method, the clipboard, the X selection and drops; the mark painter
+// paints over Scintilla's paint; the accessible caret tells assistive technology where the caret is.
 #pragma once
 
 #include "platform/exact_document.h"

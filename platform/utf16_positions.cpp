@@ -288,7 +288,8 @@ std::int64_t Utf16Positions::AppendCut(std::size_t from, std::int64_t at, std::i
     for (std::size_t c = 0; c < sizes.size(); ++c) {
         const std::int64_t pieceSize = sizes[c];
         const std::int64_t pieceUnits = counts[c];
-        if (pieceSize < pieceBytes_ / 4 && bytes_.size() > from && bytes_.back() + pieceSize <= 2 * pieceBytes_) {
+        if (pieceSize < pieceBytes_ / 4 && bytes_.size() > from &&
+            bytes_.back() + pieceSize <= 2 * pieceBytes_) {
             bytes_.back() += pieceSize;
             units_.back() += pieceUnits;
         } else {

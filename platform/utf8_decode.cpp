@@ -108,7 +108,9 @@ std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
     QChar* const result = text.data(); // taken once: data() may detach, which no thread should do
     ForEachPiece(pieces, [&](int piece) {
         const auto p = std::size_t(piece);
-        decoded[p] = DecodePiece(bytes, starts[p], starts[p + 1], result + offsets[p], result + offsets[p + 1]) ? 1 : 0;
+        decoded[p] =
+            DecodePiece(bytes, starts[p], starts[p + 1], result + offsets[p], result + offsets[p + 1]) ? 1
+                                                                                                       : 0;
     });
     if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end()) {
         return std::nullopt;

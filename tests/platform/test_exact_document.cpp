@@ -1,0 +1,141 @@
+// The exact text widget's document over a bare Scintilla editor that is never shown: the mapping
+// between text positions and document bytes around display breaks, the text read back exactly, the
+// store's undo step and the revert mark, and display lines cut again after a change.
+#include "platform/exact_document.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QApplication>
+#include <QTest>
+
+using trindle::platform::DisplayBreaks;
+using trindle::platform::ExactDocument;
+
+namespace {
+
+// An editor and its document, set up as the widget sets them up.
+struct Editor {
+    QsciScintillaBase editor;
+    ExactDocument document{editor};
+
+    Editor() {
+        document.Create();
+        Sci(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+        document.Attach();
+    }
+
+    long Sci(unsigned int msg, long w = 0, long l = 0) {
+        return editor.SendScintilla(msg, static_cast<unsigned long>(w), l);
+    }
+
+    long LongestDisplayLine() {
+        long longest = 0;
+        const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
+        for (long line = 0; line < lines; ++line) {
+            longest = std::max(longest, Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, line) -
+                                            Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+        }
+        return longest;
+    }
+};
+
+// One line of `units` units mixing one, two, three and four UTF-8 bytes a character, then CR LF
+// and a short line.
+QString LongLine(int units) {
+    const QString cycle = QStringLiteral("ab\u00E9\u3042") + QString::fromUcs4(U"\U0001F600");
+    QString text;
+    while (text.size() < units) {
+        text += cycle;
+    }
+    return text + QStringLiteral("\r\nend");
+}
+
+} // namespace
+
+class TestExactDocument : public QObject {
+    Q_OBJECT
+private slots:
+    // Every text position maps to a document position and back, across the breaks of a long line; a
+    // text position where a break sits maps to the document position before it, and the bytes read
+    // back between any two positions are the text's.
+    void positionsAroundBreaks() {
+        Editor e;
+        const QString text = LongLine(5000);
+        e.document.Store(text);
+        const DisplayBreaks& breaks = e.document.Breaks();
+        QVERIFY(breaks.Count() >= 2);
+        QCOMPARE(e.document.Text(), text);
+        QCOMPARE(e.document.TextLength(), text.size());
+        QCOMPARE(e.document.LineCount(), 2);
+        QCOMPARE(e.document.CountChars(), text.size() - 2);
+        for (const std::int64_t at : breaks.Positions()) {
+            const std::int64_t units = e.document.UnitsAt(at);
+            QCOMPARE(e.document.UnitsAt(at + 1), units);
+            QCOMPARE(e.document.DocPosOfUnits(units), at);
+            QVERIFY(e.document.TextBytes(at, at + 1).isEmpty());
+            const std::int64_t from = e.document.DocPosOfUnits(units - 7);
+            const std::int64_t to = e.document.DocPosOfUnits(units + 7, true);
+            QCOMPARE(QString::fromUtf8(e.document.TextBytes(from, to)),
+                     text.mid(e.document.UnitsAt(from), e.document.UnitsAt(to) - e.document.UnitsAt(from)));
+        }
+        for (qsizetype units = 0; units <= text.size(); ++units) {
+            const std::int64_t pos = e.document.DocPosOfUnits(units);
+            const bool inPair = units > 0 && units < text.size() && text[units].isLowSurrogate();
+            QCOMPARE(e.document.UnitsAt(pos), inPair ? units - 1 : units);
+        }
+        QCOMPARE(e.document.DocPosOfUnits(text.size() + 5), e.Sci(QsciScintillaBase::SCI_GETLENGTH));
+    }
+
+    // A store is one undo step that a read-only document takes too; a mark taken before edits is
+    // reached again by undoing them, breaks and all.
+    void storeAndRevertMark() {
+        Editor e;
+        e.document.Store(u"first");
+        e.Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
+        const QString second = LongLine(3000);
+        e.document.Store(second);
+        QCOMPARE(e.Sci(QsciScintillaBase::SCI_GETREADONLY), 1);
+        QCOMPARE(e.document.Text(), second);
+        QCOMPARE(e.Sci(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
+        e.Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
+
+        e.document.MarkRevertPoint();
+        QVERIFY(e.document.HasRevertMark());
+        const std::uint64_t before = e.document.Changes();
+        e.document.ReplaceText(0, 0, QString(3000, u'x'));
+        e.document.ReplaceText(10, 20, u"\r\n");
+        e.document.KeepDisplayLinesShort();
+        QVERIFY(e.document.Text() != second);
+        QVERIFY(e.document.CanUndo());
+        QVERIFY(e.document.UndoToMark());
+        QCOMPARE(e.document.Text(), second);
+        QVERIFY(e.document.Changes() > before);
+        QVERIFY(!e.document.CanUndo());
+        QVERIFY(e.LongestDisplayLine() <= DisplayBreaks::kLongestLine);
+    }
+
+    // Bytes put in without their breaks make a long display line, which is cut again (the text
+    // unchanged) in one undo step; a change Scintilla makes itself is counted once.
+    void displayLinesCutAgain() {
+        Editor e;
+        e.document.Store(u"abc\r\ndef");
+        e.document.ReplaceBytes(5, 5, QByteArray(5000, 'q'));
+        QVERIFY(e.LongestDisplayLine() > DisplayBreaks::kLongestLine);
+        const QString text = e.document.Text();
+        e.document.KeepDisplayLinesShort();
+        QVERIFY(e.LongestDisplayLine() <= DisplayBreaks::kLongestLine);
+        QVERIFY(!e.document.Breaks().Empty());
+        QCOMPARE(e.document.Text(), text);
+        QCOMPARE(e.document.LineCount(), 2);
+
+        const std::uint64_t before = e.document.Changes();
+        e.Sci(QsciScintillaBase::SCI_INSERTTEXT, 0, reinterpret_cast<long>("z"));
+        e.document.CountEditorChanges();
+        e.document.CountEditorChanges();
+        QCOMPARE(e.document.Changes(), before + 1);
+        QCOMPARE(e.document.Text(), QStringLiteral("z") + text);
+    }
+};
+
+QTEST_MAIN(TestExactDocument)
+#include "test_exact_document.moc"
