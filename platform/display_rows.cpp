@@ -1,6 +1,7 @@
 #include "platform/display_rows.h"
 
 #include <cmath>
+#include <utility>
 
 namespace trindle::platform {
 namespace {
@@ -35,11 +36,11 @@ char32_t DecodeAt(const unsigned char* bytes, std::int64_t size, std::int64_t i,
 
 } // namespace
 
+RowPlanner::RowPlanner(Measure measure, double tabWidth)
+    : measure_(std::move(measure)), tabWidth_(tabWidth), basic_(0x10000, -1.0F) {}
+
 double RowPlanner::WidthOf(char32_t c) {
     if (c < 0x10000) {
-        if (basic_.empty()) {
-            basic_.assign(0x10000, -1.0F);
-        }
         float& width = basic_[c];
         if (width < 0) {
             width = static_cast<float>(measure_(c));
@@ -63,10 +64,12 @@ std::vector<std::int64_t> RowPlanner::RowStarts(const char* text, std::int64_t s
         const char32_t c = DecodeAt(bytes, size, i, length);
         // A tab runs to the next tab stop, counted from the row's start: each row is a line to
         // Scintilla once a display break ends the row before it.
-        const double next = c == U'\t' ? (std::floor(x / tabWidth_) + 1) * tabWidth_ : x + WidthOf(c);
+        const bool tab = c == U'\t';
+        const double own = tab ? 0 : WidthOf(c);
+        const double next = tab ? (std::floor(x / tabWidth_) + 1) * tabWidth_ : x + own;
         if (next > width && !empty && next > x) {
             starts.push_back(i);
-            x = c == U'\t' ? tabWidth_ : WidthOf(c);
+            x = tab ? tabWidth_ : own;
         } else {
             x = next;
         }

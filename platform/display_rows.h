@@ -22,7 +22,7 @@ public:
     // draws it.
     using Measure = std::function<double(char32_t)>;
 
-    RowPlanner(Measure measure, double tabWidth) : measure_(std::move(measure)), tabWidth_(tabWidth) {}
+    RowPlanner(Measure measure, double tabWidth);
 
     // The width of `c`, measured on its first use.
     double WidthOf(char32_t c);
