@@ -5,8 +5,11 @@
 // - placing a selection at the end of that text, against Scintilla counting the units from the start;
 // - a key press in a pane holding 50 M units, against the same key press in an empty pane;
 // - the first paint of a text that is one long line, against the same text in short lines, under
-//   the display settings that might make Scintilla lay it out faster.
+//   the display settings that might make Scintilla lay it out faster;
+// - Scintilla's own wrap at the pane's width, against the pane without it, and the widget's own
+//   planning of every row's end from the characters' widths, against a memcpy of the text's UTF-8.
 #include "engine/text_engine.h"
+#include "platform/display_rows.h"
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_internals.h"
 #include "platform/utf8_of.h"
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -507,6 +511,7 @@ void BM_DisplayLines(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayLines)
     ->Args({0, 1})
+    ->Args({60, 0})
     ->Args({500, 0})
     ->Args({1000, 0})
     ->Args({2000, 0})
@@ -519,3 +524,133 @@ BENCHMARK(BM_DisplayLines)
 } // namespace
 
 int main(int argc, char** argv) { return trindle::bench::RunWidgetBenchmarks(argc, argv); }
+
+namespace {
+
+// Scintilla's own wrap at the pane's width, against the pane as it is: range(0) M units, range(1)
+// one line (1) or lines of 80 (0), range(2) wrap off (0) or by character with a mark at each wrapped
+// row's end (1). Manual time: the store and the first paint. The counters: the store alone, each
+// action right after it with its repaint (ms), the longest return of the event loop in the second
+// after them (ms), and the resident memory above the start after the paint and at the end (MB).
+void BM_Wrapped(benchmark::State& state) {
+    const QString text = MixedText(state.range(0) * 1'000'000, state.range(1) != 0);
+    const bool wrap = state.range(2) != 0;
+    state.SetLabel(std::string(state.range(1) != 0 ? "one line" : "lines of 80") + (wrap ? ", wrapped" : ""));
+    std::map<std::string, double> ms;
+    for (auto _ : state) {
+        const double rssBefore = StatusMb("VmRSS:");
+        ExactTextEdit pane;
+        pane.resize(569, 201);
+        auto& view = ScintillaOf(pane);
+        if (wrap) {
+            // QScintilla shows annotations by default; with them shown, Scintilla lays out every
+            // inserted line for its annotation's height, so the store would wrap the whole text.
+            view.SendScintilla(QsciScintillaBase::SCI_ANNOTATIONSETVISIBLE, 0UL);
+            view.setWrapMode(QsciScintilla::WrapCharacter);
+            view.SendScintilla(QsciScintillaBase::SCI_SETWRAPVISUALFLAGS,
+                               QsciScintillaBase::SC_WRAPVISUALFLAG_END);
+        }
+        pane.show();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        pane.StoreText(text);
+        ms["store"] += double(timer.nsecsElapsed()) / 1e6;
+        pane.repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        ms["rss_paint_mb"] += StatusMb("VmRSS:") - rssBefore;
+        const auto timed = [&](const char* name, const std::function<void()>& op) {
+            QElapsedTimer t;
+            t.start();
+            op();
+            pane.repaint();
+            ms[name] += double(t.nsecsElapsed()) / 1e6;
+        };
+        const auto key = [&](int code, Qt::KeyboardModifiers mods, const QString& typed = {}) {
+            QKeyEvent press(QEvent::KeyPress, code, mods, typed);
+            QCoreApplication::sendEvent(&view, &press);
+        };
+        timed("click", [&] {
+            const QPoint at(200, 25);
+            QMouseEvent press(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.viewport(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, view.viewport()->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.viewport(), &release);
+        });
+        timed("type", [&] { key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
+        timed("backspace", [&] { key(Qt::Key_Backspace, Qt::NoModifier); });
+        timed("page_down", [&] { key(Qt::Key_PageDown, Qt::NoModifier); });
+        timed("ctrl_end", [&] { key(Qt::Key_End, Qt::ControlModifier); });
+        timed("ctrl_home", [&] { key(Qt::Key_Home, Qt::ControlModifier); });
+        QElapsedTimer idle;
+        idle.start();
+        double longest = 0;
+        while (idle.elapsed() < 1000) {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents();
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+        }
+        ms["idle_pause"] += longest;
+        ms["rss_end_mb"] += StatusMb("VmRSS:") - rssBefore;
+    }
+    for (const auto& [name, total] : ms) {
+        state.counters[name] = total / double(state.iterations());
+    }
+}
+BENCHMARK(BM_Wrapped)
+    ->ArgsProduct({{50}, {0}, {0, 1}})
+    ->ArgsProduct({{20}, {1}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Where every row of the pane ends, planned from the characters' widths in the pane's font
+// (`RowPlanner`), over the UTF-8 of range(0) M units, one line (range(1) 1) or lines of 80 (0), each
+// line planned apart. Manual time: the planning; `ratio_memcpy` is its time over a memcpy of the
+// same bytes, `rows` the rows planned.
+void BM_RowStarts(benchmark::State& state) {
+    const QByteArray utf8 = MixedText(state.range(0) * 1'000'000, state.range(1) != 0).toUtf8();
+    state.SetLabel(state.range(1) != 0 ? "one line" : "lines of 80");
+    ExactTextEdit pane;
+    const QFontMetricsF metrics(ScintillaOf(pane).font());
+    trindle::platform::RowPlanner planner(
+        [&](char32_t c) { return metrics.horizontalAdvance(QString::fromUcs4(&c, 1)); },
+        8 * metrics.horizontalAdvance(u' '));
+    const double width = 569 - 2 - 2 * metrics.horizontalAdvance(u'a');
+    WarmCopy copy(utf8);
+    double memcpySeconds = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        rows = 0;
+        const char* bytes = utf8.constData();
+        const qsizetype size = utf8.size();
+        for (qsizetype from = 0; from < size;) {
+            const char* end =
+                static_cast<const char*>(std::memchr(bytes + from, '\n', std::size_t(size - from)));
+            const qsizetype to = end != nullptr ? end - bytes : size;
+            rows += planner.RowStarts(bytes + from, to - from, width).size() + 1;
+            from = to + 1;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        memcpySeconds += copy.Seconds();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["memcpy_ms"] = memcpySeconds * 1e3 / double(state.iterations());
+}
+BENCHMARK(BM_RowStarts)
+    ->Args({20, 1})
+    ->Args({50, 0})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
