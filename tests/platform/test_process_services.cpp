@@ -37,7 +37,8 @@ private slots:
     void secondLockOfOneRunIsRefused();
     void lockGoesByProcessNotByAnswer();
     void programStartedByTheHolderKeepsNoLock();
-    void sigtermArrivesFromTheEventLoop();
+    void closeSignalArrivesFromTheEventLoop_data();
+    void closeSignalArrivesFromTheEventLoop();
     void urlOpenerRefusesAMissingLocalPage();
     void endingStopsEveryWait_data();
     void endingStopsEveryWait();
@@ -184,13 +185,41 @@ void TestProcessServices::programStartedByTheHolderKeepsNoLock() {
     QVERIFY(free);
 }
 
-void TestProcessServices::sigtermArrivesFromTheEventLoop() {
-    trindle::platform::QtTerminationSignal termination;
-    QSignalSpy received(&termination, &trindle::platform::TerminationSignal::received);
-    QVERIFY(::raise(SIGTERM) == 0);
-    QCOMPARE(received.count(), 0); // not from inside the signal handler
-    QVERIFY(received.wait(2000));
-    QCOMPARE(received.count(), 1);
+void TestProcessServices::closeSignalArrivesFromTheEventLoop_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("ignoredAtStart"); // as nohup leaves SIGHUP, a shell a background job's SIGINT
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP ignored at start") << int(SIGHUP) << true;
+    QTest::newRow("SIGINT ignored at start") << int(SIGINT) << true;
+}
+
+void TestProcessServices::closeSignalArrivesFromTheEventLoop() {
+    QFETCH(int, signal);
+    QFETCH(bool, ignoredAtStart);
+    // Whatever this test was started with; put back at the end, as the service's end must do.
+    struct sigaction start = {};
+    start.sa_handler = ignoredAtStart ? SIG_IGN : SIG_DFL;
+    QVERIFY(::sigaction(signal, &start, nullptr) == 0);
+    {
+        trindle::platform::QtTerminationSignal termination;
+        QSignalSpy received(&termination, &trindle::platform::TerminationSignal::received);
+        QVERIFY(::raise(signal) == 0);
+        QCOMPARE(received.count(), 0); // not from inside the signal handler
+        if (ignoredAtStart) {
+            QTest::qWait(300);
+            QCOMPARE(received.count(), 0);
+        } else {
+            QVERIFY(received.wait(2000));
+            QCOMPARE(received.count(), 1);
+        }
+    }
+    struct sigaction after = {};
+    QVERIFY(::sigaction(signal, nullptr, &after) == 0);
+    QVERIFY(after.sa_handler == start.sa_handler);
+    start.sa_handler = SIG_DFL;
+    ::sigaction(signal, &start, nullptr);
 }
 
 void TestProcessServices::urlOpenerRefusesAMissingLocalPage() {
