@@ -25,15 +25,15 @@ namespace {
 QByteArray ThisUsersDisplay() {
     QFile map(QStringLiteral("/proc/self/uid_map"));
     const QByteArray uidMap = map.open(QIODevice::ReadOnly) ? map.readAll() : QByteArray();
-    const QByteArray display =
-        DisplayOf(QGuiApplication::platformName().toUtf8(), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
-                  qgetenv("XDG_RUNTIME_DIR"));
+    const QByteArray display = DisplayOf(QGuiApplication::platformName().toUtf8(), qgetenv("DISPLAY"),
+                                         qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_RUNTIME_DIR"));
     return InstanceName(UserOutsideNamespace(::getuid(), uidMap), display);
 }
 
 } // namespace
 
-QtInstanceLock::QtInstanceLock(QByteArray name) : name_(name.isEmpty() ? ThisUsersDisplay() : std::move(name)) {}
+QtInstanceLock::QtInstanceLock(QByteArray name)
+    : name_(name.isEmpty() ? ThisUsersDisplay() : std::move(name)) {}
 
 QtInstanceLock::~QtInstanceLock() {
     if (socket_ >= 0)
@@ -45,7 +45,8 @@ bool QtInstanceLock::AnotherInstanceRunning() {
         return false;
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    const auto length = std::min<std::size_t>(static_cast<std::size_t>(name_.size()), sizeof address.sun_path - 1);
+    const auto length =
+        std::min<std::size_t>(static_cast<std::size_t>(name_.size()), sizeof address.sun_path - 1);
     std::memcpy(address.sun_path + 1, name_.constData(), length); // sun_path[0] stays NUL: abstract
     // Close-on-exec, so that a browser the program starts does not hold the name after it ends.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -67,16 +67,21 @@ void TestProcessServices::displayOf_data() {
     QTest::addColumn<QByteArray>("expected"); // under XDG_RUNTIME_DIR=/run/user/1000
     // One local X server, however DISPLAY spells it.
     QTest::newRow("local") << QByteArray("xcb") << QByteArray(":5") << QByteArray() << QByteArray(":5");
-    QTest::newRow("with a screen") << QByteArray("xcb") << QByteArray(":5.1") << QByteArray() << QByteArray(":5");
-    QTest::newRow("unix host") << QByteArray("xcb") << QByteArray("unix:5.0") << QByteArray() << QByteArray(":5");
-    QTest::newRow("unix protocol") << QByteArray("xcb") << QByteArray("unix/:5") << QByteArray() << QByteArray(":5");
-    QTest::newRow("other number") << QByteArray("xcb") << QByteArray(":50") << QByteArray() << QByteArray(":50");
+    QTest::newRow("with a screen") << QByteArray("xcb") << QByteArray(":5.1") << QByteArray()
+                                   << QByteArray(":5");
+    QTest::newRow("unix host") << QByteArray("xcb") << QByteArray("unix:5.0") << QByteArray()
+                               << QByteArray(":5");
+    QTest::newRow("unix protocol") << QByteArray("xcb") << QByteArray("unix/:5") << QByteArray()
+                                   << QByteArray(":5");
+    QTest::newRow("other number") << QByteArray("xcb") << QByteArray(":50") << QByteArray()
+                                  << QByteArray(":50");
     // Over TCP the host is part of the server (localhost:10 is often another machine's, over ssh).
     QTest::newRow("remote") << QByteArray("xcb") << QByteArray("localhost:10.0") << QByteArray()
                             << QByteArray("localhost:10");
     QTest::newRow("tcp protocol") << QByteArray("xcb") << QByteArray("tcp/box:2") << QByteArray()
                                   << QByteArray("box:2");
-    QTest::newRow("unparsed stays") << QByteArray("xcb") << QByteArray("odd") << QByteArray() << QByteArray("odd");
+    QTest::newRow("unparsed stays") << QByteArray("xcb") << QByteArray("odd") << QByteArray()
+                                    << QByteArray("odd");
     QTest::newRow("no DISPLAY") << QByteArray("xcb") << QByteArray() << QByteArray() << QByteArray();
     // Wayland's socket as the client finds it.
     QTest::newRow("wayland default") << QByteArray("wayland") << QByteArray(":5") << QByteArray()
