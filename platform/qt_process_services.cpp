@@ -22,7 +22,7 @@ namespace trindle::platform {
 
 namespace {
 
-QByteArray ThisUsersDisplay() {
+QByteArray ThisUsersInstanceName() {
     QFile map(QStringLiteral("/proc/self/uid_map"));
     const QByteArray uidMap = map.open(QIODevice::ReadOnly) ? map.readAll() : QByteArray();
     const QByteArray display = DisplayOf(QGuiApplication::platformName().toUtf8(), qgetenv("DISPLAY"),
@@ -33,7 +33,7 @@ QByteArray ThisUsersDisplay() {
 } // namespace
 
 QtInstanceLock::QtInstanceLock(QByteArray name)
-    : name_(name.isEmpty() ? ThisUsersDisplay() : std::move(name)) {}
+    : name_(name.isEmpty() ? ThisUsersInstanceName() : std::move(name)) {}
 
 QtInstanceLock::~QtInstanceLock() {
     if (socket_ >= 0)
