@@ -17,7 +17,8 @@ Lifecycle::Lifecycle(AppState& state, platform::Services services, ui::frmMain& 
     : state_(state), services_(services), window_(window),
       module_(state, services.messages, services.executableDirectory, *this) {
     window_.SetLife(this);
-    // Close requests from outside: a task manager's SIGTERM, and the end of the user's log-on.
+    // Close requests from outside: a close signal (a task manager's SIGTERM, the terminal's SIGHUP
+    // or SIGINT), and the end of the user's log-on.
     QObject::connect(&services_.termination, &platform::TerminationSignal::received, &window_,
                      [this] { platform::RunHandler([this] { AskToClose(ui::CloseCause::TaskManager); }); });
     QObject::connect(&services_.sessionEnd, &platform::SessionEnd::ending, &window_,

@@ -1,5 +1,6 @@
-// The two close requests that come from outside the program: SIGTERM (a task manager, `kill`) and
-// the end of the user's log-on (the session manager). Each arrives as a Qt signal on the one
+// The two close requests that come from outside the program: a close signal (SIGTERM from a task
+// manager or `kill`, SIGHUP and SIGINT from the terminal it was started from) and the end of the
+// user's log-on (the session manager). Each arrives as a Qt signal on the one
 // user-interface thread, from the event loop.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,22 +24,28 @@ extern "C" void OnTerminate(int) {
 
 QtTerminationSignal::QtTerminationSignal(QObject* parent) : TerminationSignal(parent) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
-        return; // without the pair SIGTERM keeps its default action: the process ends unsaved
+        return; // without the pair the signals keep their default action: the process ends unsaved
     notifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QtTerminationSignal::Drain);
     struct sigaction action = {};
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(kCloseSignals); ++i) {
+        struct sigaction& before = previous_[i];
+        ::sigaction(kCloseSignals[i], nullptr, &before);
+        // A signal ignored from the start stays ignored: nohup's SIGHUP, a background job's SIGINT.
+        if (before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(kCloseSignals[i], &action, nullptr);
+    }
 }
 
 QtTerminationSignal::~QtTerminationSignal() {
     if (!notifier_)
         return;
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(kCloseSignals); ++i)
+        ::sigaction(kCloseSignals[i], &previous_[i], nullptr);
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

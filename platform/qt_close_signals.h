@@ -1,18 +1,25 @@
-// SIGTERM and the end of the log-on, on Linux and Qt.
+// The close signals and the end of the log-on, on Linux and Qt.
 #pragma once
 
 #include "platform/close_signals.h"
+
+#include <csignal>
+#include <iterator>
 
 class QSocketNotifier;
 
 namespace trindle::platform {
 
-// Turns SIGTERM into received() on the user-interface thread: the signal handler only writes a
-// byte into a socket pair, and a QSocketNotifier on the other end emits from the event loop. One
-// instance per process.
+// Turns SIGTERM, SIGHUP (the terminal it was started from closes) and SIGINT (Ctrl+C there) into
+// received() on the user-interface thread: the signal handler only writes a byte into a socket pair,
+// and a QSocketNotifier on the other end emits from the event loop. A signal that the process was
+// started with ignored is left ignored. One instance per process; its end puts back the actions it
+// found.
 class QtTerminationSignal : public TerminationSignal {
     Q_OBJECT
 public:
+    static constexpr int kCloseSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
     explicit QtTerminationSignal(QObject* parent = nullptr);
     ~QtTerminationSignal() override;
 
@@ -20,6 +27,7 @@ private:
     void Drain();
 
     QSocketNotifier* notifier_ = nullptr;
+    struct sigaction previous_[std::size(kCloseSignals)] = {};
 };
 
 // Qt's session manager: commitDataRequest is the end of the user's log-on.

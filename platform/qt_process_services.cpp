@@ -1,52 +1,67 @@
 #include "platform/qt_process_services.h"
 
+#include "platform/instance_name.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QThread>
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace trindle::platform {
 
-QtInstanceLock::QtInstanceLock(QString path) : path_(std::move(path)) {
-    if (path_.isEmpty()) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        path_ = QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).filePath(QStringLiteral("trindle.lock"));
-    }
+namespace {
+
+QByteArray ThisUsersInstanceName() {
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    const QByteArray uidMap = map.open(QIODevice::ReadOnly) ? map.readAll() : QByteArray();
+    const QByteArray display = DisplayOf(QGuiApplication::platformName().toUtf8(), qgetenv("DISPLAY"),
+                                         qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_RUNTIME_DIR"));
+    return InstanceName(UserOutsideNamespace(::getuid(), uidMap), display);
+}
+
+} // namespace
+
+QtInstanceLock::QtInstanceLock(QByteArray name)
+    : name_(name.isEmpty() ? ThisUsersInstanceName() : std::move(name)) {}
+
+QtInstanceLock::~QtInstanceLock() {
+    if (socket_ >= 0)
+        ::close(socket_);
 }
 
 bool QtInstanceLock::AnotherInstanceRunning() {
-    if (lock_ && lock_->isLocked())
+    if (socket_ >= 0)
         return false;
-    lock_ = std::make_unique<QLockFile>(path_);
-    // No stale time: a lock is stale only when its process is gone. With a stale time, a run
-    // that has been open longer than that would lose its lock to the next start.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0))
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const auto length =
+        std::min<std::size_t>(static_cast<std::size_t>(name_.size()), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name_.constData(), length); // sun_path[0] stays NUL: abstract
+    // Close-on-exec, so that a browser the program starts does not hold the name after it ends.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false; // no socket to check with: let the program run rather than refuse it
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)) == 0) {
+        socket_ = fd;
         return false;
-    if (lock_->error() != QLockFile::LockFailedError)
-        return false; // no runtime directory to lock in: let the program run rather than refuse it
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (lock_->getLockInfo(&pid, &host, &app))
-        return true; // a live holder: Qt judged a lock of a gone process stale and took it over
-    // An empty or unreadable lock file is never judged stale by Qt. It is either left by a crash
-    // or a holder that has just created it and not yet written its details: look again a moment
-    // later, and take it over only when it is still unreadable. Qt's removal refuses a file whose
-    // holder still has it open and locked.
-    QThread::msleep(100);
-    if (lock_->getLockInfo(&pid, &host, &app))
-        return !lock_->tryLock(0);
-    lock_->removeStaleLockFile();
-    return !lock_->tryLock(0);
+    }
+    const int error = errno;
+    ::close(fd);
+    // Any other failure (a policy that forbids Unix sockets) leaves the check off, as above.
+    return error == EADDRINUSE;
 }
 
 QString QtExecutableDirectory::Path() const { return QFile::decodeName(NativePath()); }

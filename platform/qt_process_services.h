@@ -3,25 +3,32 @@
 
 #include "platform/process_services.h"
 
-#include <QLockFile>
-
-#include <memory>
+#include <QByteArray>
 
 namespace trindle::platform {
 
-// A QLockFile in the user's runtime directory. A lock left by a run that was killed or crashed is
-// taken over: one whose process is gone, and an empty or unreadable one that nobody holds.
+// One instance for each user and display: a Unix socket bound to a name in the abstract namespace
+// (instance_name.h). The name is taken for as long as the socket is open, so the kernel gives it
+// back when the process ends, however it ends; a holder that is stopped still holds it. It needs no
+// file and no free space, and it holds whatever the environment says about the runtime directory.
+// Abstract names belong to a network namespace: a run in a namespace of its own (unshare -n, a
+// sandbox without network) does not see the others. They carry no permissions either, so another
+// user of the machine who binds the name first keeps the program from starting on that display.
 class QtInstanceLock : public InstanceLock {
 public:
-    // `path`: the lock file; empty for trindle.lock in the runtime directory.
-    explicit QtInstanceLock(QString path = {});
+    // `name`: the abstract name to hold; empty for the one of this process's user and display.
+    explicit QtInstanceLock(QByteArray name = {});
+    ~QtInstanceLock() override;
+    QtInstanceLock(const QtInstanceLock&) = delete;
+    QtInstanceLock& operator=(const QtInstanceLock&) = delete;
+
     bool AnotherInstanceRunning() override;
 
-    QString FilePath() const { return path_; }
+    const QByteArray& Name() const { return name_; }
 
 private:
-    QString path_;
-    std::unique_ptr<QLockFile> lock_;
+    QByteArray name_;
+    int socket_ = -1;
 };
 
 // From the kernel's own name of the executable, in bytes: Qt's answer is empty for a folder whose

@@ -83,8 +83,11 @@ expect_data() {
 
 # Ends every program started by this scenario that is still running.
 pids=()
-start() {
-    "$TRINDLE" >>"$TRINDLE_DIR/log" 2>&1 &
+start() { start_through; }
+# As start, through a command that runs the program in turn (env with its assignments, unshare) and
+# keeps its process id.
+start_through() {
+    "$@" "$TRINDLE" >>"$TRINDLE_DIR/log" 2>&1 &
     pids+=($!)
     last_pid=$!
 }

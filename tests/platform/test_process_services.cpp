@@ -1,16 +1,16 @@
-// The process services on Qt and Linux: the single-instance lock and its stale files, SIGTERM
-// through the self-pipe, and the orderly end, which ends every kind of nested wait at once and makes
-// the guarded waits stop their callers.
+// The process services on Qt and Linux: the single-instance lock and the name it goes by, the close
+// signals through the self-pipe, and the orderly end, which ends every kind of nested wait at once
+// and makes the guarded waits stop their callers.
 #include "platform/closing_guards.h"
+#include "platform/instance_name.h"
 #include "platform/qt_close_signals.h"
 #include "platform/qt_file_dialog_service.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_process_services.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QLockFile>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,10 +31,14 @@ class TestProcessServices : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
-    void instanceLock_data();
-    void instanceLock();
+    void displayOf_data();
+    void displayOf();
+    void instanceNameIsTheUsersAndTheDisplays();
     void secondLockOfOneRunIsRefused();
-    void sigtermArrivesFromTheEventLoop();
+    void lockGoesByProcessNotByAnswer();
+    void programStartedByTheHolderKeepsNoLock();
+    void closeSignalArrivesFromTheEventLoop_data();
+    void closeSignalArrivesFromTheEventLoop();
     void urlOpenerRefusesAMissingLocalPage();
     void endingStopsEveryWait_data();
     void endingStopsEveryWait();
@@ -41,14 +46,9 @@ private slots:
 
 namespace {
 
-// The pid of a process that has ended.
-qint64 GonePid() {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return child;
+// A name of this test run's own, so that runs side by side never meet.
+QByteArray TestName(const char* what) {
+    return "trindle-test/" + QByteArray::number(QCoreApplication::applicationPid()) + '/' + what;
 }
 
 } // namespace
@@ -60,62 +60,172 @@ void TestProcessServices::cleanup() {
     QCoreApplication::exec();
 }
 
-void TestProcessServices::instanceLock_data() {
-    QTest::addColumn<QByteArray>("content"); // of a lock file already there; "-" for none
-    QTest::addColumn<bool>("blocked");
-    const QByteArray host = QSysInfo::machineHostName().toUtf8();
-    QTest::newRow("no lock file") << QByteArray("-") << false;
-    QTest::newRow("left by a killed run") << QByteArray::number(GonePid()) + "\ntrindle\n" + host + "\n"
-                                          << false;
-    QTest::newRow("empty, left by a crash") << QByteArray() << false;
-    QTest::newRow("unreadable") << QByteArray("garbage") << false;
-    // This test's own pid stands for a live holder that does not answer (stopped with SIGSTOP): the
-    // lock goes by whether the process exists, never by whether it responds.
-    QTest::newRow("held by a live process")
-        << QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
-               QCoreApplication::applicationName().toUtf8() + "\n" + host + "\n"
-        << true;
+void TestProcessServices::displayOf_data() {
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("x");        // DISPLAY
+    QTest::addColumn<QByteArray>("wayland");  // WAYLAND_DISPLAY
+    QTest::addColumn<QByteArray>("expected"); // under XDG_RUNTIME_DIR=/run/user/1000
+    // One local X server, however DISPLAY spells it.
+    QTest::newRow("local") << QByteArray("xcb") << QByteArray(":5") << QByteArray() << QByteArray(":5");
+    QTest::newRow("with a screen") << QByteArray("xcb") << QByteArray(":5.1") << QByteArray()
+                                   << QByteArray(":5");
+    QTest::newRow("unix host") << QByteArray("xcb") << QByteArray("unix:5.0") << QByteArray()
+                               << QByteArray(":5");
+    QTest::newRow("unix protocol") << QByteArray("xcb") << QByteArray("unix/:5") << QByteArray()
+                                   << QByteArray(":5");
+    QTest::newRow("other number") << QByteArray("xcb") << QByteArray(":50") << QByteArray()
+                                  << QByteArray(":50");
+    // Over TCP the host is part of the server (localhost:10 is often another machine's, over ssh).
+    QTest::newRow("remote") << QByteArray("xcb") << QByteArray("localhost:10.0") << QByteArray()
+                            << QByteArray("localhost:10");
+    QTest::newRow("tcp protocol") << QByteArray("xcb") << QByteArray("tcp/box:2") << QByteArray()
+                                  << QByteArray("box:2");
+    QTest::newRow("unparsed stays") << QByteArray("xcb") << QByteArray("odd") << QByteArray()
+                                    << QByteArray("odd");
+    QTest::newRow("no DISPLAY") << QByteArray("xcb") << QByteArray() << QByteArray() << QByteArray();
+    // Wayland's socket as the client finds it.
+    QTest::newRow("wayland default") << QByteArray("wayland") << QByteArray(":5") << QByteArray()
+                                     << QByteArray("wayland:/run/user/1000/wayland-0");
+    QTest::newRow("wayland named") << QByteArray("wayland-egl") << QByteArray() << QByteArray("wayland-1")
+                                   << QByteArray("wayland:/run/user/1000/wayland-1");
+    QTest::newRow("wayland path") << QByteArray("wayland") << QByteArray() << QByteArray("/tmp/w")
+                                  << QByteArray("wayland:/tmp/w");
+    // No display to share: the plug-in alone, whatever DISPLAY says.
+    QTest::newRow("offscreen") << QByteArray("offscreen") << QByteArray(":5") << QByteArray()
+                               << QByteArray("offscreen");
 }
 
-void TestProcessServices::instanceLock() {
-    QFETCH(QByteArray, content);
-    QFETCH(bool, blocked);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("trindle.lock"));
-    if (content != "-") {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    QtInstanceLock lock(path);
-    QCOMPARE(lock.AnotherInstanceRunning(), blocked);
-    if (!blocked) {
-        // Taken over: the file now names this process.
-        QLockFile probe(path);
-        qint64 pid = 0;
-        QString host, app;
-        QVERIFY(probe.getLockInfo(&pid, &host, &app));
-        QCOMPARE(pid, QCoreApplication::applicationPid());
-    }
+void TestProcessServices::displayOf() {
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, x);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(trindle::platform::DisplayOf(platform, x, wayland, "/run/user/1000"), expected);
+}
+
+// The user is the one outside a user namespace, and the environment's runtime directory plays no
+// part; a display too long for a socket address still gives a name of its own that fits.
+void TestProcessServices::instanceNameIsTheUsersAndTheDisplays() {
+    using trindle::platform::InstanceName;
+    using trindle::platform::UserOutsideNamespace;
+    QCOMPARE(UserOutsideNamespace(0, "         0       1000          1\n"), uid_t(1000));
+    QCOMPARE(UserOutsideNamespace(5, "0 1000 1\n5 200000 10\n"), uid_t(200000));
+    QCOMPARE(UserOutsideNamespace(1000, "         0          0 4294967295\n"), uid_t(1000));
+    QCOMPARE(UserOutsideNamespace(7, "0 1000 1\n"), uid_t(7)); // not mapped
+    QCOMPARE(UserOutsideNamespace(7, ""), uid_t(7));
+
+    QCOMPARE(InstanceName(1000, ":5"), QByteArray("trindle/1000/:5"));
+    const QByteArray longer(200, 'h');
+    const QByteArray name = InstanceName(1000, longer + ":1");
+    QVERIFY(name.size() <= 107);
+    QVERIFY(name.startsWith("trindle/1000/"));
+    QVERIFY(name != InstanceName(1000, longer + ":2"));
+
+    qputenv("XDG_RUNTIME_DIR", "/somewhere");
+    const QByteArray one = trindle::platform::QtInstanceLock().Name();
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(trindle::platform::QtInstanceLock().Name(), one);
+    QVERIFY(one.startsWith("trindle/"));
+    QVERIFY(one.endsWith("/offscreen"));
 }
 
 void TestProcessServices::secondLockOfOneRunIsRefused() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("trindle.lock"));
-    QtInstanceLock first(path);
-    QtInstanceLock second(path);
+    QtInstanceLock first(TestName("one"));
+    QtInstanceLock second(TestName("one"));
+    QtInstanceLock otherDisplay(TestName("two"));
     QVERIFY(!first.AnotherInstanceRunning());
     QVERIFY(second.AnotherInstanceRunning());
     QVERIFY(!first.AnotherInstanceRunning()); // asking again keeps the lock it holds
+    QVERIFY(!otherDisplay.AnotherInstanceRunning());
+    {
+        QtInstanceLock third(TestName("three"));
+        QVERIFY(!third.AnotherInstanceRunning());
+    }
+    QVERIFY(!QtInstanceLock(TestName("three")).AnotherInstanceRunning()); // given back on destruction
 }
 
-void TestProcessServices::sigtermArrivesFromTheEventLoop() {
-    trindle::platform::QtTerminationSignal termination;
-    QSignalSpy received(&termination, &trindle::platform::TerminationSignal::received);
-    QVERIFY(::raise(SIGTERM) == 0);
-    QCOMPARE(received.count(), 0); // not from inside the signal handler
-    QVERIFY(received.wait(2000));
-    QCOMPARE(received.count(), 1);
+// A holder in another process: it blocks while it lives, stopped too (the lock goes by whether the
+// process exists, never by whether it answers), and its lock is free once it has been killed.
+void TestProcessServices::lockGoesByProcessNotByAnswer() {
+    const QByteArray name = TestName("held");
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        QtInstanceLock lock(name);
+        const char taken = lock.AnotherInstanceRunning() ? 'n' : 'y';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &taken, 1);
+        for (;;)
+            ::pause();
+    }
+    // The holder ends with this test, whatever its outcome.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reaper(&holder, [](const pid_t* pid) {
+        ::kill(*pid, SIGKILL);
+        ::waitpid(*pid, nullptr, 0);
+    });
+    ::close(ready[1]);
+    char taken = 0;
+    QCOMPARE(::read(ready[0], &taken, 1), ssize_t(1));
+    ::close(ready[0]);
+    QCOMPARE(taken, 'y');
+    QVERIFY(QtInstanceLock(name).AnotherInstanceRunning());
+    ::kill(holder, SIGSTOP);
+    QVERIFY(QtInstanceLock(name).AnotherInstanceRunning());
+    ::kill(holder, SIGKILL);
+    QCOMPARE(::waitpid(holder, nullptr, 0), holder);
+    QVERIFY(!QtInstanceLock(name).AnotherInstanceRunning());
+}
+
+// A program started from the holder (a browser for the home page) lives on after it; the lock must
+// not live on with it.
+void TestProcessServices::programStartedByTheHolderKeepsNoLock() {
+    auto lock = std::make_unique<QtInstanceLock>(TestName("browser"));
+    QVERIFY(!lock->AnotherInstanceRunning());
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(child.waitForStarted());
+    lock.reset();
+    const bool free = !QtInstanceLock(TestName("browser")).AnotherInstanceRunning();
+    child.kill();
+    child.waitForFinished();
+    QVERIFY(free);
+}
+
+void TestProcessServices::closeSignalArrivesFromTheEventLoop_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("ignoredAtStart"); // as nohup leaves SIGHUP, a shell a background job's SIGINT
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP ignored at start") << int(SIGHUP) << true;
+    QTest::newRow("SIGINT ignored at start") << int(SIGINT) << true;
+}
+
+void TestProcessServices::closeSignalArrivesFromTheEventLoop() {
+    QFETCH(int, signal);
+    QFETCH(bool, ignoredAtStart);
+    // Whatever this test was started with; put back at the end, as the service's end must do.
+    struct sigaction start = {};
+    start.sa_handler = ignoredAtStart ? SIG_IGN : SIG_DFL;
+    QVERIFY(::sigaction(signal, &start, nullptr) == 0);
+    {
+        trindle::platform::QtTerminationSignal termination;
+        QSignalSpy received(&termination, &trindle::platform::TerminationSignal::received);
+        QVERIFY(::raise(signal) == 0);
+        QCOMPARE(received.count(), 0); // not from inside the signal handler
+        if (ignoredAtStart) {
+            QTest::qWait(300);
+            QCOMPARE(received.count(), 0);
+        } else {
+            QVERIFY(received.wait(2000));
+            QCOMPARE(received.count(), 1);
+        }
+    }
+    struct sigaction after = {};
+    QVERIFY(::sigaction(signal, nullptr, &after) == 0);
+    QVERIFY(after.sa_handler == start.sa_handler);
+    start.sa_handler = SIG_DFL;
+    ::sigaction(signal, &start, nullptr);
 }
 
 void TestProcessServices::urlOpenerRefusesAMissingLocalPage() {
