@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QUrl>
 #include <QWidget>
 
@@ -37,31 +38,74 @@ QtInstanceLock::QtInstanceLock(QByteArray name)
     : name_(name.isEmpty() ? ThisUsersInstanceName() : std::move(name)) {}
 
 QtInstanceLock::~QtInstanceLock() {
+    checks_.reset();
     if (socket_ >= 0)
         ::close(socket_);
 }
 
-bool QtInstanceLock::AnotherInstanceRunning() {
-    if (socket_ >= 0)
-        return false;
+namespace {
+
+sockaddr_un AbstractAddress(const QByteArray& name, socklen_t& size) {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     const auto length =
-        std::min<std::size_t>(static_cast<std::size_t>(name_.size()), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name_.constData(), length); // sun_path[0] stays NUL: abstract
+        std::min<std::size_t>(static_cast<std::size_t>(name.size()), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.constData(), length); // sun_path[0] stays NUL: abstract
+    size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    return address;
+}
+
+// Whether the name's holder is a program of this user: it listens, and the system vouches for the
+// user it runs as. A name that another user bound first, or one that nobody listens on, is not an
+// instance of ours, and must not keep every start of ours away.
+bool HeldByThisUser(const sockaddr_un& address, socklen_t size) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return true; // no way to ask: the name is taken, so take it as ours
+    bool ours = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+        ucred peer = {};
+        socklen_t peerSize = sizeof peer;
+        ours = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.uid == ::getuid();
+    }
+    ::close(fd);
+    return ours;
+}
+
+} // namespace
+
+bool QtInstanceLock::AnotherInstanceRunning() {
+    if (socket_ >= 0)
+        return false;
+    socklen_t size = 0;
+    const sockaddr_un address = AbstractAddress(name_, size);
     // Close-on-exec, so that a browser the program starts does not hold the name after it ends.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false; // no socket to check with: let the program run rather than refuse it
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address),
-               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)) == 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+        // Listening lets a later start ask who holds the name; a stopped holder still answers,
+        // since the system completes the connection.
+        if (::listen(fd, SOMAXCONN) == 0 && QCoreApplication::instance()) {
+            checks_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(checks_.get(), &QSocketNotifier::activated, [this] { AnswerChecks(); });
+        }
         socket_ = fd;
         return false;
     }
     const int error = errno;
     ::close(fd);
     // Any other failure (a policy that forbids Unix sockets) leaves the check off, as above.
-    return error == EADDRINUSE;
+    return error == EADDRINUSE && HeldByThisUser(address, size);
+}
+
+void QtInstanceLock::AnswerChecks() {
+    for (;;) {
+        const int fd = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        ::close(fd);
+    }
 }
 
 QString QtExecutableDirectory::Path() const { return QFile::decodeName(NativePath()); }

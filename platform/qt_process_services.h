@@ -5,6 +5,10 @@
 
 #include <QByteArray>
 
+#include <memory>
+
+class QSocketNotifier;
+
 namespace trindle::platform {
 
 // One instance for each user and display: a Unix socket bound to a name in the abstract namespace
@@ -12,8 +16,10 @@ namespace trindle::platform {
 // back when the process ends, however it ends; a holder that is stopped still holds it. It needs no
 // file and no free space, and it holds whatever the environment says about the runtime directory.
 // Abstract names belong to a network namespace: a run in a namespace of its own (unshare -n, a
-// sandbox without network) does not see the others. They carry no permissions either, so another
-// user of the machine who binds the name first keeps the program from starting on that display.
+// sandbox without network) does not see the others. They carry no permissions either, so a name
+// already taken counts only when its holder answers as this user: a name that another user took
+// first (or that no one listens on) leaves the check off rather than keeping the program from
+// starting on that display.
 class QtInstanceLock : public InstanceLock {
 public:
     // `name`: the abstract name to hold; empty for the one of this process's user and display.
@@ -27,8 +33,12 @@ public:
     const QByteArray& Name() const { return name_; }
 
 private:
+    // Takes the connections of starts that came to check, so that they never fill the queue.
+    void AnswerChecks();
+
     QByteArray name_;
     int socket_ = -1;
+    std::unique_ptr<QSocketNotifier> checks_;
 };
 
 // From the kernel's own name of the executable, in bytes: Qt's answer is empty for a folder whose

@@ -18,8 +18,12 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +41,8 @@ private slots:
     void secondLockOfOneRunIsRefused();
     void lockGoesByProcessNotByAnswer();
     void programStartedByTheHolderKeepsNoLock();
+    void nameTakenByNoInstanceOfOursIsPassedBy_data();
+    void nameTakenByNoInstanceOfOursIsPassedBy();
     void closeSignalArrivesFromTheEventLoop_data();
     void closeSignalArrivesFromTheEventLoop();
     void urlOpenerRefusesAMissingLocalPage();
@@ -189,6 +195,56 @@ void TestProcessServices::programStartedByTheHolderKeepsNoLock() {
     child.kill();
     child.waitForFinished();
     QVERIFY(free);
+}
+
+void TestProcessServices::nameTakenByNoInstanceOfOursIsPassedBy_data() {
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<bool>("listens");
+    QTest::newRow("another user's program holds it") << true << true;
+    QTest::newRow("another user binds it and does not listen") << true << false;
+    QTest::newRow("a program of this user binds it and does not listen") << false << false;
+}
+
+// Abstract names carry no permissions: anyone may bind the name first. Only a holder that answers as
+// this user is an instance of ours; any other leaves the check off instead of refusing every start.
+void TestProcessServices::nameTakenByNoInstanceOfOursIsPassedBy() {
+    QFETCH(bool, otherUser);
+    QFETCH(bool, listens);
+    constexpr uid_t kOtherUser = 60002;
+    if (otherUser && ::geteuid() != 0)
+        QSKIP("another user's holder needs root to start it");
+    const QByteArray name = TestName("squatted");
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        if (otherUser && (::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+                          ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0))
+            ::_exit(1);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto size =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
+                           (!listens || ::listen(fd, 4) == 0);
+        const char taken = bound ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &taken, 1);
+        for (;;)
+            ::pause();
+    }
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reaper(&holder, [](const pid_t* pid) {
+        ::kill(*pid, SIGKILL);
+        ::waitpid(*pid, nullptr, 0);
+    });
+    ::close(ready[1]);
+    char taken = 0;
+    QCOMPARE(::read(ready[0], &taken, 1), ssize_t(1));
+    ::close(ready[0]);
+    QCOMPARE(taken, 'y');
+    QtInstanceLock lock(name);
+    QVERIFY(!lock.AnotherInstanceRunning());
 }
 
 void TestProcessServices::closeSignalArrivesFromTheEventLoop_data() {
