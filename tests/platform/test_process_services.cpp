@@ -57,6 +57,47 @@ QByteArray TestName(const char* what) {
     return "trindle-test/" + QByteArray::number(QCoreApplication::applicationPid()) + '/' + what;
 }
 
+// A process of its own that takes a name by `take` (true when it holds it), says so, and then waits
+// until it is killed: when the test is done, whatever its outcome, or earlier by the test itself.
+class Holder {
+public:
+    explicit Holder(const std::function<bool()>& take) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const char taken = take() ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t written = ::write(ready[1], &taken, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char taken = 0;
+        holds_ = pid_ > 0 && ::read(ready[0], &taken, 1) == 1 && taken == 'y';
+        ::close(ready[0]);
+    }
+    ~Holder() { Kill(); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    bool Holds() const { return holds_; }
+    pid_t Pid() const { return pid_; }
+    // Kills the holder and waits for it; true when it was still there to be killed.
+    bool Kill() {
+        if (pid_ <= 0)
+            return false;
+        ::kill(pid_, SIGKILL);
+        const bool reaped = ::waitpid(pid_, nullptr, 0) == pid_;
+        pid_ = -1;
+        return reaped;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool holds_ = false;
+};
+
 } // namespace
 
 // An end leaves Qt's "quit now" mark set until an application event loop has run; one short run
@@ -154,31 +195,16 @@ void TestProcessServices::secondLockOfOneRunIsRefused() {
 // process exists, never by whether it answers), and its lock is free once it has been killed.
 void TestProcessServices::lockGoesByProcessNotByAnswer() {
     const QByteArray name = TestName("held");
-    int ready[2];
-    QVERIFY(::pipe(ready) == 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        QtInstanceLock lock(name);
-        const char taken = lock.AnotherInstanceRunning() ? 'n' : 'y';
-        [[maybe_unused]] const ssize_t written = ::write(ready[1], &taken, 1);
-        for (;;)
-            ::pause();
-    }
-    // The holder ends with this test, whatever its outcome.
-    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reaper(&holder, [](const pid_t* pid) {
-        ::kill(*pid, SIGKILL);
-        ::waitpid(*pid, nullptr, 0);
+    std::unique_ptr<QtInstanceLock> held; // the child's lock, kept until it is killed
+    Holder holder([&] {
+        held = std::make_unique<QtInstanceLock>(name);
+        return !held->AnotherInstanceRunning();
     });
-    ::close(ready[1]);
-    char taken = 0;
-    QCOMPARE(::read(ready[0], &taken, 1), ssize_t(1));
-    ::close(ready[0]);
-    QCOMPARE(taken, 'y');
+    QVERIFY(holder.Holds());
     QVERIFY(QtInstanceLock(name).AnotherInstanceRunning());
-    ::kill(holder, SIGSTOP);
+    ::kill(holder.Pid(), SIGSTOP);
     QVERIFY(QtInstanceLock(name).AnotherInstanceRunning());
-    ::kill(holder, SIGKILL);
-    QCOMPARE(::waitpid(holder, nullptr, 0), holder);
+    QVERIFY(holder.Kill());
     QVERIFY(!QtInstanceLock(name).AnotherInstanceRunning());
 }
 
@@ -214,35 +240,20 @@ void TestProcessServices::nameTakenByNoInstanceOfOursIsPassedBy() {
     if (otherUser && ::geteuid() != 0)
         QSKIP("another user's holder needs root to start it");
     const QByteArray name = TestName("squatted");
-    int ready[2];
-    QVERIFY(::pipe(ready) == 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
+    const Holder holder([&] {
         if (otherUser && (::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
                           ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0))
-            ::_exit(1);
+            return false;
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const auto size =
             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
-        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
-                           (!listens || ::listen(fd, 4) == 0);
-        const char taken = bound ? 'y' : 'n';
-        [[maybe_unused]] const ssize_t written = ::write(ready[1], &taken, 1);
-        for (;;)
-            ::pause();
-    }
-    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reaper(&holder, [](const pid_t* pid) {
-        ::kill(*pid, SIGKILL);
-        ::waitpid(*pid, nullptr, 0);
+        return fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
+               (!listens || ::listen(fd, 4) == 0);
     });
-    ::close(ready[1]);
-    char taken = 0;
-    QCOMPARE(::read(ready[0], &taken, 1), ssize_t(1));
-    ::close(ready[0]);
-    QCOMPARE(taken, 'y');
+    QVERIFY(holder.Holds());
     QtInstanceLock lock(name);
     QVERIFY(!lock.AnotherInstanceRunning());
 }
