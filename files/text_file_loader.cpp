@@ -1,6 +1,7 @@
 #include "files/text_file_loader.h"
 
 #include "files/file_error.h"
+#include "platform/system_code_page.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -39,6 +40,32 @@ TextFileLoader::TextFileLoader(const platform::CodePageConverter& codePage, Proc
     : codePage_(codePage), processEvents_(std::move(processEvents)), maxUnits_(maxUnits) {}
 
 std::optional<QString> TextFileLoader::Load(const QString& path) const {
+    std::optional<QByteArray> bytes = ReadBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return Decode(*bytes);
+}
+
+// Well-formed UTF-8 decodes alike in every UTF-8 decoder, so its bytes stand for the text; any other
+// file takes the decoder's own reading of its invalid bytes.
+std::optional<TextFileLoader::Loaded> TextFileLoader::LoadForPane(const QString& path) const {
+    std::optional<QByteArray> bytes = ReadBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    Loaded loaded;
+    if (platform::IsUtf8(codePage_.Name())) {
+        loaded.utf8 = platform::ValidUtf8::Check(*bytes);
+        if (loaded.utf8) {
+            if (loaded.utf8->Units() > maxUnits_)
+                throw FileError("cannot convert the file");
+            return loaded;
+        }
+    }
+    loaded.text = Decode(*bytes);
+    return loaded;
+}
+
+std::optional<QByteArray> TextFileLoader::ReadBytes(const QString& path) const {
     const QByteArray name = QFile::encodeName(path);
 
     // Measure first: a file of 0 bytes loads nothing and is no failure, even when it is unreadable.
@@ -80,7 +107,10 @@ std::optional<QString> TextFileLoader::Load(const QString& path) const {
     file.Close();
     if (processEvents_)
         processEvents_();
+    return bytes;
+}
 
+QString TextFileLoader::Decode(const QByteArray& bytes) const {
     try {
         QString text = codePage_.ToText(bytes, maxUnits_);
         return text;

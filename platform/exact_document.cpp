@@ -5,6 +5,7 @@
 #include "platform/utf8_decode.h"
 #include "platform/utf8_of.h"
 #include "platform/utf8_units.h"
+#include "platform/valid_utf8.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -242,8 +243,25 @@ void ExactDocument::Store(QStringView text) {
         plan.pieces->Start();
     }
     WriteStore(plan);
+    EndStore(text.size());
+}
+
+// Well-formed UTF-8 is the document's own form: its bytes go in as they are, with display breaks
+// where its lines need them.
+void ExactDocument::Store(const ValidUtf8& text) {
+    PlannedStore plan;
+    plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    plan.keepUndo = TextLength() <= kUndoLimitUnits && text.Units() <= kUndoLimitUnits;
+    plan.utf8 = text.Bytes();
+    MeasureForStore(plan);
+    MakeRoom(plan.peak);
+    WriteStore(plan);
+    EndStore(text.Units());
+}
+
+void ExactDocument::EndStore(std::int64_t units) {
     breaks_.TakeTouched();
-    length_ = text.size();
+    length_ = units;
     lengthAt_ = changes_;
     // Caret and view to the start without asking Scintilla to lay the caret's line out: on a line
     // of many megabytes that alone would take seconds.
@@ -275,6 +293,11 @@ void ExactDocument::ConvertForStore(QStringView text, PlannedStore& plan) const 
     // Converted here from what was measured before, rather than measured once more.
     plan.utf8 = plan.pieces ? plan.pieces->Take() : Utf8Of(text);
     plan.pieces.reset();
+    MeasureForStore(plan);
+}
+
+// The peak of storing `plan.utf8`, and its display breaks where its lines are too long to show.
+void ExactDocument::MeasureForStore(PlannedStore& plan) const {
     const LineEnds ends = LineEndsIn(plan.utf8.constData(), plan.utf8.size());
     plan.peak = PeakBytesOfStore(plan.utf8.size(), ends.lines, ends.longest, plan.oldBytes, plan.keepUndo);
     // Lines longer than a display line go in with display breaks: a byte each, and a line more
