@@ -222,6 +222,8 @@ struct ExactDocument::PlannedStore {
     std::optional<Utf8InPieces> pieces;
     QByteArray utf8;
     std::vector<std::int64_t> breaks;
+    // `utf8` goes into a buffer of its size, asked for before it is inserted.
+    bool allocate = false;
     std::size_t peak = 0;
 };
 
@@ -253,6 +255,7 @@ void ExactDocument::Store(const ValidUtf8& text) {
     plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
     plan.keepUndo = TextLength() <= kUndoLimitUnits && text.Units() <= kUndoLimitUnits;
     plan.utf8 = text.Bytes();
+    plan.allocate = true;
     MeasureForStore(plan);
     MakeRoom(plan.peak);
     WriteStore(plan);
@@ -344,6 +347,8 @@ void ExactDocument::WriteStore(PlannedStore& plan) {
     } endUndoAction{*this};
     if (plan.pieces) {
         ReplaceWithPieces(plan);
+    } else if (plan.allocate) {
+        ReplaceAllocated(plan);
     } else {
         ReplaceBytes(0, plan.oldBytes, plan.utf8, plan.breaks);
     }
@@ -359,6 +364,15 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.pieces->Bytes() + 1));
     plan.utf8 = plan.pieces->Take();
     ReplaceBytes(0, 0, plan.utf8, {});
+}
+
+// Bytes stored as they are go in the same way, into a buffer asked for at once.
+void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
+    if (plan.oldBytes > 0) {
+        ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
+    }
+    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.utf8.size() + 1));
+    ReplaceBytes(0, 0, plan.utf8, plan.breaks);
 }
 
 // --- the revert mark ----------------------------------------------------------------------

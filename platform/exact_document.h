@@ -103,6 +103,7 @@ private:
     void PlanStore(QStringView text, PlannedStore& plan) const;
     void WriteStore(PlannedStore& plan);
     void ReplaceWithPieces(PlannedStore& plan);
+    void ReplaceAllocated(PlannedStore& plan);
     void ConvertForStore(QStringView text, PlannedStore& plan) const;
     void MeasureForStore(PlannedStore& plan) const;
     // Caret, view, length and save point after a store of a text of `units`.
