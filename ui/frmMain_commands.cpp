@@ -53,9 +53,10 @@ void frmMain::RunCleanup(int button, engine::CleanupCommand command) {
         return;
     try {
         const WaitCursorScope wait(waitCursor_);
-        const QString upper = text1_->Text();
+        // The upper text read out goes before the result is stored: the store is the step that needs
+        // the most memory, and a large text's read-out is as large as the result.
         const std::optional<QString> result =
-            engine::EvaluateRecipe(engine::RecipeFor(command), upper, [this](QStringView question) {
+            engine::EvaluateRecipe(engine::RecipeFor(command), text1_->Text(), [this](QStringView question) {
                 const WaitCursorLift lift(waitCursor_);
                 return messages_.Question(question.toString()) == Answer::Yes;
             });
