@@ -1,6 +1,7 @@
 #include "platform/valid_utf8.h"
 
 #include "engine/parallel_pieces.h"
+#include "platform/utf8_of.h"
 
 #include <algorithm>
 #include <cstring>
@@ -107,6 +108,20 @@ std::optional<ValidUtf8> ValidUtf8::Check(QByteArray bytes) {
         total += count;
     }
     return ValidUtf8(std::move(bytes), total);
+}
+
+std::optional<ValidUtf8> ValidUtf8::Of(QStringView text) {
+    if (text.size() < kUtf8InPiecesFrom) {
+        if (!text.isValidUtf16()) {
+            return std::nullopt;
+        }
+        return ValidUtf8(text.toUtf8(), text.size());
+    }
+    Utf8InPieces pieces(text, false);
+    if (!pieces.Exact()) {
+        return std::nullopt;
+    }
+    return ValidUtf8(pieces.Take(), text.size());
 }
 
 } // namespace trindle::platform

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,9 @@ public:
     // EF BB BF is the character U+FEFF like any other. A large buffer is checked in pieces on
     // several cores.
     static std::optional<ValidUtf8> Check(QByteArray bytes);
+    // `text` in UTF-8 (a large one converted on several cores), or std::nullopt when it holds a lone
+    // surrogate, which UTF-8 cannot spell.
+    static std::optional<ValidUtf8> Of(QStringView text);
 
     const QByteArray& Bytes() const { return bytes_; }
     // The UTF-16 units of the text the bytes spell.
