@@ -45,11 +45,20 @@ void FileCommands::OpenTextFile() {
         const platform::WaitCursorScope wait(window_.waitCursor);
         Call(window_.disableTextCommands);
         const TextFileLoader loader(codePage_, window_.processEvents, maxTextUnits_);
-        std::optional<QString> text = loader.Load(*path);
-        if (!text)
-            return;
-        window_.storeUpperText(*text);
-        text.reset();
+        if (window_.storeUpperUtf8) {
+            std::optional<TextFileLoader::Loaded> loaded = loader.LoadForPane(*path);
+            if (!loaded)
+                return;
+            if (loaded->utf8)
+                window_.storeUpperUtf8(*loaded->utf8);
+            else
+                window_.storeUpperText(loaded->text);
+        } else {
+            std::optional<QString> text = loader.Load(*path);
+            if (!text)
+                return;
+            window_.storeUpperText(*text);
+        }
         Call(window_.enableTextCommands);
     } catch (const platform::ProgramClosing&) {
         throw; // the program is closing: nothing of the command goes on

@@ -6,6 +6,7 @@
 #include "files/file_messages.h"
 #include "platform/code_page_converter.h"
 #include "platform/file_dialog_service.h"
+#include "platform/valid_utf8.h"
 #include "platform/wait_cursor.h"
 
 #include <QString>
@@ -34,6 +35,9 @@ public:
         std::function<void(const QString& message)> showInformation;
         // Shown while a chosen file is read and stored, or a pane's text written (may be left empty).
         platform::WaitCursor* waitCursor = nullptr;
+        // The same for a text read as well-formed UTF-8, stored from its bytes (may be left empty:
+        // the file is decoded then).
+        std::function<void(const platform::ValidUtf8& text)> storeUpperUtf8;
     };
 
     FileCommands(platform::FileDialogService& dialogs, const platform::CodePageConverter& codePage,

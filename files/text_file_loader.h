@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/code_page_converter.h"
+#include "platform/valid_utf8.h"
 
 #include <QString>
 
@@ -26,7 +27,19 @@ public:
     // std::bad_alloc when it does not fit in memory. A failed load returns nothing at all.
     std::optional<QString> Load(const QString& path) const;
 
+    // What Load() reads, in one of two forms: when the code page is UTF-8 and every byte of the file
+    // is well-formed, the bytes themselves (which decode to exactly what Load() gives); otherwise
+    // the decoded text. Fails as Load() does.
+    struct Loaded {
+        std::optional<platform::ValidUtf8> utf8;
+        QString text;
+    };
+    std::optional<Loaded> LoadForPane(const QString& path) const;
+
 private:
+    std::optional<QByteArray> ReadBytes(const QString& path) const;
+    QString Decode(const QByteArray& bytes) const;
+
     const platform::CodePageConverter& codePage_;
     ProcessEvents processEvents_;
     qsizetype maxUnits_;

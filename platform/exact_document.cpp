@@ -5,6 +5,7 @@
 #include "platform/utf8_decode.h"
 #include "platform/utf8_of.h"
 #include "platform/utf8_units.h"
+#include "platform/valid_utf8.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -221,6 +222,8 @@ struct ExactDocument::PlannedStore {
     std::optional<Utf8InPieces> pieces;
     QByteArray utf8;
     std::vector<std::int64_t> breaks;
+    // `utf8` goes into a buffer of its size, asked for before it is inserted.
+    bool allocate = false;
     std::size_t peak = 0;
 };
 
@@ -242,8 +245,26 @@ void ExactDocument::Store(QStringView text) {
         plan.pieces->Start();
     }
     WriteStore(plan);
+    EndStore(text.size());
+}
+
+// Well-formed UTF-8 is the document's own form: its bytes go in as they are, with display breaks
+// where its lines need them.
+void ExactDocument::Store(const ValidUtf8& text) {
+    PlannedStore plan;
+    plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    plan.keepUndo = TextLength() <= kUndoLimitUnits && text.Units() <= kUndoLimitUnits;
+    plan.utf8 = text.Bytes();
+    plan.allocate = true;
+    MeasureForStore(plan);
+    MakeRoom(plan.peak);
+    WriteStore(plan);
+    EndStore(text.Units());
+}
+
+void ExactDocument::EndStore(std::int64_t units) {
     breaks_.TakeTouched();
-    length_ = text.size();
+    length_ = units;
     lengthAt_ = changes_;
     // Caret and view to the start without asking Scintilla to lay the caret's line out: on a line
     // of many megabytes that alone would take seconds.
@@ -275,6 +296,11 @@ void ExactDocument::ConvertForStore(QStringView text, PlannedStore& plan) const 
     // Converted here from what was measured before, rather than measured once more.
     plan.utf8 = plan.pieces ? plan.pieces->Take() : Utf8Of(text);
     plan.pieces.reset();
+    MeasureForStore(plan);
+}
+
+// The peak of storing `plan.utf8`, and its display breaks where its lines are too long to show.
+void ExactDocument::MeasureForStore(PlannedStore& plan) const {
     const LineEnds ends = LineEndsIn(plan.utf8.constData(), plan.utf8.size());
     plan.peak = PeakBytesOfStore(plan.utf8.size(), ends.lines, ends.longest, plan.oldBytes, plan.keepUndo);
     // Lines longer than a display line go in with display breaks: a byte each, and a line more
@@ -321,6 +347,8 @@ void ExactDocument::WriteStore(PlannedStore& plan) {
     } endUndoAction{*this};
     if (plan.pieces) {
         ReplaceWithPieces(plan);
+    } else if (plan.allocate) {
+        ReplaceAllocated(plan);
     } else {
         ReplaceBytes(0, plan.oldBytes, plan.utf8, plan.breaks);
     }
@@ -336,6 +364,15 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.pieces->Bytes() + 1));
     plan.utf8 = plan.pieces->Take();
     ReplaceBytes(0, 0, plan.utf8, {});
+}
+
+// Bytes stored as they are go in the same way, into a buffer asked for at once.
+void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
+    if (plan.oldBytes > 0) {
+        ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
+    }
+    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.utf8.size() + 1));
+    ReplaceBytes(0, 0, plan.utf8, plan.breaks);
 }
 
 // --- the revert mark ----------------------------------------------------------------------

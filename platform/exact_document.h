@@ -22,6 +22,8 @@ class QsciScintillaBase;
 
 namespace trindle::platform {
 
+class ValidUtf8;
+
 class ExactDocument {
 public:
     // Stores above this many UTF-16 units (old or new text) keep no undo step.
@@ -60,6 +62,8 @@ public:
     // Replaces the whole text as one undo step (none beyond the undo limit), with the caret at the
     // start; throws std::bad_alloc before any change when memory would run out.
     void Store(QStringView text);
+    // The same for a text given as its UTF-8, which the document takes as it is.
+    void Store(const ValidUtf8& text);
     // Replaces bytes [from, to) with `text`, display breaks planned in it, as one undo step.
     void ReplaceText(std::int64_t from, std::int64_t to, QStringView text);
     // Replaces bytes [from, to) with `utf8`, whose offsets `breaks` are display breaks.
@@ -99,7 +103,11 @@ private:
     void PlanStore(QStringView text, PlannedStore& plan) const;
     void WriteStore(PlannedStore& plan);
     void ReplaceWithPieces(PlannedStore& plan);
+    void ReplaceAllocated(PlannedStore& plan);
     void ConvertForStore(QStringView text, PlannedStore& plan) const;
+    void MeasureForStore(PlannedStore& plan) const;
+    // Caret, view, length and save point after a store of a text of `units`.
+    void EndStore(std::int64_t units);
     void CountChange();
     // The steps of KeepDisplayLinesShort for one display line; `began`: its undo step is open.
     void DropMisplacedBreaks(long line, bool& began);

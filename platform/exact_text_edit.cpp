@@ -57,6 +57,11 @@ void ExactTextView::StoreText(QStringView text) {
     ReportChange();
 }
 
+void ExactTextView::StoreUtf8(const ValidUtf8& text) {
+    document_.Store(text);
+    ReportChange();
+}
+
 void ExactTextView::MarkRevertPoint() { document_.MarkRevertPoint(); }
 
 bool ExactTextView::RevertToMark() {

@@ -121,6 +121,8 @@ private:
     bool Holds(Refusal refusal) const;
     bool Refuses(const CommandRow& row) const;
     bool OverwriteDeclined();
+    // Stores a command's result into the lower pane, freeing it first where it can.
+    void StoreResult(QString result);
     void RunCleanup(int button, engine::CleanupCommand command);
     void RunSearchReplace(int button, SearchReplaceMode mode);
     void ResetPane(int button, platform::ExactTextEdit* pane);

@@ -3,6 +3,7 @@
 
 #include "engine/text_engine.h"
 #include "platform/program_closing.h"
+#include "platform/valid_utf8.h"
 #include "ui/busy_scope.h"
 
 #include <optional>
@@ -35,6 +36,19 @@ bool frmMain::Refuses(const CommandRow& row) const {
     return false;
 }
 
+// The result goes into the lower pane as UTF-8, the pane's own form, and the result itself is freed
+// before the pane takes it: a large result is then never alive beside both its UTF-8 and the pane's
+// new buffer. A result holding a lone surrogate, which UTF-8 cannot spell, is stored as it is.
+void frmMain::StoreResult(QString result) {
+    std::optional<platform::ValidUtf8> utf8 = platform::ValidUtf8::Of(result);
+    if (!utf8) {
+        text2_->StoreText(result);
+        return;
+    }
+    result = QString();
+    text2_->StoreUtf8(*utf8);
+}
+
 bool frmMain::OverwriteDeclined() {
     return !text2_->IsEmpty() && messages_.Question(kOverwriteQuestion.toString()) != Answer::Yes;
 }
@@ -53,14 +67,15 @@ void frmMain::RunCleanup(int button, engine::CleanupCommand command) {
         return;
     try {
         const WaitCursorScope wait(waitCursor_);
-        const QString upper = text1_->Text();
-        const std::optional<QString> result =
-            engine::EvaluateRecipe(engine::RecipeFor(command), upper, [this](QStringView question) {
+        // The upper text read out goes before the result is stored: the store is the step that needs
+        // the most memory, and a large text's read-out is as large as the result.
+        std::optional<QString> result =
+            engine::EvaluateRecipe(engine::RecipeFor(command), text1_->Text(), [this](QStringView question) {
                 const WaitCursorLift lift(waitCursor_);
                 return messages_.Question(question.toString()) == Answer::Yes;
             });
         if (result)
-            text2_->StoreText(*result);
+            StoreResult(std::move(*result));
     } catch (const platform::ProgramClosing&) {
         throw;
     } catch (...) {
@@ -127,12 +142,12 @@ void frmMain::Command12Click() {
         return;
     BusyScope busy(state_.Busy);
     std::optional<WaitCursorScope> wait(std::in_place, waitCursor_);
-    const std::optional<QString> reversed = engine::ReverseText(text1_->Text());
+    std::optional<QString> reversed = engine::ReverseText(text1_->Text());
     if (!reversed) {
         wait.reset();
         messages_.Information(kReverseRefused.toString());
     } else {
-        text2_->StoreText(*reversed);
+        StoreResult(std::move(*reversed));
     }
 }
 

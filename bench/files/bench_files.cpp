@@ -200,34 +200,61 @@ void Load(benchmark::State& state, const QByteArray& codePage) {
         state.counters["x_readall"] = seconds / double(state.iterations()) / it->second;
 }
 
-// The whole open: the file loaded and stored into a pane, as the open command does. A fresh pane
-// for each iteration, made before the measurement starts, stands for the idle program's.
+// The whole open: the file loaded and stored into a pane, as the open command does (a well-formed
+// UTF-8 file from its bytes). A fresh pane for each, made before the measurement starts, stands for
+// the idle program's. "x_store" compares it with the pane's store of the same text alone, measured
+// in the same iterations into another fresh pane, the two in turns first; a store before the loop
+// takes the process's first large blocks, whose huge pages the kernel may first have to gather.
 void LoadIntoPane(benchmark::State& state, const QByteArray& codePage) {
     const Sample& sample = Samples::Get().For(codePage);
     const auto converter = MakeConverter(codePage);
     const TextFileLoader loader(*converter, [] {});
+    trindle::platform::ExactTextEdit().StoreText(sample.text);
     double seconds = 0;
+    double storeSeconds = 0;
     qint64 peak = 0;
-    for (auto _ : state) {
+    const auto open = [&] {
         auto pane = std::make_unique<trindle::platform::ExactTextEdit>();
         const qint64 start = StartPeak();
         const auto begin = std::chrono::steady_clock::now();
         {
-            std::optional<QString> text = loader.Load(sample.path);
-            if (!text)
+            std::optional<TextFileLoader::Loaded> loaded = loader.LoadForPane(sample.path);
+            if (!loaded)
                 state.SkipWithError("load failed");
+            else if (loaded->utf8)
+                pane->StoreUtf8(*loaded->utf8);
             else
-                pane->StoreText(*text);
+                pane->StoreText(loaded->text);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         peak = std::max(peak, PeakSince(start));
-        state.PauseTiming();
-        pane.reset();
-        state.ResumeTiming();
+        if (pane->TextLength() != sample.text.size())
+            state.SkipWithError("stored text differs");
+    };
+    const auto store = [&] {
+        auto pane = std::make_unique<trindle::platform::ExactTextEdit>();
+        const auto begin = std::chrono::steady_clock::now();
+        pane->StoreText(sample.text);
+        storeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    bool openFirst = true;
+    for (auto _ : state) {
+        if (openFirst) {
+            open();
+            store();
+        } else {
+            store();
+            open();
+        }
+        openFirst = !openFirst;
     }
     Report(state, seconds, peak, sample.size, "cat " + codePage.toStdString(), "x_cat");
     if (auto it = Anchors().find("readall " + codePage.toStdString()); it != Anchors().end())
         state.counters["x_readall"] = seconds / double(state.iterations()) / it->second;
+    // The time column holds both; these are each alone.
+    state.counters["open_ms"] = 1000 * seconds / double(state.iterations());
+    state.counters["store_ms"] = 1000 * storeSeconds / double(state.iterations());
+    state.counters["x_store"] = seconds / storeSeconds;
 }
 
 void CatCopy(benchmark::State& state, const QByteArray& codePage) {
@@ -291,7 +318,7 @@ void SaveInPlace(benchmark::State& state, const QByteArray& codePage) {
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(3);                                                                                     \
     BENCHMARK_CAPTURE(Load, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);         \
-    BENCHMARK_CAPTURE(LoadIntoPane, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(2)
+    BENCHMARK_CAPTURE(LoadIntoPane, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(4)
 #define TRINDLE_SAVE_BENCHMARKS(label, which)                                                                \
     BENCHMARK_CAPTURE(CatCopy, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);      \
     BENCHMARK_CAPTURE(Save, label, QByteArray(which))->Unit(benchmark::kMillisecond)->Iterations(3);         \

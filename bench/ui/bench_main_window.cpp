@@ -14,9 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -95,6 +99,32 @@ void Command(benchmark::State& state, int button) {
 // upper pane, engine, store into the lower pane, its change handler) and a forced repaint of the
 // lower pane. The anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched;
 // `store_alone_ms` is the store of the same result into the emptied lower pane with its repaint.
+// Resident memory in bytes, current or peak, from /proc/self/status.
+qint64 StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size())) * 1024;
+    return -1;
+}
+
+// Starts a peak measurement: the high-water mark drops to the current resident size.
+qint64 StartPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusBytes("VmRSS");
+}
+
+long MinorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Besides the times: the peak resident memory during the command above what the program held
+// just before it, and what it holds after it above that, both as multiples of the upper pane's
+// UTF-8; and the page faults of the command (a fault takes a 4 KB page or a 2 MB huge page).
 void LargeCommand(benchmark::State& state, int button) {
     Window& w = SharedLarge();
     if (!w.window.isVisible()) {
@@ -106,16 +136,25 @@ void LargeCommand(benchmark::State& state, int button) {
     double commandTotal = 0;
     double memcpyTotal = 0;
     double storeTotal = 0;
+    double peakMost = 0;
+    double afterMost = 0;
+    long faults = 0;
     for (auto _ : state) {
         w.window.Text2()->StoreText(QStringView());
         w.window.Text2()->repaint();
         w.services.messages.Reset();
         w.services.messages.Script({trindle::platform::Answer::Yes});
 
+        const qint64 before = StartPeak();
+        const long faultsBefore = MinorFaults();
         const auto t0 = std::chrono::steady_clock::now();
         w.window.Command(button)->click();
         w.window.Text2()->repaint();
         const auto t1 = std::chrono::steady_clock::now();
+        faults += MinorFaults() - faultsBefore;
+        const auto file = double(upperUtf8.size());
+        peakMost = std::max(peakMost, double(StatusBytes("VmHWM") - before) / file);
+        afterMost = std::max(afterMost, double(StatusBytes("VmRSS") - before) / file);
         std::memcpy(to.data(), upperUtf8.constData(), std::size_t(upperUtf8.size()));
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
@@ -139,6 +178,9 @@ void LargeCommand(benchmark::State& state, int button) {
     state.counters["store_alone_ms"] = benchmark::Counter(storeTotal * 1000 / double(state.iterations()));
     state.counters["memcpy_ms"] = benchmark::Counter(memcpyTotal * 1000 / double(state.iterations()));
     state.counters["memcpy_ratio"] = benchmark::Counter(commandTotal / memcpyTotal);
+    state.counters["peak_x_file"] = benchmark::Counter(peakMost);
+    state.counters["after_x_file"] = benchmark::Counter(afterMost);
+    state.counters["faults"] = benchmark::Counter(double(faults) / double(state.iterations()));
 }
 
 void RegisterLarge(const char* name, int button) {

@@ -2,6 +2,7 @@
 #include "files/file_commands.h"
 #include "platform/fakes/scripted_file_dialog_service.h"
 #include "platform/icu_code_page_converter.h"
+#include "platform/utf8_decode.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,11 @@ struct WindowRecord {
             [this] { log << u"events"_s; },
             [this](const QString& message) { log << u"warning "_s + message; },
             [this](const QString& message) { log << u"information "_s + message; },
+            nullptr,
+            [this](const trindle::platform::ValidUtf8& text) {
+                upper = trindle::platform::DecodeUtf8(text.Bytes());
+                log << u"store"_s;
+            },
         };
     }
 };

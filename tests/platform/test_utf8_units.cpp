@@ -5,6 +5,7 @@
 #include "engine/parallel_pieces.h"
 #include "platform/utf8_decode.h"
 #include "platform/utf8_of.h"
+#include "platform/valid_utf8.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -19,6 +20,7 @@ using trindle::platform::Utf16UnitsIn;
 using trindle::platform::Utf8InPieces;
 using trindle::platform::Utf8Of;
 using trindle::platform::Utf8OffsetOfUnits;
+using trindle::platform::ValidUtf8;
 
 namespace {
 
@@ -241,6 +243,32 @@ private slots:
                              QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
         const QString expected = whole(bytes);
         QVERIFY(DecodeUtf8(bytes) == expected);
+    }
+
+    // A text's UTF-8 for a store from bytes: every text UTF-8 can spell, small or converted in
+    // pieces, and none with a lone surrogate anywhere, which would come out as '?'.
+    void validUtf8OfText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("spelled");
+        const QString large =
+            QString(u"a\u3042\r\n"_qs).repeated(1'500'000) + QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("mark, pair, NUL")
+            << QString(u"\uFEFFa\0"_qs) + QString::fromUcs4(U"\U0001F600") << true;
+        QTest::newRow("lone high") << u"a"_qs + QChar(0xD800) + u"b"_qs << false;
+        QTest::newRow("lone low at the end") << u"ab"_qs + QChar(0xDC00) << false;
+        QTest::newRow("large") << large << true;
+        QTest::newRow("large, lone high at the end") << large + QChar(0xD800) << false;
+    }
+    void validUtf8OfText() {
+        QFETCH(QString, text);
+        QFETCH(bool, spelled);
+        const std::optional<ValidUtf8> utf8 = ValidUtf8::Of(text);
+        QCOMPARE(utf8.has_value(), spelled);
+        if (utf8) {
+            QVERIFY(utf8->Bytes() == text.toUtf8());
+            QCOMPARE(utf8->Units(), text.size());
+        }
     }
 };
 

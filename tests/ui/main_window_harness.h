@@ -6,6 +6,7 @@
 #include "platform/exact_text_edit_internals.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/service_error.h"
+#include "platform/valid_utf8.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -54,6 +55,11 @@ public:
         if (failStore)
             throw platform::ServiceError("pane store failed");
         ExactTextEdit::StoreText(text);
+    }
+    void StoreUtf8(const platform::ValidUtf8& text) override {
+        if (failStore)
+            throw platform::ServiceError("pane store failed");
+        ExactTextEdit::StoreUtf8(text);
     }
 };
 
