@@ -10,6 +10,7 @@
 #include "platform/exact_text_edit.h"
 #include "platform/iconv_code_page_converter.h"
 #include "platform/icu_code_page_converter.h"
+#include "resident_memory.h"
 #include "widget_bench_main.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -39,26 +39,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+using trindle::bench::PeakSince;
+using trindle::bench::StartPeak;
+using trindle::bench::StatusBytes;
+
 constexpr qsizetype FileBytes = 100 * 1000 * 1000;
-
-// Resident memory in bytes, current or peak, from /proc/self/status.
-qint64 StatusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(key.size())) * 1024;
-    return -1;
-}
-
-// Starts a peak measurement: the high-water mark drops to the current resident size.
-qint64 StartPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusBytes("VmRSS");
-}
-
-qint64 PeakSince(qint64 start) { return StatusBytes("VmHWM") - start; }
 
 // A mostly Japanese text of about `bytes` bytes in the code page: lines of kanji and kana, with a
 // little ASCII, ended by CR LF. Seeded, so every run measures the same file.

@@ -6,6 +6,7 @@
 // memcpy of the upper pane's UTF-8 bytes into a buffer already touched, in the same iteration.
 #include "app/app_state.h"
 #include "platform/fakes/fake_services.h"
+#include "resident_memory.h"
 #include "ui/frmMain.h"
 #include "widget_bench_main.h"
 
@@ -17,12 +18,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <string>
 #include <sys/resource.h>
 
 namespace {
+
+using trindle::bench::PeakSince;
+using trindle::bench::StartPeak;
+using trindle::bench::StatusBytes;
 
 constexpr qsizetype kUpperUnits = 25 * 1024 * 1024;
 constexpr qsizetype kLargeUpperUnits = 100'000'000;
@@ -95,33 +98,17 @@ void Command(benchmark::State& state, int button) {
     state.counters["ratio"] = benchmark::Counter(commandTotal / anchorTotal);
 }
 
-// Button to painted result on 100 M units, the window shown: the click (refusal tests, read of the
-// upper pane, engine, store into the lower pane, its change handler) and a forced repaint of the
-// lower pane. The anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched;
-// `store_alone_ms` is the store of the same result into the emptied lower pane with its repaint.
-// Resident memory in bytes, current or peak, from /proc/self/status.
-qint64 StatusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(key.size())) * 1024;
-    return -1;
-}
-
-// Starts a peak measurement: the high-water mark drops to the current resident size.
-qint64 StartPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusBytes("VmRSS");
-}
-
+// The page faults of the process so far.
 long MinorFaults() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
 
+// Button to painted result on 100 M units, the window shown: the click (refusal tests, read of the
+// upper pane, engine, store into the lower pane, its change handler) and a forced repaint of the
+// lower pane. The anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched;
+// `store_alone_ms` is the store of the same result into the emptied lower pane with its repaint.
 // Besides the times: the peak resident memory during the command above what the program held
 // just before it, and what it holds after it above that, both as multiples of the upper pane's
 // UTF-8; and the page faults of the command (a fault takes a 4 KB page or a 2 MB huge page).
@@ -153,7 +140,7 @@ void LargeCommand(benchmark::State& state, int button) {
         const auto t1 = std::chrono::steady_clock::now();
         faults += MinorFaults() - faultsBefore;
         const auto file = double(upperUtf8.size());
-        peakMost = std::max(peakMost, double(StatusBytes("VmHWM") - before) / file);
+        peakMost = std::max(peakMost, double(PeakSince(before)) / file);
         afterMost = std::max(afterMost, double(StatusBytes("VmRSS") - before) / file);
         std::memcpy(to.data(), upperUtf8.constData(), std::size_t(upperUtf8.size()));
         benchmark::DoNotOptimize(to.data());

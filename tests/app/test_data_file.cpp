@@ -6,6 +6,8 @@
 #include "platform/fakes/fake_message_boxes.h"
 #include "platform/fakes/fake_process_services.h"
 #include "platform/program_closing.h"
+#include "tests/files/file_access.h"
+#include "tests/second_user.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,14 +23,9 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace trindle::testing;
 
 namespace {
-
-// nobody, a group of its own for the test, and a second user in that group.
-constexpr uid_t Owner = 65534;
-constexpr gid_t OwnersGroup = 65534;
-constexpr gid_t SharedGroup = 60001;
-constexpr uid_t Member = 60002;
 
 const char* const kAttribute = "user.trindle.test";
 
@@ -51,19 +48,6 @@ bool SaveCounter(const QString& folder, quint8 counter) {
     state.VisitCount = counter;
     module.SaveCounterFile();
     return messages.Shown().empty();
-}
-
-// This binary run by the group member: no other group, no privilege.
-int RunAsMember(const QStringList& arguments) {
-    return QProcess::execute(u"setpriv"_s,
-                             QStringList{u"--reuid=%1"_s.arg(Member), u"--regid=%1"_s.arg(SharedGroup),
-                                         u"--clear-groups"_s, QCoreApplication::applicationFilePath()} +
-                                 arguments);
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace

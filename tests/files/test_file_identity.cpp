@@ -1,9 +1,11 @@
 // Saving over another user's file keeps it that user's file, and a user's own set-ID file keeps its
 // bits. Needs root, to hand out the files and to run the save as a second user through setpriv;
 // skipped otherwise. The same binary, called with --save PATH TEXT, is the saving user's process.
+#include "file_access.h"
 #include "files/file_error.h"
 #include "files/text_file_saver.h"
 #include "platform/icu_code_page_converter.h"
+#include "tests/second_user.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +20,9 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace trindle::testing;
 
 namespace {
-
-// nobody, a group of its own for the test, and a second user in that group.
-constexpr uid_t Owner = 65534;
-constexpr gid_t OwnersGroup = 65534;
-constexpr gid_t SharedGroup = 60001;
-constexpr uid_t Member = 60002;
 
 bool Save(const QString& path, const QString& text) {
     try {
@@ -39,21 +36,8 @@ bool Save(const QString& path, const QString& text) {
     }
 }
 
-// This binary run by the group member: no other group, no privilege.
-int RunAsMember(const QStringList& arguments) {
-    return QProcess::execute(u"setpriv"_s,
-                             QStringList{u"--reuid=%1"_s.arg(Member), u"--regid=%1"_s.arg(SharedGroup),
-                                         u"--clear-groups"_s, QCoreApplication::applicationFilePath()} +
-                                 arguments);
-}
-
 bool SaveAsMember(const QString& path, const QString& text) {
     return RunAsMember({u"--save"_s, path, text}) == 0;
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
