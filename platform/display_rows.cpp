@@ -1,6 +1,7 @@
 #include "platform/display_rows.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace trindle::platform {
@@ -33,6 +34,8 @@ char32_t DecodeAt(const unsigned char* bytes, std::int64_t size, std::int64_t i,
     length = need;
     return c;
 }
+
+bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
 
 } // namespace
 
@@ -77,6 +80,42 @@ std::vector<std::int64_t> RowPlanner::RowStarts(const char* text, std::int64_t s
         i += length;
     }
     return starts;
+}
+
+std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, double width,
+                                           std::int64_t longestRow) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::vector<std::int64_t> plan;
+    for (std::int64_t lineStart = 0; lineStart < size;) {
+        std::int64_t lineEnd = lineStart;
+        while (lineEnd < size && !IsLineEnd(bytes[lineEnd])) {
+            ++lineEnd;
+        }
+        std::int64_t rowStart = lineStart;
+        for (const std::int64_t start : RowStarts(text + lineStart, lineEnd - lineStart, width)) {
+            // A row of many characters of no width is cut by its bytes too.
+            for (std::int64_t cut = rowStart + longestRow; cut < lineStart + start; cut += longestRow) {
+                while ((bytes[cut] & 0xC0) == 0x80 && cut < lineStart + start) {
+                    ++cut;
+                }
+                if (cut < lineStart + start) {
+                    plan.push_back(cut);
+                }
+            }
+            rowStart = lineStart + start;
+            plan.push_back(rowStart);
+        }
+        for (std::int64_t cut = rowStart + longestRow; cut < lineEnd; cut += longestRow) {
+            while (cut < lineEnd && (bytes[cut] & 0xC0) == 0x80) {
+                ++cut;
+            }
+            if (cut < lineEnd) {
+                plan.push_back(cut);
+            }
+        }
+        lineStart = lineEnd + 1;
+    }
+    return plan;
 }
 
 } // namespace trindle::platform

@@ -33,6 +33,12 @@ public:
     // with the one before it. Bytes that are not UTF-8 are measured as U+FFFD each.
     std::vector<std::int64_t> RowStarts(const char* bytes, std::int64_t size, double width);
 
+    // Offsets in `size` bytes of UTF-8 holding any number of lines (ended by CR LF, CR or LF) before
+    // which a display break goes, so that no row is wider than `width` pixels nor longer than
+    // `longestRow` bytes: only inside lines, at a character's start, never at a line's start or end.
+    std::vector<std::int64_t> Plan(const char* bytes, std::int64_t size, double width,
+                                   std::int64_t longestRow);
+
 private:
     Measure measure_;
     double tabWidth_;

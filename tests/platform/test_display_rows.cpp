@@ -35,6 +35,8 @@ class TestDisplayRows : public QObject {
 private slots:
     void plan_data();
     void plan();
+    void planOfLines_data();
+    void planOfLines();
     void rowsAsThePaneShowsThem_data();
     void rowsAsThePaneShowsThem();
 };
@@ -61,6 +63,24 @@ void TestDisplayRows::plan() {
     QFETCH(Starts, starts);
     RowPlanner planner([](char32_t c) { return c == U'日' ? 5.0 : c == 0x301 ? 0.0 : 1.0; }, 4.0);
     QCOMPARE(planner.RowStarts(line.constData(), line.size(), width), starts);
+}
+
+// Many lines at once: rows inside each line alone, none across a line end, and a row of characters
+// of no width cut by its bytes.
+void TestDisplayRows::planOfLines_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Starts>("breaks");
+    QTest::newRow("each line apart") << "abcde\r\nabc\nabcd\rab"_ba << Starts{3, 14};
+    QTest::newRow("a row that ends with its line needs no break") << "abc\r\nabc"_ba << Starts{};
+    QTest::newRow("empty lines") << "\n\r\n\r\rabcd\n"_ba << Starts{8};
+    QTest::newRow("no width, cut by bytes") << u"a\u0301\u0301\u0301b"_s.toUtf8() << Starts{5};
+}
+
+void TestDisplayRows::planOfLines() {
+    QFETCH(QByteArray, text);
+    QFETCH(Starts, breaks);
+    RowPlanner planner([](char32_t c) { return c == 0x301 ? 0.0 : 1.0; }, 4.0);
+    QCOMPARE(planner.Plan(text.constData(), text.size(), 3.0, 4), breaks);
 }
 
 void TestDisplayRows::rowsAsThePaneShowsThem_data() {
