@@ -2,6 +2,8 @@
 // the display lines kept short.
 #include "platform/exact_document.h"
 
+#include "platform/display_rows.h"
+
 #include "platform/utf8_decode.h"
 #include "platform/utf8_of.h"
 #include "platform/utf8_units.h"
@@ -180,7 +182,7 @@ void ExactDocument::ReplaceBytes(std::int64_t from, std::int64_t to, const QByte
 // are looked at again afterwards.
 void ExactDocument::ReplaceText(std::int64_t from, std::int64_t to, QStringView text) {
     std::vector<std::int64_t> breaks;
-    const QByteArray utf8 = DisplayBreaks::Shown(text.toUtf8(), breaks);
+    const QByteArray utf8 = Shown(text.toUtf8(), breaks);
     Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
     ReplaceBytes(from, to, utf8, breaks);
     Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
@@ -284,7 +286,10 @@ void ExactDocument::PlanStore(QStringView text, PlannedStore& plan) const {
         plan.pieces.emplace(text, true);
     }
     const auto& pieces = plan.pieces;
-    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine) {
+    // With rows, a unit is never wider than two of the widest cells (a full-width character).
+    const bool fitsRows =
+        rows_ == nullptr || (pieces && 2 * rows_->WidthOf(U'\u3000') * double(pieces->LongestLineUnits()) <= rowWidth_);
+    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine && fitsRows) {
         plan.peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(),
                                      plan.oldBytes, plan.keepUndo);
     } else {
@@ -305,8 +310,8 @@ void ExactDocument::MeasureForStore(PlannedStore& plan) const {
     plan.peak = PeakBytesOfStore(plan.utf8.size(), ends.lines, ends.longest, plan.oldBytes, plan.keepUndo);
     // Lines longer than a display line go in with display breaks: a byte each, and a line more
     // for Scintilla's line index (16 bytes at its peak).
-    if (ends.longest > DisplayBreaks::kLongestLine) {
-        plan.utf8 = DisplayBreaks::Shown(std::move(plan.utf8), plan.breaks);
+    if (ends.longest > DisplayBreaks::kLongestLine || rows_ != nullptr) {
+        plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
         plan.peak += 17 * (plan.keepUndo ? 2 : 1) * plan.breaks.size();
     }
 }
@@ -473,7 +478,21 @@ void ExactDocument::KeepDisplayLinesShort() {
             continue;
         }
         DropMisplacedBreaks(line, began);
-        CutLongLine(line, began);
+        if (rows_ == nullptr) {
+            CutLongLine(line, began);
+        }
+    }
+    if (rows_ != nullptr) {
+        // Joined breaks took lines away: the last line touched is found again.
+        const long lastNow = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                 static_cast<std::uintptr_t>(std::min<std::int64_t>(
+                                     touched.to, Sci(QsciScintillaBase::SCI_GETLENGTH))));
+        if (lastNow - first <= 2 * kReplannedRows) {
+            ReplanRows(first, lastNow, began);
+        } else {
+            ReplanRows(lastNow - 1, lastNow, began);
+            ReplanRows(first, first + 1, began);
+        }
     }
     if (began) {
         Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
@@ -506,6 +525,98 @@ void ExactDocument::CutLongLine(long line, bool& began) {
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
         MendBytes(start + *it, start + *it, QByteArrayLiteral("\n"), {0}, began);
     }
+}
+
+void ExactDocument::ReplanRows(long first, long last, bool& began) {
+    const auto lineStart = [this](long line) {
+        return static_cast<std::int64_t>(
+            Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)));
+    };
+    const auto lineEnd = [this](long line) {
+        return static_cast<std::int64_t>(
+            Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line)));
+    };
+    const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
+    const auto joined = [&](long line) { return line + 1 < lines && breaks_.IsBreak(lineEnd(line)); };
+    // The row before may take what the first row lost; the rows after take what it gained.
+    if (first > 0 && breaks_.IsBreak(lineStart(first) - 1)) {
+        --first;
+    }
+    for (long extra = 0; extra < kReplannedRows && joined(last); ++extra) {
+        ++last;
+    }
+    const std::int64_t start = lineStart(first);
+    std::vector<std::int64_t> existing;
+    std::vector<std::int64_t> planned;
+    // While the rows grow in number the window takes one row more, up to a bound: a row left short
+    // by an edit before takes in what this one pushes on, and the rows after it keep their places.
+    for (long more = 0;; ++more) {
+        const std::int64_t end = lineEnd(last);
+        if (end <= start) {
+            return;
+        }
+        // The window's text without its breaks, and where the breaks sit in that text.
+        const auto* bytes = reinterpret_cast<const char*>(
+            Sci(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
+        const std::vector<std::int64_t>& all = breaks_.Positions();
+        const auto from = std::lower_bound(all.begin(), all.end(), start);
+        const auto to = std::lower_bound(from, all.end(), end);
+        existing.clear();
+        QByteArray text;
+        text.reserve(end - start);
+        std::int64_t at = start;
+        for (auto it = from; it != to; ++it) {
+            text.append(bytes + (at - start), *it - at);
+            existing.push_back(text.size());
+            at = *it + 1;
+        }
+        text.append(bytes + (at - start), end - at);
+        planned = PlanBreaks(text.constData(), text.size());
+        if (planned.size() <= existing.size() || more == kReplannedRows || !joined(last)) {
+            break;
+        }
+        ++last;
+    }
+    if (planned == existing) {
+        return;
+    }
+    // From the back, so that the positions before each change stay as they were: a text offset t
+    // sits at start + t + (the window's breaks before t).
+    auto kept = static_cast<std::int64_t>(existing.size()) - 1;
+    auto wanted = static_cast<std::int64_t>(planned.size()) - 1;
+    while (kept >= 0 || wanted >= 0) {
+        const auto k = static_cast<std::size_t>(kept);
+        const auto w = static_cast<std::size_t>(wanted);
+        if (kept >= 0 && (wanted < 0 || existing[k] > planned[w])) {
+            const std::int64_t pos = start + existing[k] + kept;
+            MendBytes(static_cast<long>(pos), static_cast<long>(pos + 1), QByteArray(), {}, began);
+            --kept;
+        } else if (wanted >= 0 && (kept < 0 || planned[w] > existing[k])) {
+            const std::int64_t pos = start + planned[w] + kept + 1;
+            MendBytes(static_cast<long>(pos), static_cast<long>(pos), QByteArrayLiteral("\n"), {0}, began);
+            --wanted;
+        } else {
+            --kept;
+            --wanted;
+        }
+    }
+}
+
+// --- rows -----------------------------------------------------------------------------------
+
+void ExactDocument::WrapRows(RowPlanner* planner, double width) {
+    rows_ = planner;
+    rowWidth_ = width;
+}
+
+std::vector<std::int64_t> ExactDocument::PlanBreaks(const char* bytes, std::int64_t size) const {
+    return rows_ != nullptr ? rows_->Plan(bytes, size, rowWidth_, DisplayBreaks::kLongestLine)
+                            : DisplayBreaks::Plan(bytes, size);
+}
+
+QByteArray ExactDocument::Shown(QByteArray utf8, std::vector<std::int64_t>& breaks) const {
+    breaks = PlanBreaks(utf8.constData(), utf8.size());
+    return DisplayBreaks::WithBreaks(std::move(utf8), breaks);
 }
 
 // One change of KeepDisplayLinesShort; the first opens their undo step.

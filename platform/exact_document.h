@@ -22,6 +22,7 @@ class QsciScintillaBase;
 
 namespace trindle::platform {
 
+class RowPlanner;
 class ValidUtf8;
 
 class ExactDocument {
@@ -72,6 +73,19 @@ public:
     // Cuts again the display lines that the last changes touched, where they need it.
     void KeepDisplayLinesShort();
 
+    // --- rows -----------------------------------------------------------------------------
+
+    // From now on every line wider than `width` pixels goes in as rows that fit, a display break at
+    // each row's end, planned by `planner` (the caller keeps it); null: long lines are cut by their
+    // bytes alone. What is stored already keeps its breaks until it is changed.
+    void WrapRows(RowPlanner* planner, double width);
+    bool WrapsRows() const { return rows_ != nullptr; }
+    // The display breaks of `size` bytes of text (offsets before which one goes), as this document
+    // places them.
+    std::vector<std::int64_t> PlanBreaks(const char* bytes, std::int64_t size) const;
+    // `utf8` with its display breaks in; `breaks` gets their offsets in the result.
+    QByteArray Shown(QByteArray utf8, std::vector<std::int64_t>& breaks) const;
+
     // Counts a change Scintilla made itself (typing, deleting, undo, redo), found from its save point,
     // which is then moved here.
     void CountEditorChanges();
@@ -112,6 +126,9 @@ private:
     // The steps of KeepDisplayLinesShort for one display line; `began`: its undo step is open.
     void DropMisplacedBreaks(long line, bool& began);
     void CutLongLine(long line, bool& began);
+    // Plans again the rows of display lines [first, last] and of a few after them in the same line,
+    // and moves the breaks that are not where the plan puts them.
+    void ReplanRows(long first, long last, bool& began);
     void MendBytes(long from, long to, const QByteArray& bytes, const std::vector<std::int64_t>& breaks,
                    bool& began);
     // The byte at `pos`, or -1 outside the document.
@@ -131,6 +148,12 @@ private:
     // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
     mutable std::int64_t length_ = 0;
     mutable std::uint64_t lengthAt_ = 0;
+    RowPlanner* rows_ = nullptr;
+    double rowWidth_ = 0;
+    // After an edit the rows up to this many past the touched ones are planned again: an edit in a
+    // paragraph moves the breaks of the rows after it up to there, and the last of them may be left
+    // short, where the rows after keep their places.
+    static constexpr long kReplannedRows = 8;
 };
 
 } // namespace trindle::platform

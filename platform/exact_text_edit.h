@@ -74,6 +74,11 @@ public:
     // font. (Hides QWidget::setFont, which is not virtual.)
     void setFont(const QFont& font);
 
+    // From now on a line longer than the widget is wide continues on the next row, cut between
+    // characters, with a mark at the end of each row it continues from (the window's panes). What
+    // the widget holds or gives out is the same text either way: a row's end is no line end.
+    void WrapAtWidth();
+
     // The view's scroll bars.
     void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
     void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace trindle::platform {
 namespace {
@@ -60,6 +61,10 @@ std::vector<std::int64_t> DisplayBreaks::Plan(const char* bytes, std::int64_t si
 
 QByteArray DisplayBreaks::Shown(QByteArray utf8, std::vector<std::int64_t>& breaks) {
     breaks = Plan(utf8.constData(), utf8.size());
+    return WithBreaks(std::move(utf8), breaks);
+}
+
+QByteArray DisplayBreaks::WithBreaks(QByteArray utf8, std::vector<std::int64_t>& breaks) {
     if (breaks.empty()) {
         return utf8;
     }

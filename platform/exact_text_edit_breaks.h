@@ -38,6 +38,9 @@ public:
 
     // `utf8` with a break before each planned offset; `breaks` gets the breaks' offsets in the result.
     static QByteArray Shown(QByteArray utf8, std::vector<std::int64_t>& breaks);
+    // The same for offsets planned already (ascending): on return `breaks` holds their positions in
+    // the result.
+    static QByteArray WithBreaks(QByteArray utf8, std::vector<std::int64_t>& breaks);
 
     bool Empty() const { return at_.empty(); }
     std::int64_t Count() const { return static_cast<std::int64_t>(at_.size()); }

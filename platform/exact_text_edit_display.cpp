@@ -6,7 +6,10 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyle>
 
 namespace trindle::platform {
 namespace {
@@ -48,6 +51,32 @@ void ExactTextView::SetUpDisplay() {
     Sci(SCI_SETREPRESENTATION, reinterpret_cast<std::uintptr_t>(MarkPainter::kByteOrderMark),
         reinterpret_cast<std::intptr_t>(MarkPainter::kByteOrderMarkMnemonic));
     LeaveSelectionToMarks();
+}
+
+// Rows are planned from the font's widths of single characters, which is how Scintilla places them in
+// this pane (see display_rows.h); a tab stop is every eight cells.
+void ExactTextView::WrapAtWidth() {
+    const QFontMetricsF metrics(font());
+    rows_ = std::make_unique<RowPlanner>(
+        [metrics](char32_t c) { return metrics.horizontalAdvance(QString::fromUcs4(&c, 1)); },
+        8 * metrics.horizontalAdvance(u' '));
+    // No line is wider than the view: nothing to scroll sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FitRowsToWidth();
+}
+
+void ExactTextView::FitRowsToWidth() {
+    if (!rows_) {
+        return;
+    }
+    // The width the text has with the vertical scroll bar shown, whether it is shown now or not, less
+    // the left margin and a cell for the row's mark and one a row of characters from fallback fonts
+    // may run over by.
+    const int scrollBar =
+        verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const double cell = QFontMetricsF(font()).horizontalAdvance(u'a');
+    const double width = double(contentsRect().width() - scrollBar) - double(Sci(SCI_GETMARGINLEFT)) - 2 * cell;
+    document_.WrapRows(rows_.get(), std::max(width, 2 * cell));
 }
 
 // QScintilla's setFont gives every style the new font, the control characters' style included.

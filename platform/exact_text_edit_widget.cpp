@@ -39,6 +39,7 @@ void ExactTextEdit::SetSelection(qint32 start, qint32 length) { view_->SetSelect
 void ExactTextEdit::ReplaceSelection(QStringView text) { view_->ReplaceSelection(text); }
 qint32 ExactTextEdit::LineCount() const { return view_->LineCount(); }
 void ExactTextEdit::setFont(const QFont& font) { view_->setFont(font); }
+void ExactTextEdit::WrapAtWidth() { view_->WrapAtWidth(); }
 
 void ExactTextEdit::setAccessibleName(const QString& name) {
     QWidget::setAccessibleName(name);
@@ -71,6 +72,7 @@ QSize ExactTextEdit::minimumSizeHint() const { return view_->minimumSizeHint(); 
 void ExactTextEdit::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     view_->setGeometry(rect());
+    view_->FitRowsToWidth();
 }
 
 } // namespace trindle::platform

@@ -308,7 +308,7 @@ void ExactInput::DropText(QDropEvent* e) {
     long pos =
         view_.Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(at.x()), at.y());
     std::vector<std::int64_t> breaks;
-    const QByteArray utf8 = DisplayBreaks::Shown(MimeText(*e->mimeData()).toUtf8(), breaks);
+    const QByteArray utf8 = view_.document_.Shown(MimeText(*e->mimeData()).toUtf8(), breaks);
     const bool moveWithin =
         (e->source() == &view_ || e->source() == view_.viewport()) && e->dropAction() == Qt::MoveAction;
     ExactDocument& document = view_.document_;

@@ -11,6 +11,7 @@
 // paints over Scintilla's paint; the accessible caret tells assistive technology where the caret is.
 #pragma once
 
+#include "platform/display_rows.h"
 #include "platform/exact_document.h"
 #include "platform/exact_text_accessible.h"
 #include "platform/exact_text_edit.h"
@@ -26,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QMimeData;
 
@@ -57,6 +59,9 @@ public:
     void setFont(const QFont& font);
     using KeyDownHandler = ExactTextEdit::KeyDownHandler;
     void SetKeyDownHandler(KeyDownHandler handler);
+    void WrapAtWidth();
+    // The rows' width follows the view's; the text stored already keeps its rows until it changes.
+    void FitRowsToWidth();
 
     static constexpr qint64 kUndoLimitUnits = ExactTextEdit::kUndoLimitUnits;
     static_assert(kUndoLimitUnits == ExactDocument::kUndoLimitUnits);
@@ -137,6 +142,8 @@ private:
     // Nesting of event handling; changes of Scintilla's own are reported when the outermost returns.
     int eventDepth_ = 0;
     AccessibleCaret accessibleCaret_;
+    // Plans the rows of a line once the view wraps at its width.
+    std::unique_ptr<RowPlanner> rows_;
 };
 
 } // namespace trindle::platform

@@ -89,6 +89,8 @@ void frmMain::BuildPanes(const PaneFactory& makePane) {
         panes[i]->setGeometry(PlaceOf(row));
         panes[i]->setEnabled(row.enabledAtStart);
         panes[i]->setAccessibleName(kPaneAccessibleNames[i].toString());
+        // A text without line breaks, which the clean-ups make, reads as a paragraph.
+        panes[i]->WrapAtWidth();
     }
     text1_ = panes[0];
     text2_ = panes[1];
