@@ -26,6 +26,7 @@ public:
 
     // The width of `c`, measured on its first use.
     double WidthOf(char32_t c);
+    double TabWidth() const { return tabWidth_; }
 
     // Offsets in `size` bytes of UTF-8 of one line (no line end in them) at which a row after the
     // first starts: each row is at most `width` pixels wide and holds every character that fits,

@@ -286,12 +286,15 @@ void ExactDocument::PlanStore(QStringView text, PlannedStore& plan) const {
         plan.pieces.emplace(text, true);
     }
     const auto& pieces = plan.pieces;
-    // With rows, a unit is never wider than two of the widest cells (a full-width character).
-    const bool fitsRows =
-        rows_ == nullptr || (pieces && 2 * rows_->WidthOf(U'\u3000') * double(pieces->LongestLineUnits()) <= rowWidth_);
-    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine && fitsRows) {
+    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine) {
         plan.peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(),
                                      plan.oldBytes, plan.keepUndo);
+        // Rows are planned once the bytes are written; where a line may be wider than a row, room for
+        // a copy of the text with its breaks, and for each break (taken as one in eight bytes) a byte
+        // and a line (17 bytes at the peak).
+        if (LinesMayWrap(pieces->LongestLineUnits())) {
+            plan.peak += static_cast<std::size_t>(pieces->Bytes() + 17 * (plan.keepUndo ? 2 : 1) * pieces->Bytes() / 8);
+        }
     } else {
         ConvertForStore(text, plan);
     }
@@ -366,9 +369,24 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     if (plan.oldBytes > 0) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
     }
-    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.pieces->Bytes() + 1));
+    const std::int64_t bytes = plan.pieces->Bytes();
+    // Room for a break in every row of about a hundred bytes, where lines may need them.
+    const std::int64_t room = LinesMayWrap(plan.pieces->LongestLineUnits()) ? bytes / 64 : 0;
+    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(bytes + room + 1));
     plan.utf8 = plan.pieces->Take();
-    ReplaceBytes(0, 0, plan.utf8, {});
+    if (room > 0) {
+        plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
+    }
+    ReplaceBytes(0, 0, plan.utf8, plan.breaks);
+}
+
+bool ExactDocument::LinesMayWrap(std::int64_t longestLineUnits) const {
+    // A unit is taken as at most as wide as a tab stop or two full-width characters.
+    if (rows_ == nullptr) {
+        return false;
+    }
+    const double widest = std::max(rows_->TabWidth(), 2 * rows_->WidthOf(U'\u3000'));
+    return widest * double(longestLineUnits) > rowWidth_;
 }
 
 // Bytes stored as they are go in the same way, into a buffer asked for at once.

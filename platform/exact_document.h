@@ -117,6 +117,8 @@ private:
     void PlanStore(QStringView text, PlannedStore& plan) const;
     void WriteStore(PlannedStore& plan);
     void ReplaceWithPieces(PlannedStore& plan);
+    // With rows, whether a line of this many units may be wider than a row.
+    bool LinesMayWrap(std::int64_t longestLineUnits) const;
     void ReplaceAllocated(PlannedStore& plan);
     void ConvertForStore(QStringView text, PlannedStore& plan) const;
     void MeasureForStore(PlannedStore& plan) const;

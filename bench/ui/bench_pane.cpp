@@ -527,11 +527,11 @@ int main(int argc, char** argv) { return trindle::bench::RunWidgetBenchmarks(arg
 
 namespace {
 
-// Scintilla's own wrap at the pane's width, against the pane as it is: range(0) M units, range(1)
-// one line (1) or lines of 80 (0), range(2) wrap off (0) or by character with a mark at each wrapped
-// row's end (1). Manual time: the store and the first paint. The counters: the store alone, each
-// action right after it with its repaint (ms), the longest return of the event loop in the second
-// after them (ms), and the resident memory above the start after the paint and at the end (MB).
+// The pane wrapping at its width (a display break at every row's end), against the pane without
+// wrapping: range(0) M units, range(1) one line (1) or lines of 80 (0), range(2) wrap off (0) or on
+// (1). Manual time: the store and the first paint. The counters: the store alone, each action right
+// after it with its repaint (ms), the longest return of the event loop in the second after them (ms),
+// and the resident memory above the start after the paint and at the end (MB).
 void BM_Wrapped(benchmark::State& state) {
     const QString text = MixedText(state.range(0) * 1'000'000, state.range(1) != 0);
     const bool wrap = state.range(2) != 0;
@@ -543,12 +543,7 @@ void BM_Wrapped(benchmark::State& state) {
         pane.resize(569, 201);
         auto& view = ScintillaOf(pane);
         if (wrap) {
-            // QScintilla shows annotations by default; with them shown, Scintilla lays out every
-            // inserted line for its annotation's height, so the store would wrap the whole text.
-            view.SendScintilla(QsciScintillaBase::SCI_ANNOTATIONSETVISIBLE, 0UL);
-            view.setWrapMode(QsciScintilla::WrapCharacter);
-            view.SendScintilla(QsciScintillaBase::SCI_SETWRAPVISUALFLAGS,
-                               QsciScintillaBase::SC_WRAPVISUALFLAG_END);
+            pane.WrapAtWidth();
         }
         pane.show();
         QApplication::processEvents();
