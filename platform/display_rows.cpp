@@ -103,6 +103,36 @@ std::int64_t CharacterStart(const unsigned char* bytes, std::int64_t size, std::
     return at;
 }
 
+// Characters drawn with the one before them (combining marks, the kana voicing marks, variation
+// selectors, joiners, skin tones), which a chunk's row leaves with it.
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+constexpr Range kJoinedToTheOneBefore[] = {
+    {0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D},   {0x20D0, 0x20FF},
+    {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0100, 0xE01EF},
+};
+
+bool IsJoinedToTheOneBefore(char32_t c) {
+    return std::any_of(std::begin(kJoinedToTheOneBefore), std::end(kJoinedToTheOneBefore),
+                       [c](const Range& range) { return c >= range.first && c <= range.last; });
+}
+
+// Where a chunk starting near `at` starts: at a character's start, and not before a character drawn
+// with the one before it (past a few of them at most, so that a chunk stays about its size).
+std::int64_t ChunkStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
+    at = CharacterStart(bytes, size, at);
+    for (int step = 0; step < 8 && at < size && bytes[at] >= 0x80; ++step) {
+        int length = 1;
+        if (!IsJoinedToTheOneBefore(DecodeAt(bytes + at, size - at, length))) {
+            break;
+        }
+        at += length;
+    }
+    return at;
+}
+
 } // namespace
 
 struct RowPlanner::Geometry {
@@ -312,7 +342,7 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
     const std::int64_t chunkBytes = std::max<std::int64_t>(pieces.chunkBytes, 1);
     std::vector<std::int64_t> starts{0};
     for (std::int64_t at = chunkBytes; at < size; at += chunkBytes) {
-        const std::int64_t start = CharacterStart(bytes, size, at);
+        const std::int64_t start = ChunkStart(bytes, size, at);
         if (start > starts.back() && start < size) {
             starts.push_back(start);
         }

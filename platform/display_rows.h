@@ -31,7 +31,8 @@ public:
     // How Plan shares a text out among threads. The breaks depend on `chunkBytes` and never on
     // `threads`.
     struct Pieces {
-        // A row starts at each multiple of this (moved forward to a character's start) inside a line.
+        // A row starts at each multiple of this inside a line, moved forward to a character's start
+        // and past combining marks.
         std::int64_t chunkBytes = std::int64_t{256} << 10;
         // Threads to plan the chunks on; 0: one per core this process may run on, up to eight.
         int threads = 0;

@@ -68,13 +68,16 @@ char32_t DecodeOne(const unsigned char* p, std::int64_t left, int& length) {
 }
 
 // Where rows start in a chunked plan besides the widths' own: each multiple of `chunk` moved past
-// up to three continuation bytes, inside a line.
+// up to three continuation bytes and then past combining acute accents, inside a line.
 std::set<std::int64_t> ChunkRows(const QByteArray& text, std::int64_t chunk) {
     std::set<std::int64_t> rows;
     for (std::int64_t at = chunk; at < text.size(); at += chunk) {
         std::int64_t start = at;
         for (int step = 0; step < 3 && start < text.size() && (text[start] & 0xC0) == 0x80; ++step) {
             ++start;
+        }
+        while (text.mid(start, 2) == "\xcc\x81"_ba) {
+            start += 2;
         }
         if (start < text.size() && !IsLineEnd(text[start]) && !IsLineEnd(text[start - 1])) {
             rows.insert(start);
