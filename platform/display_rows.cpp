@@ -220,7 +220,7 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
                 if (ascii > 0) {
                     fit = std::min(fit, x < width ? (width - x) / ascii : 0);
                 }
-                fit = std::min(fit, std::max<std::int64_t>(rowStart + longest - i, 0));
+                fit = std::min(fit, std::max<std::int64_t>(longest - (i - rowStart), 0));
                 x += fit * ascii;
                 i += fit;
                 n -= fit;
