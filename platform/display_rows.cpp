@@ -1,121 +1,401 @@
 #include "platform/display_rows.h"
 
+#include "engine/parallel_pieces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace trindle::platform {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// Fixed-point widths: 1/1024 px holds every width a font measures (in 1/64 px) exactly.
+constexpr double kUnitsPerPixel = 1024;
+constexpr double kWidestUnits = 1 << 30;
+constexpr int kMostThreads = 8;
+// The start of a text whose characters are measured before the chunks are planned.
+constexpr std::int64_t kSampleBytes = std::int64_t{64} << 10;
 
-// The code point that starts at `bytes[i]` and its length in bytes; a byte that starts no valid
-// sequence is one U+FFFD.
-char32_t DecodeAt(const unsigned char* bytes, std::int64_t size, std::int64_t i, int& length) {
-    const unsigned char lead = bytes[i];
-    length = 1;
-    if (lead < 0x80) {
-        return lead;
+std::int32_t ToUnits(double pixels) {
+    if (!(pixels > 0)) {
+        return 0;
     }
-    const int need = lead >= 0xF0 && lead <= 0xF4  ? 4
-                     : lead >= 0xE0                ? 3
-                     : lead >= 0xC2 && lead < 0xE0 ? 2
-                                                   : 0;
-    if (need == 0 || i + need > size) {
+    return static_cast<std::int32_t>(std::min(std::round(pixels * kUnitsPerPixel), kWidestUnits));
+}
+
+bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsPrintableAscii(unsigned char b) { return static_cast<unsigned>(b - 0x20) < 0x5F; }
+
+// The code point of the well-formed sequence at `p` (at least two bytes: `lead` is not ASCII) and
+// its length; a byte that starts none (an overlong form, a surrogate, a code point past U+10FFFF, a
+// sequence cut short) is one U+FFFD.
+char32_t DecodeAt(const unsigned char* p, std::int64_t left, int& length) {
+    const unsigned lead = p[0];
+    length = 1;
+    int need = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
         return kReplacement;
     }
-    char32_t c = lead & (0x7F >> need);
-    for (int k = 1; k < need; ++k) {
-        if ((bytes[i + k] & 0xC0) != 0x80) {
+    if (left < need || p[1] < low || p[1] > high) {
+        return kReplacement;
+    }
+    char32_t c = (lead & (0x7F >> need)) << 6 | (p[1] & 0x3F);
+    for (int k = 2; k < need; ++k) {
+        if (!IsContinuation(p[k])) {
             return kReplacement;
         }
-        c = c << 6 | (bytes[i + k] & 0x3F);
+        c = c << 6 | (p[k] & 0x3F);
     }
     length = need;
     return c;
 }
 
-bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
+// How many of the `left` bytes at `p` are printable ASCII (U+0020 to U+007E) before any other,
+// eight at a time: the lowest byte flagged below 0x20 or above 0x7E is exact, a borrow or carry
+// reaching only the bytes above it.
+std::int64_t PrintableRun(const unsigned char* p, std::int64_t left) {
+    std::int64_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+        for (; n + 8 <= left; n += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + n, sizeof word);
+            const std::uint64_t below = (word - kOnes * 0x20) & ~word;
+            const std::uint64_t above = word + kOnes;
+            const std::uint64_t other = (below | above | word) & kHigh;
+            if (other != 0) {
+                return n + std::countr_zero(other) / 8;
+            }
+        }
+    }
+    while (n < left && IsPrintableAscii(p[n])) {
+        ++n;
+    }
+    return n;
+}
+
+// The first character's start at or after `at`: past at most three continuation bytes, as no
+// sequence is longer (after three, the next continuation byte is a character of its own).
+std::int64_t CharacterStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
+    for (int step = 0; step < 3 && at < size && IsContinuation(bytes[at]); ++step) {
+        ++at;
+    }
+    return at;
+}
+
+// Characters drawn with the one before them (combining marks, the kana voicing marks, variation
+// selectors, joiners, skin tones), which a chunk's row leaves with it.
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+constexpr Range kJoinedToTheOneBefore[] = {
+    {0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D},   {0x20D0, 0x20FF},
+    {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0100, 0xE01EF},
+};
+
+bool IsJoinedToTheOneBefore(char32_t c) {
+    return std::any_of(std::begin(kJoinedToTheOneBefore), std::end(kJoinedToTheOneBefore),
+                       [c](const Range& range) { return c >= range.first && c <= range.last; });
+}
+
+// Where a chunk starting near `at` starts: at a character's start, and not before a character drawn
+// with the one before it (past a few of them at most, so that a chunk stays about its size).
+std::int64_t ChunkStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
+    at = CharacterStart(bytes, size, at);
+    for (int step = 0; step < 8 && at < size && bytes[at] >= 0x80; ++step) {
+        int length = 1;
+        if (!IsJoinedToTheOneBefore(DecodeAt(bytes + at, size - at, length))) {
+            break;
+        }
+        at += length;
+    }
+    return at;
+}
 
 } // namespace
 
+struct RowPlanner::Geometry {
+    std::int64_t width;
+    std::int64_t longestRow;
+    // The width of every printable ASCII character where they all have one, else negative.
+    std::int64_t ascii;
+};
+
+struct RowPlanner::ChunkPlan {
+    std::vector<std::int64_t> breaks;
+    // Characters not measured when it was planned: its breaks are then to be planned again.
+    std::vector<char32_t> noted;
+};
+
 RowPlanner::RowPlanner(Measure measure, double tabWidth)
-    : measure_(std::move(measure)), tabWidth_(tabWidth), basic_(0x10000, -1.0F) {}
+    : measure_(std::move(measure)), tabUnits_(std::max<std::int32_t>(ToUnits(tabWidth), 1)),
+      basic_(0x10000, kUnknown) {}
 
 double RowPlanner::WidthOf(char32_t c) {
-    if (c < 0x10000) {
-        float& width = basic_[c];
-        if (width < 0) {
-            width = static_cast<float>(measure_(c));
-        }
-        return width;
+    std::int32_t& units = c < 0x10000 ? basic_[c] : astral_.try_emplace(c, kUnknown).first->second;
+    if (units == kUnknown) {
+        units = ToUnits(measure_(c));
     }
-    const auto found = astral_.find(c);
-    if (found != astral_.end()) {
-        return found->second;
-    }
-    return astral_.emplace(c, measure_(c)).first->second;
+    return units / kUnitsPerPixel;
 }
 
-std::vector<std::int64_t> RowPlanner::RowStarts(const char* text, std::int64_t size, double width) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::vector<std::int64_t> starts;
-    double x = 0;
+std::int32_t RowPlanner::Units(char32_t c) const {
+    if (c < 0x10000) {
+        return basic_[c];
+    }
+    const auto found = astral_.find(c);
+    return found != astral_.end() ? found->second : kUnknown;
+}
+
+RowPlanner::Geometry RowPlanner::GeometryFor(double width, std::int64_t longestRow) {
+    Geometry geometry{};
+    geometry.width =
+        width > 0 ? static_cast<std::int64_t>(std::min(std::floor(width * kUnitsPerPixel), 1e15)) : 0;
+    geometry.longestRow = std::max<std::int64_t>(longestRow, 1);
+    WidthOf(U' ');
+    geometry.ascii = basic_[U' '];
+    for (char32_t c = 0x21; c < 0x7F; ++c) {
+        WidthOf(c);
+        if (basic_[c] != geometry.ascii) {
+            geometry.ascii = -1;
+        }
+    }
+    return geometry;
+}
+
+// A row takes characters while they fit; the first character of a row is always placed, so a row
+// holds at least one. A character of no width never starts a row by its width. A tab runs to the
+// next tab stop, counted from the row's start: each row is a line to Scintilla once a display
+// break ends the row before it.
+void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::int64_t to,
+                           const Geometry& geometry, ChunkPlan& plan) const {
+    plan.breaks.clear();
+    plan.noted.clear();
+    std::unordered_set<char32_t> noted;
+    const std::int64_t width = geometry.width;
+    const std::int64_t longest = geometry.longestRow;
+    const std::int64_t ascii = geometry.ascii;
+    const std::int64_t tab = tabUnits_;
+    std::int64_t x = 0;
     bool empty = true;
-    for (std::int64_t i = 0; i < size;) {
-        int length = 1;
-        const char32_t c = DecodeAt(bytes, size, i, length);
-        // A tab runs to the next tab stop, counted from the row's start: each row is a line to
-        // Scintilla once a display break ends the row before it.
-        const bool tab = c == U'\t';
-        const double own = tab ? 0 : WidthOf(c);
-        const double next = tab ? (std::floor(x / tabWidth_) + 1) * tabWidth_ : x + own;
-        if (next > width && !empty && next > x) {
-            starts.push_back(i);
-            x = tab ? tabWidth_ : own;
+    std::int64_t rowStart = from;
+    // A chunk inside a line starts a row of its own.
+    if (from > 0 && from < to && !IsLineEnd(bytes[from - 1]) && !IsLineEnd(bytes[from])) {
+        plan.breaks.push_back(from);
+    }
+    for (std::int64_t i = from; i < to;) {
+        const unsigned char b = bytes[i];
+        if (ascii >= 0 && IsPrintableAscii(b)) {
+            // A run of characters of one width: as many as the row has room for in one step.
+            std::int64_t n = PrintableRun(bytes + i, to - i);
+            if (empty) {
+                x = ascii;
+                empty = false;
+                ++i;
+                --n;
+            }
+            while (n > 0) {
+                std::int64_t fit = n;
+                if (ascii > 0) {
+                    fit = std::min(fit, x < width ? (width - x) / ascii : 0);
+                }
+                fit = std::min(fit, std::max<std::int64_t>(longest - (i - rowStart), 0));
+                x += fit * ascii;
+                i += fit;
+                n -= fit;
+                if (n == 0) {
+                    break;
+                }
+                plan.breaks.push_back(i);
+                rowStart = i;
+                x = ascii;
+                ++i;
+                --n;
+            }
+            continue;
+        }
+        if (IsLineEnd(b)) {
+            ++i;
+            x = 0;
+            empty = true;
+            rowStart = i;
+            continue;
+        }
+        if (b >= 0x80) {
+            // Characters of two to four bytes, one after another (a run of CJK above all).
+            do {
+                const unsigned lead = bytes[i];
+                int length = 3;
+                char32_t c = 0;
+                if ((lead & 0xF0) == 0xE0 && to - i >= 3) {
+                    const unsigned second = bytes[i + 1];
+                    const unsigned third = bytes[i + 2];
+                    c = (lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+                    if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80 || c < 0x800 ||
+                        (c >= 0xD800 && c < 0xE000)) {
+                        c = kReplacement;
+                        length = 1;
+                    }
+                } else {
+                    c = DecodeAt(bytes + i, to - i, length);
+                }
+                std::int32_t units = c < 0x10000 ? basic_[c] : Units(c);
+                if (units == kUnknown) {
+                    noted.insert(c);
+                    units = 0;
+                }
+                const std::int64_t next = x + units;
+                if (!empty && (i - rowStart >= longest || (next > width && units > 0))) {
+                    plan.breaks.push_back(i);
+                    rowStart = i;
+                    x = units;
+                } else {
+                    x = next;
+                }
+                empty = false;
+                i += length;
+            } while (i < to && bytes[i] >= 0x80);
+            continue;
+        }
+        // A tab, a control character, or printable ASCII of differing widths.
+        const bool isTab = b == '\t';
+        std::int64_t own = 0;
+        if (!isTab) {
+            own = basic_[b];
+            if (own == kUnknown) {
+                noted.insert(b);
+                own = 0;
+            }
+        }
+        const std::int64_t next = isTab ? (x / tab + 1) * tab : x + own;
+        if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
+            plan.breaks.push_back(i);
+            rowStart = i;
+            x = isTab ? tab : own;
         } else {
             x = next;
         }
         empty = false;
-        i += length;
+        ++i;
     }
-    return starts;
+    plan.noted.assign(noted.begin(), noted.end());
+}
+
+bool RowPlanner::MeasureNoted(const std::vector<ChunkPlan>& plans) {
+    bool any = false;
+    for (const ChunkPlan& plan : plans) {
+        for (const char32_t c : plan.noted) {
+            WidthOf(c);
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::vector<std::int64_t> RowPlanner::RowStarts(const char* text, std::int64_t size, double width) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const Geometry geometry = GeometryFor(width, std::numeric_limits<std::int64_t>::max());
+    std::vector<ChunkPlan> plans(1);
+    PlanChunk(bytes, 0, size, geometry, plans[0]);
+    if (MeasureNoted(plans)) {
+        PlanChunk(bytes, 0, size, geometry, plans[0]);
+    }
+    return std::move(plans[0].breaks);
 }
 
 std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, double width,
                                            std::int64_t longestRow) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::vector<std::int64_t> plan;
-    for (std::int64_t lineStart = 0; lineStart < size;) {
-        std::int64_t lineEnd = lineStart;
-        while (lineEnd < size && !IsLineEnd(bytes[lineEnd])) {
-            ++lineEnd;
-        }
-        std::int64_t rowStart = lineStart;
-        for (const std::int64_t start : RowStarts(text + lineStart, lineEnd - lineStart, width)) {
-            // A row of many characters of no width is cut by its bytes too.
-            for (std::int64_t cut = rowStart + longestRow; cut < lineStart + start; cut += longestRow) {
-                while ((bytes[cut] & 0xC0) == 0x80 && cut < lineStart + start) {
-                    ++cut;
-                }
-                if (cut < lineStart + start) {
-                    plan.push_back(cut);
-                }
-            }
-            rowStart = lineStart + start;
-            plan.push_back(rowStart);
-        }
-        for (std::int64_t cut = rowStart + longestRow; cut < lineEnd; cut += longestRow) {
-            while (cut < lineEnd && (bytes[cut] & 0xC0) == 0x80) {
-                ++cut;
-            }
-            if (cut < lineEnd) {
-                plan.push_back(cut);
-            }
-        }
-        lineStart = lineEnd + 1;
+    return Plan(text, size, width, longestRow, Pieces{});
+}
+
+// Two passes at most: the first plans every chunk on the worker threads, which only read the
+// widths; the calling thread then measures whatever they met unmeasured, and the chunks that met
+// any are planned again, every character of them now measured.
+std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, double width,
+                                           std::int64_t longestRow, const Pieces& pieces) {
+    if (size <= 0) {
+        return {};
     }
-    return plan;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const Geometry geometry = GeometryFor(width, longestRow);
+    const std::int64_t chunkBytes = std::max<std::int64_t>(pieces.chunkBytes, 1);
+    std::vector<std::int64_t> starts{0};
+    for (std::int64_t at = chunkBytes; at < size; at += chunkBytes) {
+        const std::int64_t start = ChunkStart(bytes, size, at);
+        if (start > starts.back() && start < size) {
+            starts.push_back(start);
+        }
+    }
+    starts.push_back(size);
+    const std::size_t chunks = starts.size() - 1;
+    std::vector<ChunkPlan> plans(chunks);
+    const int threads = pieces.threads > 0 ? pieces.threads : std::min(kMostThreads, engine::UsableCores());
+
+    // Each thread takes the next chunk not taken yet, so that a core slowed by other work holds up
+    // no more than the chunk it is on.
+    const auto planChunks = [&](const std::vector<std::size_t>& which) {
+        std::atomic<std::size_t> taken{0};
+        const int count = static_cast<int>(std::min<std::size_t>(std::size_t(threads), which.size()));
+        engine::ForEachPiece(count, [&](int) {
+            for (std::size_t k = taken++; k < which.size(); k = taken++) {
+                const std::size_t chunk = which[k];
+                PlanChunk(bytes, starts[chunk], starts[chunk + 1], geometry, plans[chunk]);
+            }
+        });
+    };
+    // The characters of the text's start are measured first: most texts use few characters, and
+    // those are then known to every chunk.
+    {
+        std::vector<ChunkPlan> sample(1);
+        PlanChunk(bytes, 0, CharacterStart(bytes, size, std::min(size, kSampleBytes)), geometry, sample[0]);
+        MeasureNoted(sample);
+    }
+    std::vector<std::size_t> every(chunks);
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        every[chunk] = chunk;
+    }
+    planChunks(every);
+    if (MeasureNoted(plans)) {
+        std::vector<std::size_t> tentative;
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+            if (!plans[chunk].noted.empty()) {
+                tentative.push_back(chunk);
+            }
+        }
+        planChunks(tentative);
+    }
+
+    std::size_t total = 0;
+    for (const ChunkPlan& plan : plans) {
+        total += plan.breaks.size();
+    }
+    std::vector<std::int64_t> breaks;
+    breaks.reserve(total);
+    for (const ChunkPlan& plan : plans) {
+        breaks.insert(breaks.end(), plan.breaks.begin(), plan.breaks.end());
+    }
+    return breaks;
 }
 
 } // namespace trindle::platform

@@ -7,6 +7,12 @@
 //
 // This is meant for display breaks placed at the rows' ends, so that a long line reads as a
 // paragraph with every row full.
+//
+// Widths are kept in fixed point (1/1024 px), so that a row's width is the same sum in whatever
+// order or grouping its characters are added: a run of printable ASCII of one width is added in one
+// step. A text is planned in chunks of a fixed size on several cores; a row starts at every chunk
+// boundary inside a line (one short row per chunk, a few thousand rows apart), so the same bytes
+// give the same breaks on any number of cores.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +25,18 @@ namespace trindle::platform {
 class RowPlanner {
 public:
     // The width in pixels of one character (a code point, never a tab or a line end) as the pane
-    // draws it.
+    // draws it. It is called only on the thread that calls the planner.
     using Measure = std::function<double(char32_t)>;
+
+    // How Plan shares a text out among threads. The breaks depend on `chunkBytes` and never on
+    // `threads`.
+    struct Pieces {
+        // A row starts at each multiple of this inside a line, moved forward to a character's start
+        // and past combining marks.
+        std::int64_t chunkBytes = std::int64_t{256} << 10;
+        // Threads to plan the chunks on; 0: one per core this process may run on, up to eight.
+        int threads = 0;
+    };
 
     RowPlanner(Measure measure, double tabWidth);
 
@@ -36,16 +52,36 @@ public:
 
     // Offsets in `size` bytes of UTF-8 holding any number of lines (ended by CR LF, CR or LF) before
     // which a display break goes, so that no row is wider than `width` pixels nor longer than
-    // `longestRow` bytes: only inside lines, at a character's start, never at a line's start or end.
+    // `longestRow` bytes (at least 1): only inside lines, at a character's start, never at a line's
+    // start or end. Each row is planned as Scintilla shows it once the break before it ends a line:
+    // its tabs run to stops counted from the row's start.
     std::vector<std::int64_t> Plan(const char* bytes, std::int64_t size, double width,
                                    std::int64_t longestRow);
+    std::vector<std::int64_t> Plan(const char* bytes, std::int64_t size, double width,
+                                   std::int64_t longestRow, const Pieces& pieces);
 
 private:
+    struct Geometry;
+    struct ChunkPlan;
+
+    // Widths in 1/1024 px; kUnknown where a character is not measured yet.
+    static constexpr std::int32_t kUnknown = -1;
+
+    std::int32_t Units(char32_t c) const;
+    Geometry GeometryFor(double width, std::int64_t longestRow);
+    // Plans [from, to) of `bytes`, reading the widths only (safe on many threads at once): a
+    // character not measured yet is noted in the plan, which is then tentative.
+    void PlanChunk(const unsigned char* bytes, std::int64_t from, std::int64_t to, const Geometry& geometry,
+                   ChunkPlan& plan) const;
+    // Measures what the plans noted; true if any was noted.
+    bool MeasureNoted(const std::vector<ChunkPlan>& plans);
+
     Measure measure_;
-    double tabWidth_;
-    // The Basic Multilingual Plane's widths by code point (negative: not measured yet), the rest by hash.
-    std::vector<float> basic_;
-    std::unordered_map<char32_t, double> astral_;
+    std::int32_t tabUnits_;
+    // The Basic Multilingual Plane's widths by code point, the rest by hash. Both are written only
+    // between the parallel passes, on the calling thread.
+    std::vector<std::int32_t> basic_;
+    std::unordered_map<char32_t, std::int32_t> astral_;
 };
 
 } // namespace trindle::platform

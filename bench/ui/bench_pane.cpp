@@ -607,9 +607,10 @@ BENCHMARK(BM_Wrapped)
 namespace {
 
 // Where every row of the pane ends, planned from the characters' widths in the pane's font
-// (`RowPlanner`), over the UTF-8 of range(0) M units, one line (range(1) 1) or lines of 80 (0), each
-// line planned apart. Manual time: the planning; `ratio_memcpy` is its time over a memcpy of the
-// same bytes, `rows` the rows planned.
+// (`RowPlanner::Plan` on the whole text, rows of at most 2048 bytes, on the usable cores), over the
+// UTF-8 of range(0) M units, one line (range(1) 1) or lines of 80 (0). The planner is made once, so
+// after the first iteration every character is measured. Manual time: the planning; `ratio_memcpy`
+// is its time over a memcpy of the same bytes, `rows` the rows planned.
 void BM_RowStarts(benchmark::State& state) {
     const QByteArray utf8 = MixedText(state.range(0) * 1'000'000, state.range(1) != 0).toUtf8();
     state.SetLabel(state.range(1) != 0 ? "one line" : "lines of 80");
@@ -619,27 +620,23 @@ void BM_RowStarts(benchmark::State& state) {
         [&](char32_t c) { return metrics.horizontalAdvance(QString::fromUcs4(&c, 1)); },
         8 * metrics.horizontalAdvance(u' '));
     const double width = 569 - 2 - 2 * metrics.horizontalAdvance(u'a');
+    const auto lines = std::count(utf8.begin(), utf8.end(), '\n') + (utf8.endsWith('\n') ? 0 : 1);
     WarmCopy copy(utf8);
+    double seconds = 0;
     double memcpySeconds = 0;
-    std::size_t rows = 0;
+    std::size_t breaks = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        rows = 0;
-        const char* bytes = utf8.constData();
-        const qsizetype size = utf8.size();
-        for (qsizetype from = 0; from < size;) {
-            const char* end =
-                static_cast<const char*>(std::memchr(bytes + from, '\n', std::size_t(size - from)));
-            const qsizetype to = end != nullptr ? end - bytes : size;
-            rows += planner.RowStarts(bytes + from, to - from, width).size() + 1;
-            from = to + 1;
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        breaks = planner.Plan(utf8.constData(), utf8.size(), width, 2048).size();
+        const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
         memcpySeconds += copy.Seconds();
     }
-    state.counters["rows"] = double(rows);
+    state.counters["rows"] = double(breaks) + double(lines);
     state.counters["memcpy_ms"] = memcpySeconds * 1e3 / double(state.iterations());
+    state.counters["ratio_memcpy"] = seconds / memcpySeconds;
 }
 BENCHMARK(BM_RowStarts)
     ->Args({20, 1})

@@ -5,18 +5,126 @@
 #include "platform/display_rows.h"
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_internals.h"
+#include "platform/pane_widths.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QTest>
 
+#include <cmath>
+#include <map>
+#include <set>
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::ExactTextEdit;
+using trindle::platform::PaneWidths;
 using trindle::platform::RowPlanner;
 
 namespace {
 
 using Starts = std::vector<std::int64_t>;
+using Measure = std::function<double(char32_t)>;
+
+constexpr double kTab = 4.0;
+
+// Printable ASCII all of one width (planned a run at a time), or of two.
+double EvenWidths(char32_t c) {
+    if (c < 0x20) {
+        return 3.0;
+    }
+    if (c < 0x7F) {
+        return 1.0;
+    }
+    return c == 0x301 || c == 0x200B ? 0.0 : c == 0xFFFD ? 1.5 : c >= 0x10000 ? 2.5 : 2.0;
+}
+double UnevenWidths(char32_t c) { return c == U'i' ? 0.5 : c == U'W' ? 1.25 : EvenWidths(c); }
+
+bool IsLineEnd(char b) { return b == '\r' || b == '\n'; }
+
+// One code point of well-formed UTF-8 and its length, else U+FFFD for the one byte.
+char32_t DecodeOne(const unsigned char* p, std::int64_t left, int& length) {
+    length = 1;
+    const int need = p[0] < 0x80 ? 1 : p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+    if (need == 1) {
+        return p[0];
+    }
+    if (need == 0 || left < need) {
+        return 0xFFFD;
+    }
+    char32_t c = p[0] & (0x7F >> need);
+    for (int k = 1; k < need; ++k) {
+        if ((p[k] & 0xC0) != 0x80) {
+            return 0xFFFD;
+        }
+        c = c << 6 | (p[k] & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[need] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+        return 0xFFFD;
+    }
+    length = need;
+    return c;
+}
+
+// Where rows start in a chunked plan besides the widths' own: each multiple of `chunk` moved past
+// up to three continuation bytes and then past combining acute accents, inside a line.
+std::set<std::int64_t> ChunkRows(const QByteArray& text, std::int64_t chunk) {
+    std::set<std::int64_t> rows;
+    for (std::int64_t at = chunk; at < text.size(); at += chunk) {
+        std::int64_t start = at;
+        for (int step = 0; step < 3 && start < text.size() && (text[start] & 0xC0) == 0x80; ++step) {
+            ++start;
+        }
+        while (text.mid(start, 2) == "\xcc\x81"_ba) {
+            start += 2;
+        }
+        if (start < text.size() && !IsLineEnd(text[start]) && !IsLineEnd(text[start - 1])) {
+            rows.insert(start);
+        }
+    }
+    return rows;
+}
+
+// The planner in its plainest form: one character after another in doubles, a row started where
+// the next character would pass the width or the bytes' bound, and at every one of `rows`.
+Starts PlainPlan(const QByteArray& text, double width, std::int64_t longest, const Measure& measure,
+                 const std::set<std::int64_t>& rows) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
+    Starts plan;
+    double x = 0;
+    bool empty = true;
+    std::int64_t rowStart = 0;
+    for (std::int64_t i = 0; i < text.size();) {
+        if (IsLineEnd(text[i])) {
+            x = 0;
+            empty = true;
+            rowStart = ++i;
+            continue;
+        }
+        if (rows.count(i) != 0) {
+            plan.push_back(i);
+            rowStart = i;
+            x = 0;
+            empty = true;
+        }
+        int length = 1;
+        const char32_t c = DecodeOne(bytes + i, text.size() - i, length);
+        const bool tab = c == U'\t';
+        const double own = tab ? kTab : measure(c);
+        const double next = tab ? (std::floor(x / kTab) + 1) * kTab : x + own;
+        if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
+            plan.push_back(i);
+            rowStart = i;
+            x = own;
+        } else {
+            x = next;
+        }
+        empty = false;
+        i += length;
+    }
+    return plan;
+}
 
 long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
     return ScintillaOf(edit).SendScintilla(msg, static_cast<unsigned long>(w), l);
@@ -37,6 +145,9 @@ private slots:
     void plan();
     void planOfLines_data();
     void planOfLines();
+    void asThePlainPlanner_data();
+    void asThePlainPlanner();
+    void onAnyNumberOfThreads();
     void rowsAsThePaneShowsThem_data();
     void rowsAsThePaneShowsThem();
 };
@@ -83,6 +194,86 @@ void TestDisplayRows::planOfLines() {
     QCOMPARE(planner.Plan(text.constData(), text.size(), 3.0, 4), breaks);
 }
 
+// The fast planner (runs of ASCII in one step, widths in fixed point, chunks on threads) against
+// the plain one, over every width, bound and chunk size below, with ASCII of one width and of two.
+void TestDisplayRows::asThePlainPlanner_data() {
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray alphabet = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 Wi"_ba;
+    QTest::newRow("ASCII runs crossing the row end") << alphabet.repeated(5);
+    QTest::newRow("tabs") << "a\tbc\t\tdefgh\tij\tklmnopq\t\t\tr\tstuvwx"_ba.repeated(3);
+    QTest::newRow("combining marks")
+        << u"e\u0301\u0301abc\u0301日\u0301\u200B\u0301\u0301\u0301x"_s.toUtf8().repeated(6);
+    QTest::newRow("bytes that are not UTF-8")
+        << "a\xff\xfe\xe3\x81z\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80\xe0\x80\x80\x80\x80\x80\x80\x80q\xf0\x9f"_ba
+               .repeated(4);
+    QTest::newRow("CR LF, lone CR and LF, empty lines")
+        << "abc\r\ndefghijklmnop\rlm\n\n\r\n\rqrstuvwxyzabcdefg\r\n"_ba.repeated(4);
+    QTest::newRow("control characters and emoji")
+        << u"\x01\x02abc\x1F\x7F\U0001F600\U0001F600de\x08fgh\U0001F600"_s.toUtf8().repeated(8);
+    QTest::newRow("a long line across chunks")
+        << u"日本語の文章と　全角スペース、そしてASCII text with spaces\tand a tab 0123456789.."_s.toUtf8()
+               .repeated(40);
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestDisplayRows::asThePlainPlanner() {
+    QFETCH(QByteArray, text);
+    for (const Measure& measure : {Measure(EvenWidths), Measure(UnevenWidths)}) {
+        RowPlanner planner(measure, kTab);
+        for (const double width : {0.0, 1.0, 2.5, 7.0, 40.0, 1e6}) {
+            for (const std::int64_t longest : {std::int64_t{3}, std::int64_t{2048}}) {
+                for (const std::int64_t chunk :
+                     {std::int64_t{7}, std::int64_t{64}, RowPlanner::Pieces{}.chunkBytes}) {
+                    const Starts expected = PlainPlan(text, width, longest, measure, ChunkRows(text, chunk));
+                    const Starts planned = planner.Plan(text.constData(), text.size(), width, longest,
+                                                        RowPlanner::Pieces{chunk, 3});
+                    QVERIFY2(
+                        planned == expected,
+                        qPrintable(u"width %1, rows of %2 bytes, chunks of %3"_s.arg(width).arg(longest).arg(
+                            chunk)));
+                }
+            }
+        }
+    }
+}
+
+// The same breaks in one piece as in many, and the widths measured on the calling thread alone,
+// each once, however many threads plan.
+void TestDisplayRows::onAnyNumberOfThreads() {
+    QByteArray text;
+    for (int line = 0; line < 2000; ++line) {
+        text += u"日本語\U0001F600 ASCII text\tand a tab \u0301é"_s.toUtf8().repeated(line % 37) +
+                (line % 3 == 0 ? "\r\n"_ba : "\n"_ba);
+    }
+    // Characters first met far from the text's start, planned again once measured.
+    text +=
+        u"ΩΩΩΩ\U0001F680\U0001F680ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"_s.toUtf8().repeated(
+            30);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::map<char32_t, int> measured;
+    bool elsewhere = false;
+    RowPlanner planner(
+        [&](char32_t c) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            ++measured[c];
+            return EvenWidths(c);
+        },
+        kTab);
+    const Starts alone = planner.Plan(text.constData(), text.size(), 80.0, 2048, RowPlanner::Pieces{4096, 1});
+    for (const int threads : {2, 5, 8}) {
+        RowPlanner fresh(EvenWidths, kTab);
+        QCOMPARE(fresh.Plan(text.constData(), text.size(), 80.0, 2048, RowPlanner::Pieces{4096, threads}),
+                 alone);
+    }
+    QCOMPARE(planner.Plan(text.constData(), text.size(), 80.0, 2048, RowPlanner::Pieces{4096, 8}), alone);
+    QCOMPARE(alone, PlainPlan(text, 80.0, 2048, EvenWidths, ChunkRows(text, 4096)));
+    QVERIFY(!elsewhere);
+    for (const auto& [c, times] : measured) {
+        QVERIFY2(times == 1, qPrintable(u"U+%1 measured %2 times"_s.arg(std::uint32_t(c), 4, 16).arg(times)));
+    }
+    QVERIFY(alone.size() > 2000);
+}
+
 void TestDisplayRows::rowsAsThePaneShowsThem_data() {
     // Pixels a row may be off: none on the font's grid of cells; a character from a fallback font
     // is drawn a fraction of a pixel wider or narrower than it measures alone, which adds up over a
@@ -95,6 +286,14 @@ void TestDisplayRows::rowsAsThePaneShowsThem_data() {
     QTest::newRow("mixed with tabs") << false << many(u"Trindle ab\tcd　日本語テキスト ｶﾅ\txyz"_s);
     QTest::newRow("from fallback fonts") << true << many(u"αβγ Жизнь é… ※"_s);
     QTest::newRow("combining marks and emoji") << true << many(u"e\u0301a\u0308 \U0001F600日本"_s);
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c) {
+        if (c != u'\t' && c != u'\r' && c != u'\n') {
+            controls += QChar(c) + u"a"_s;
+        }
+    }
+    controls += u"\x7F日\uFEFFa\u0080\u0085\u0099\u009C\u2028b\u2029\uFFFE"_s;
+    QTest::newRow("control characters and U+FEFF") << true << many(controls);
 }
 
 void TestDisplayRows::rowsAsThePaneShowsThem() {
@@ -104,10 +303,11 @@ void TestDisplayRows::rowsAsThePaneShowsThem() {
     pane.resize(569, 201);
     pane.show();
     QApplication::processEvents();
-    // The pane's font, measured apart from Scintilla (whose own measure of a text is in whole pixels).
+    // The pane's fonts, measured apart from Scintilla (whose own measure of a text is in whole pixels).
+    const PaneWidths widths(ScintillaOf(pane));
     const QFontMetricsF metrics(ScintillaOf(pane).font());
-    const double tab = 8 * metrics.horizontalAdvance(u' ');
-    RowPlanner planner([&](char32_t c) { return metrics.horizontalAdvance(QString::fromUcs4(&c, 1)); }, tab);
+    const double tab = widths.Tab();
+    RowPlanner planner = widths.Planner();
     // A row leaves one cell for its end's mark.
     const long cell = long(metrics.horizontalAdvance(u'a'));
     const long width = ScintillaOf(pane).viewport()->width() - XOf(pane, 0) - cell;

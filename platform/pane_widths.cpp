@@ -1,0 +1,71 @@
+#include "platform/pane_widths.h"
+
+#include "platform/exact_text_marks.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <array>
+
+namespace trindle::platform {
+namespace {
+
+// The margin Scintilla draws round a blob's text.
+constexpr double kBlobMargin = 3;
+
+// The control characters' mnemonics, as Scintilla names them.
+constexpr std::array<const char*, 0x20> kC0 = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
+};
+constexpr std::array<const char*, 0x20> kC1 = {
+    "PAD", "HOP", "BPH", "NBH",  "IND", "NEL", "SSA", "ESA", "HTS", "HTJ", "VTS",
+    "PLD", "PLU", "RI",  "SS2",  "SS3", "DCS", "PU1", "PU2", "STS", "CCH", "MW",
+    "SPA", "EPA", "SOS", "SGCI", "SCI", "CSI", "ST",  "OSC", "PM",  "APC",
+};
+
+bool IsNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+
+QFont NamesFont(const QFont& text) {
+    QFont names(QString::fromLatin1(MarkPainter::kMnemonicFamily));
+    names.setPointSizeF(text.pointSizeF());
+    return names;
+}
+
+} // namespace
+
+PaneWidths::PaneWidths(const QsciScintilla& pane)
+    : text_(pane.font()), names_(NamesFont(pane.font())),
+      tab_(pane.tabWidth() * text_.horizontalAdvance(QLatin1Char(' '))) {}
+
+double PaneWidths::Blob(const QString& text) const { return names_.horizontalAdvance(text) + kBlobMargin; }
+
+double PaneWidths::Of(char32_t c) const {
+    if (c < 0x20) {
+        return Blob(QString::fromLatin1(kC0[c]));
+    }
+    if (c >= 0x80 && c < 0xA0) {
+        return Blob(QString::fromLatin1(kC1[c - 0x80]));
+    }
+    if (c == 0x2028 || c == 0x2029) {
+        return Blob(c == 0x2028 ? QStringLiteral("LS") : QStringLiteral("PS"));
+    }
+    if (c == 0xFEFF) {
+        return Blob(QString::fromLatin1(MarkPainter::kByteOrderMarkMnemonic));
+    }
+    const QString one = QString::fromUcs4(&c, 1);
+    if (IsNoncharacter(c)) {
+        double width = 0;
+        for (const char byte : one.toUtf8()) {
+            const auto value = static_cast<unsigned char>(byte);
+            width += Blob(QLatin1Char('x') + QString::number(value, 16).toUpper());
+        }
+        return width;
+    }
+    return text_.horizontalAdvance(one);
+}
+
+RowPlanner PaneWidths::Planner() const {
+    return RowPlanner([widths = *this](char32_t c) { return widths.Of(c); }, tab_);
+}
+
+} // namespace trindle::platform
