@@ -119,9 +119,16 @@ bool IsJoinedToTheOneBefore(char32_t c) {
                        [c](const Range& range) { return c >= range.first && c <= range.last; });
 }
 
-// Where a chunk starting near `at` starts: at a character's start, and not before a character drawn
+// Where a chunk starting near `at` starts: after a line end close after it, so that a line that fits
+// its row is never cut by a chunk; else at a character's start, and not before a character drawn
 // with the one before it (past a few of them at most, so that a chunk stays about its size).
 std::int64_t ChunkStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
+    const std::int64_t reach = std::min(size, at + RowPlanner::kLineEndReach);
+    for (std::int64_t i = at; i < reach; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            return i + 1;
+        }
+    }
     at = CharacterStart(bytes, size, at);
     for (int step = 0; step < 8 && at < size && bytes[at] >= 0x80; ++step) {
         int length = 1;

@@ -30,6 +30,9 @@ public:
 
     // How Plan shares a text out among threads. The breaks depend on `chunkBytes` and never on
     // `threads`.
+    // A chunk starts after a line end that lies this close after its place, rather than inside a
+    // line.
+    static constexpr std::int64_t kLineEndReach = 4096;
     struct Pieces {
         // A row starts at each multiple of this inside a line, moved forward to a character's start
         // and past combining marks.
@@ -42,7 +45,7 @@ public:
 
     // The width of `c`, measured on its first use.
     double WidthOf(char32_t c);
-    double TabWidth() const { return tabWidth_; }
+    double TabWidth() const { return double(tabUnits_) / 1024; }
 
     // Offsets in `size` bytes of UTF-8 of one line (no line end in them) at which a row after the
     // first starts: each row is at most `width` pixels wide and holds every character that fits,

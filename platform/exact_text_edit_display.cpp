@@ -3,6 +3,7 @@
 #include "platform/exact_text_view.h"
 
 #include "platform/japanese_font.h"
+#include "platform/pane_widths.h"
 
 #include <QColor>
 #include <QEvent>
@@ -53,13 +54,10 @@ void ExactTextView::SetUpDisplay() {
     LeaveSelectionToMarks();
 }
 
-// Rows are planned from the font's widths of single characters, which is how Scintilla places them in
-// this pane (see display_rows.h); a tab stop is every eight cells.
+// Rows are planned from the widths the pane draws single characters at, which is how Scintilla
+// places them in this pane (display_rows.h, pane_widths.h).
 void ExactTextView::WrapAtWidth() {
-    const QFontMetricsF metrics(font());
-    rows_ = std::make_unique<RowPlanner>(
-        [metrics](char32_t c) { return metrics.horizontalAdvance(QString::fromUcs4(&c, 1)); },
-        8 * metrics.horizontalAdvance(u' '));
+    rows_ = std::make_unique<RowPlanner>(PaneWidths(*this).Planner());
     // No line is wider than the view: nothing to scroll sideways.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FitRowsToWidth();

@@ -72,6 +72,11 @@ char32_t DecodeOne(const unsigned char* p, std::int64_t left, int& length) {
 std::set<std::int64_t> ChunkRows(const QByteArray& text, std::int64_t chunk) {
     std::set<std::int64_t> rows;
     for (std::int64_t at = chunk; at < text.size(); at += chunk) {
+        // A line end close after it starts the chunk instead.
+        const QByteArray reach = text.mid(at, RowPlanner::kLineEndReach);
+        if (reach.contains('\r') || reach.contains('\n')) {
+            continue;
+        }
         std::int64_t start = at;
         for (int step = 0; step < 3 && start < text.size() && (text[start] & 0xC0) == 0x80; ++step) {
             ++start;
