@@ -64,22 +64,28 @@ QByteArray DisplayBreaks::Shown(QByteArray utf8, std::vector<std::int64_t>& brea
     return WithBreaks(std::move(utf8), breaks);
 }
 
+// The breaks go in within the text's own buffer, grown in place where the allocator can (a large
+// block is remapped, not copied), each piece moved once from the back: no second copy of a text of
+// many megabytes.
 QByteArray DisplayBreaks::WithBreaks(QByteArray utf8, std::vector<std::int64_t>& breaks) {
     if (breaks.empty()) {
         return utf8;
     }
-    QByteArray shown(utf8.size() + static_cast<qsizetype>(breaks.size()), Qt::Uninitialized);
-    std::int64_t from = 0;
-    char* out = shown.data();
-    for (std::size_t k = 0; k < breaks.size(); ++k) {
-        std::memcpy(out, utf8.constData() + from, static_cast<std::size_t>(breaks[k] - from));
-        out += breaks[k] - from;
-        *out++ = '\n';
-        from = breaks[k];
-        breaks[k] += static_cast<std::int64_t>(k);
+    const std::int64_t size = utf8.size();
+    const auto count = static_cast<std::int64_t>(breaks.size());
+    utf8.resize(size + count);
+    char* data = utf8.data();
+    std::int64_t end = size;
+    for (std::int64_t k = count - 1; k >= 0; --k) {
+        const std::int64_t from = breaks[static_cast<std::size_t>(k)];
+        std::memmove(data + from + k + 1, data + from, static_cast<std::size_t>(end - from));
+        data[from + k] = '\n';
+        end = from;
     }
-    std::memcpy(out, utf8.constData() + from, static_cast<std::size_t>(utf8.size() - from));
-    return shown;
+    for (std::int64_t k = 0; k < count; ++k) {
+        breaks[static_cast<std::size_t>(k)] += k;
+    }
+    return utf8;
 }
 
 bool DisplayBreaks::IsBreak(std::int64_t pos) const {
