@@ -12,6 +12,8 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace trindle::platform {
@@ -88,33 +90,49 @@ std::int64_t ExactDocument::DocPosOfUnits(std::int64_t units, bool roundUp) cons
     }
 }
 
-QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
+std::int64_t ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
     const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
                                                           static_cast<std::uintptr_t>(from),
                                                           static_cast<std::intptr_t>(to - from)));
-    const std::int64_t breaks = breaks_.Within(from, to);
-    if (breaks == 0) {
-        return QByteArray::fromRawData(bytes, to - from);
-    }
-    QByteArray out;
-    out.reserve(to - from - breaks);
     const auto& at = breaks_.Positions();
+    char* const start = out;
     std::int64_t pos = from;
     for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
-        out.append(bytes + (pos - from), *it - pos);
+        std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
+        out += *it - pos;
         pos = *it + 1;
     }
-    out.append(bytes + (pos - from), to - pos);
+    std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
+    out += to - pos;
+    return out - start;
+}
+
+QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
+    const std::int64_t breaks = breaks_.Within(from, to);
+    if (breaks == 0) {
+        return QByteArray::fromRawData(
+            reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                              static_cast<std::uintptr_t>(from),
+                                              static_cast<std::intptr_t>(to - from))),
+            to - from);
+    }
+    QByteArray out(to - from - breaks, Qt::Uninitialized);
+    CopyWithoutBreaks(from, to, out.data());
     return out;
 }
 
 QString ExactDocument::Text() const {
     const long length = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (breaks_.Empty()) {
+        const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
         return DecodeUtf8(QByteArrayView(bytes, length));
     }
-    return DecodeUtf8(TextBytes(0, length));
+    // The text without its breaks goes through a block of its own, which for a large text is a
+    // mapping in huge pages (huge_page_blocks.h), where a byte array would take its pages one by one.
+    const std::int64_t size = length - breaks_.Count();
+    const std::unique_ptr<char[]> text(new char[static_cast<std::size_t>(size)]);
+    CopyWithoutBreaks(0, length, text.get());
+    return DecodeUtf8(QByteArrayView(text.get(), size));
 }
 
 std::int64_t ExactDocument::TextLength() const {
@@ -293,7 +311,8 @@ void ExactDocument::PlanStore(QStringView text, PlannedStore& plan) const {
         // a copy of the text with its breaks, and for each break (taken as one in eight bytes) a byte
         // and a line (17 bytes at the peak).
         if (LinesMayWrap(pieces->LongestLineUnits())) {
-            plan.peak += static_cast<std::size_t>(pieces->Bytes() + 17 * (plan.keepUndo ? 2 : 1) * pieces->Bytes() / 8);
+            plan.peak += static_cast<std::size_t>(pieces->Bytes() +
+                                                  17 * (plan.keepUndo ? 2 : 1) * pieces->Bytes() / 8);
         }
     } else {
         ConvertForStore(text, plan);

@@ -70,10 +70,12 @@ void ExactTextView::FitRowsToWidth() {
     // The width the text has with the vertical scroll bar shown, whether it is shown now or not, less
     // the left margin and a cell for the row's mark and one a row of characters from fallback fonts
     // may run over by.
-    const int scrollBar =
-        verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int scrollBar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                              ? 0
+                              : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const double cell = QFontMetricsF(font()).horizontalAdvance(u'a');
-    const double width = double(contentsRect().width() - scrollBar) - double(Sci(SCI_GETMARGINLEFT)) - 2 * cell;
+    const double width =
+        double(contentsRect().width() - scrollBar) - double(Sci(SCI_GETMARGINLEFT)) - 2 * cell;
     document_.WrapRows(rows_.get(), std::max(width, 2 * cell));
 }
 
