@@ -28,8 +28,16 @@ ExactTextEdit::~ExactTextEdit() { delete view_; }
 QString ExactTextEdit::Text() const { return view_->Text(); }
 qint32 ExactTextEdit::TextLength() const { return view_->TextLength(); }
 qint32 ExactTextEdit::CountChars() const { return view_->CountChars(); }
-void ExactTextEdit::StoreText(QStringView text) { view_->StoreText(text); }
-void ExactTextEdit::StoreUtf8(const ValidUtf8& text) { view_->StoreUtf8(text); }
+void ExactTextEdit::StoreText(QStringView text) {
+    view_->StoreText(text);
+    NoteWellFormed();
+}
+
+void ExactTextEdit::StoreUtf8(const ValidUtf8& text) {
+    view_->StoreUtf8(text);
+    NoteWellFormed();
+}
+
 void ExactTextEdit::MarkRevertPoint() { view_->MarkRevertPoint(); }
 bool ExactTextEdit::RevertToMark() { return view_->RevertToMark(); }
 qint32 ExactTextEdit::SelStart() const { return view_->SelStart(); }
