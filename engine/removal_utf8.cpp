@@ -44,12 +44,14 @@ std::optional<Targets> Compile(std::span<const QString> targets) {
         return std::nullopt;
     Targets t;
     for (const QString& target : targets) {
-        const bool ascii = std::all_of(target.begin(), target.end(), [](QChar c) { return c.unicode() < 0x80; });
+        const bool ascii =
+            std::all_of(target.begin(), target.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (target.size() == 2 && ascii && target[0] != target[1]) {
             if (targets.size() != 1)
                 return std::nullopt;
             t.pair = true;
-            t.seq = {static_cast<unsigned char>(target[0].unicode()), static_cast<unsigned char>(target[1].unicode())};
+            t.seq = {static_cast<unsigned char>(target[0].unicode()),
+                     static_cast<unsigned char>(target[1].unicode())};
             t.seqLength = 2;
             t.seqUnits = 2;
             continue;
@@ -68,8 +70,9 @@ std::optional<Targets> Compile(std::span<const QString> targets) {
             continue;
         }
         const bool same = t.seqLength == utf8.size() &&
-                          std::equal(utf8.begin(), utf8.end(), t.seq.begin(),
-                                     [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+                          std::equal(utf8.begin(), utf8.end(), t.seq.begin(), [](char a, unsigned char b) {
+                              return static_cast<unsigned char>(a) == b;
+                          });
         if (t.seqLength != 0 && !same)
             return std::nullopt;
         std::copy(utf8.begin(), utf8.end(), t.seq.begin());
@@ -130,8 +133,9 @@ bool UseVectorPass() {
 TRINDLE_AVX2 inline void Pack16(__m128i x, std::uint32_t keep, char* out, std::int64_t& j) {
     const std::uint32_t low = keep & 0xFF;
     const std::uint32_t high = (keep >> 8) & 0xFF;
-    const __m128i indices = _mm_set_epi64x(static_cast<long long>(packTable.shuffle[high] + 0x0808080808080808ULL),
-                                           static_cast<long long>(packTable.shuffle[low]));
+    const __m128i indices =
+        _mm_set_epi64x(static_cast<long long>(packTable.shuffle[high] + 0x0808080808080808ULL),
+                       static_cast<long long>(packTable.shuffle[low]));
     const __m128i packed = _mm_shuffle_epi8(x, indices);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), packed);
     j += _mm_popcnt_u32(low);
@@ -149,7 +153,8 @@ TRINDLE_AVX2 void VectorPass(const Targets& t, const Utf8Text& text, std::int64_
     const std::int64_t* skipsEnd = text.skips.data() + text.skips.size();
     __m256i singles[4];
     for (int k = 0; k < 4; ++k)
-        singles[k] = _mm256_set1_epi8(static_cast<char>(t.singles[static_cast<std::size_t>(std::min(k, std::max(t.singleCount - 1, 0)))]));
+        singles[k] = _mm256_set1_epi8(static_cast<char>(
+            t.singles[static_cast<std::size_t>(std::min(k, std::max(t.singleCount - 1, 0)))]));
     const __m256i q0 = _mm256_set1_epi8(static_cast<char>(t.seq[0]));
     const __m256i q1 = _mm256_set1_epi8(static_cast<char>(t.seq[1]));
     const __m256i q2 = _mm256_set1_epi8(static_cast<char>(t.seq[2]));
@@ -178,9 +183,11 @@ TRINDLE_AVX2 void VectorPass(const Targets& t, const Utf8Text& text, std::int64_
         if constexpr (L >= 2) {
             __m256i m = _mm256_and_si256(_mm256_cmpeq_epi8(v0, q0), _mm256_cmpeq_epi8(v1, q1));
             if constexpr (L >= 3)
-                m = _mm256_and_si256(m, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2)), q2));
+                m = _mm256_and_si256(
+                    m, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2)), q2));
             if constexpr (L >= 4)
-                m = _mm256_and_si256(m, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 3)), q3));
+                m = _mm256_and_si256(
+                    m, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 3)), q3));
             starts = static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
         }
         std::uint32_t skipped = 0;
@@ -318,8 +325,9 @@ std::vector<std::int64_t> Cuts(const Targets& t, const Utf8Text& text, int piece
 
 // A CR directly before a skip: the pair or the CR LF test could span the skip.
 bool CrBeforeSkip(const Utf8Text& text, unsigned char first) {
-    return std::any_of(text.skips.begin(), text.skips.end(),
-                       [&](std::int64_t s) { return s > 0 && static_cast<unsigned char>(text.bytes[s - 1]) == first; });
+    return std::any_of(text.skips.begin(), text.skips.end(), [&](std::int64_t s) {
+        return s > 0 && static_cast<unsigned char>(text.bytes[s - 1]) == first;
+    });
 }
 
 struct Counted {
@@ -362,8 +370,10 @@ QByteArray Write(const Targets& t, const Utf8Text& text, const Counted& c) {
 }
 
 bool SameTargets(const std::vector<QString>& a, const std::vector<QString>& b) {
-    return std::all_of(a.begin(), a.end(), [&](const QString& s) { return std::find(b.begin(), b.end(), s) != b.end(); }) &&
-           std::all_of(b.begin(), b.end(), [&](const QString& s) { return std::find(a.begin(), a.end(), s) != a.end(); });
+    return std::all_of(a.begin(), a.end(),
+                       [&](const QString& s) { return std::find(b.begin(), b.end(), s) != b.end(); }) &&
+           std::all_of(b.begin(), b.end(),
+                       [&](const QString& s) { return std::find(a.begin(), a.end(), s) != a.end(); });
 }
 
 } // namespace

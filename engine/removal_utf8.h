@@ -24,8 +24,8 @@ struct Utf8Text {
 };
 
 struct Utf8Removal {
-    QByteArray bytes;                // the result's UTF-8, skips left out
-    std::int64_t removedUnits = 0;   // UTF-16 units of the text that the removal took out
+    QByteArray bytes;              // the result's UTF-8, skips left out
+    std::int64_t removedUnits = 0; // UTF-16 units of the text that the removal took out
 };
 
 struct Utf8RecipeOutcome {

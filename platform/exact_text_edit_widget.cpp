@@ -5,6 +5,7 @@
 #include "platform/exact_text_view.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QResizeEvent>
 
 namespace trindle::platform {
@@ -28,14 +29,22 @@ ExactTextEdit::~ExactTextEdit() { delete view_; }
 QString ExactTextEdit::Text() const { return view_->Text(); }
 qint32 ExactTextEdit::TextLength() const { return view_->TextLength(); }
 qint32 ExactTextEdit::CountChars() const { return view_->CountChars(); }
+// A change handler may delete the widget (a dialog that closes on a change), so the note is made only
+// when the widget is still there.
 void ExactTextEdit::StoreText(QStringView text) {
+    const QPointer<ExactTextEdit> self(this);
     view_->StoreText(text);
-    NoteWellFormed();
+    if (self) {
+        NoteWellFormed();
+    }
 }
 
 void ExactTextEdit::StoreUtf8(const ValidUtf8& text) {
+    const QPointer<ExactTextEdit> self(this);
     view_->StoreUtf8(text);
-    NoteWellFormed();
+    if (self) {
+        NoteWellFormed();
+    }
 }
 
 void ExactTextEdit::MarkRevertPoint() { view_->MarkRevertPoint(); }

@@ -23,7 +23,7 @@ class QPushButton;
 namespace trindle::engine {
 enum class CleanupCommand;
 struct RemovalRecipe;
-}
+} // namespace trindle::engine
 
 namespace trindle::files {
 class FileCommands;

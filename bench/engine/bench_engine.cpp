@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstring>
+#include <map>
 #include <vector>
 
 using namespace trindle::engine;
@@ -241,9 +241,12 @@ void registerAll() {
     for (int every : {0, 150}) {
         const std::string breaks = every == 0 ? "/no-breaks" : "/breaks-every-150";
         const std::pair<const char*, CleanupCommand> commands[] = {
-            {"RemoveSpaces", CleanupCommand::RemoveSpaces},         {"RemoveCrLf", CleanupCommand::RemoveCrLf},
-            {"RemoveCr", CleanupCommand::RemoveCr},                 {"RemoveLf", CleanupCommand::RemoveLf},
-            {"RemoveBackspaces", CleanupCommand::RemoveBackspaces}, {"RemoveTabs", CleanupCommand::RemoveTabs}};
+            {"RemoveSpaces", CleanupCommand::RemoveSpaces},
+            {"RemoveCrLf", CleanupCommand::RemoveCrLf},
+            {"RemoveCr", CleanupCommand::RemoveCr},
+            {"RemoveLf", CleanupCommand::RemoveLf},
+            {"RemoveBackspaces", CleanupCommand::RemoveBackspaces},
+            {"RemoveTabs", CleanupCommand::RemoveTabs}};
         for (const auto& [name, command] : commands) {
             const std::string full = std::string("RecipeUtf8/") + name + breaks;
             add(full.c_str(), [command, every](benchmark::State& s) { RecipeUtf8(s, command, every); });

@@ -43,8 +43,8 @@ Skipped WithSkips(const QByteArray& utf8, int every, bool afterCr = false) {
     return out;
 }
 
-const CleanupCommand kCommands[] = {CleanupCommand::RemoveSpaces, CleanupCommand::RemoveCrLf,
-                                    CleanupCommand::RemoveCr,     CleanupCommand::RemoveLf,
+const CleanupCommand kCommands[] = {CleanupCommand::RemoveSpaces,     CleanupCommand::RemoveCrLf,
+                                    CleanupCommand::RemoveCr,         CleanupCommand::RemoveLf,
                                     CleanupCommand::RemoveBackspaces, CleanupCommand::RemoveTabs};
 
 // Both ways on `text`, with the question answered `answer`; `done` says whether the bytes' way must
@@ -134,7 +134,8 @@ void TestRemovalUtf8::crBeforeSkip() {
     const QString text = u"a\r\nb\rc d\r\n"_s;
     const Skipped skipped = WithSkips(text.toUtf8(), 1, true);
     Compare(text, skipped, true, false);
-    for (CleanupCommand command : {CleanupCommand::RemoveCrLf, CleanupCommand::RemoveCr, CleanupCommand::RemoveLf})
+    for (CleanupCommand command :
+         {CleanupCommand::RemoveCrLf, CleanupCommand::RemoveCr, CleanupCommand::RemoveLf})
         QVERIFY(!EvaluateRecipeUtf8(RecipeFor(command), skipped.Text(), {}).done);
     for (CleanupCommand command : {CleanupCommand::RemoveSpaces, CleanupCommand::RemoveTabs})
         QVERIFY(EvaluateRecipeUtf8(RecipeFor(command), skipped.Text(), {}).done);
@@ -151,8 +152,10 @@ void TestRemovalUtf8::largeInPieces_data() {
 void TestRemovalUtf8::largeInPieces() {
     QFETCH(bool, scalar);
     detail::UseScalarKernels(scalar);
-    const QByteArray base = Long(u"日本語のテキスト text\t12\r\n全角　空白 and\rlone\ncr\bx 😀"_s, 2'100'000).toUtf8();
-    const QByteArray hard[] = {"\r\n", "\xE3\x80\x80", "\xF0\x9F\x98\x80", " ", "\r", "\n", "\b\t", "\xE3\x80\x81"};
+    const QByteArray base =
+        Long(u"日本語のテキスト text\t12\r\n全角　空白 and\rlone\ncr\bx 😀"_s, 2'100'000).toUtf8();
+    const QByteArray hard[] = {"\r\n", "\xE3\x80\x80", "\xF0\x9F\x98\x80", " ", "\r",
+                               "\n",   "\b\t",         "\xE3\x80\x81"};
     const auto charStart = [](const QByteArray& b, qsizetype at) {
         while ((static_cast<unsigned char>(b[at]) & 0xC0) == 0x80)
             ++at;
@@ -193,10 +196,13 @@ void TestRemovalUtf8::largeInPieces() {
                 std::vector<QStringView> targets(recipe.targets.begin(), recipe.targets.end());
                 const QString expected = RemoveChars(text, targets);
                 for (int n : {1, pieces}) {
-                    const std::optional<Utf8Removal> got = detail::RemoveUtf8InPieces(recipe.targets, skipped.Text(), n);
+                    const std::optional<Utf8Removal> got =
+                        detail::RemoveUtf8InPieces(recipe.targets, skipped.Text(), n);
                     QVERIFY(got.has_value());
-                    QVERIFY2(got->bytes == expected.toUtf8(),
-                             qPrintable(u"command %1, %2 pieces, skips every %3"_s.arg(int(command)).arg(n).arg(every)));
+                    QVERIFY2(
+                        got->bytes == expected.toUtf8(),
+                        qPrintable(
+                            u"command %1, %2 pieces, skips every %3"_s.arg(int(command)).arg(n).arg(every)));
                     QCOMPARE(got->removedUnits, text.size() - expected.size());
                 }
             }

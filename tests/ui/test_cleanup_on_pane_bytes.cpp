@@ -27,9 +27,10 @@ struct Command {
     engine::CleanupCommand command;
 };
 
-const Command kCommands[] = {{1, engine::CleanupCommand::RemoveSpaces},      {2, engine::CleanupCommand::RemoveCrLf},
-                             {13, engine::CleanupCommand::RemoveCr},         {14, engine::CleanupCommand::RemoveLf},
-                             {15, engine::CleanupCommand::RemoveBackspaces}, {16, engine::CleanupCommand::RemoveTabs}};
+const Command kCommands[] = {
+    {1, engine::CleanupCommand::RemoveSpaces},      {2, engine::CleanupCommand::RemoveCrLf},
+    {13, engine::CleanupCommand::RemoveCr},         {14, engine::CleanupCommand::RemoveLf},
+    {15, engine::CleanupCommand::RemoveBackspaces}, {16, engine::CleanupCommand::RemoveTabs}};
 
 } // namespace
 
@@ -49,12 +50,16 @@ void TestCleanupOnPaneBytes::sameAsTheTextsUtf16_data() {
     QTest::newRow("every target, the question declined") << mixed << false << "N";
     QTest::newRow("nothing to remove") << u"日本語"_s << false << "Y";
     QTest::newRow("line ends only") << u"\r\r\n\n\r\n\n\r"_s << false << "Y";
-    QTest::newRow("full-width spaces, backspaces, tabs") << u"\u3000\u3000 \b\t\u3001\u3000\b"_s << false << "Y";
+    QTest::newRow("full-width spaces, backspaces, tabs")
+        << u"\u3000\u3000 \b\t\u3001\u3000\b"_s << false << "Y";
     QTest::newRow("emoji") << u"😀 👨\u200D👩\u200D👧\u3000🇯🇵\t"_s << false << "Y";
     QTest::newRow("long lines (display breaks)")
-        << Long(u"長い行 long　line\t\b😀"_s, 6000) + u"\r\n"_s + Long(mixed, 3000) + Long(u"x "_s, 5000) << false << "Y";
-    QTest::newRow("long line edited after its store") << Long(u"長い行 long　line\t\b"_s, 9000) << true << "Y";
-    QTest::newRow("lone surrogate") << u"a "_s + QChar(0xD800) + u"\u3000b\r\n"_s + QChar(0xDC00) << false << "Y";
+        << Long(u"長い行 long　line\t\b😀"_s, 6000) + u"\r\n"_s + Long(mixed, 3000) + Long(u"x "_s, 5000)
+        << false << "Y";
+    QTest::newRow("long line edited after its store")
+        << Long(u"長い行 long　line\t\b"_s, 9000) << true << "Y";
+    QTest::newRow("lone surrogate") << u"a "_s + QChar(0xD800) + u"\u3000b\r\n"_s + QChar(0xDC00) << false
+                                    << "Y";
 }
 
 void TestCleanupOnPaneBytes::sameAsTheTextsUtf16() {
