@@ -27,8 +27,9 @@ public:
     // The text's UTF-16 units, breaks left out.
     std::int64_t Units() const { return units_; }
 
-    // `bytes`, which must be these bytes with the breaks and whole characters of `removedUnits`
-    // UTF-16 units taken out, as the well-formed UTF-8 they then are.
+    // `bytes`, which must be made of these bytes' characters, whole, with the breaks and characters
+    // of `removedUnits` UTF-16 units taken out (or none, in another order), as the well-formed UTF-8
+    // they then are.
     ValidUtf8 Less(QByteArray bytes, std::int64_t removedUnits) const {
         return ValidUtf8(std::move(bytes), units_ - removedUnits);
     }

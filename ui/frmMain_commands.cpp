@@ -2,6 +2,7 @@
 #include "ui/frmMain.h"
 
 #include "engine/removal_utf8.h"
+#include "engine/reverse_utf8.h"
 #include "engine/text_engine.h"
 #include "platform/program_closing.h"
 #include "platform/valid_utf8.h"
@@ -163,6 +164,20 @@ void frmMain::Command12Click() {
         return;
     BusyScope busy(state_.Busy);
     std::optional<WaitCursorScope> wait(std::in_place, waitCursor_);
+    // On the upper pane's own bytes where the mirror by character is exact there, as the removals.
+    if (const std::optional<platform::PaneUtf8> upper = text1_->Utf8InPlace()) {
+        engine::Utf8ReverseOutcome outcome =
+            engine::ReverseUtf8({upper->Bytes(), upper->Size(), upper->Breaks()});
+        if (outcome.done && !outcome.result) {
+            wait.reset();
+            messages_.Information(kReverseRefused.toString());
+            return;
+        }
+        if (outcome.done) {
+            text2_->StoreUtf8(upper->Less(std::move(*outcome.result), 0));
+            return;
+        }
+    }
     std::optional<QString> reversed = engine::ReverseText(text1_->Text());
     if (!reversed) {
         wait.reset();

@@ -1,8 +1,8 @@
-// The clean-up commands on the upper pane's own bytes: the lower pane gets exactly what the recipe
-// gives on the upper pane's text read out as UTF-16, the same questions are asked, and the upper
-// text is never read out. Texts with display breaks (long lines, and one edited after its store so
-// that its bytes are checked again), every line end, both spaces, backspaces, tabs, emoji, and a
-// text stored with a lone surrogate.
+// The clean-up commands and reverse on the upper pane's own bytes: the lower pane gets exactly what the
+// recipe gives on the upper pane's text read out as UTF-16, the same questions are asked, and the upper text
+// is never read out. Texts with display breaks (long lines, and one edited after its store so that its bytes
+// are checked again), every line end, both spaces, backspaces, tabs, emoji, and a text stored with a lone
+// surrogate.
 #include "main_window_harness.h"
 
 #include "engine/text_engine.h"
@@ -39,6 +39,8 @@ class TestCleanupOnPaneBytes : public QObject {
 private slots:
     void sameAsTheTextsUtf16_data();
     void sameAsTheTextsUtf16();
+    void reverseSameAsTheTextsUtf16_data();
+    void reverseSameAsTheTextsUtf16();
 };
 
 void TestCleanupOnPaneBytes::sameAsTheTextsUtf16_data() {
@@ -91,6 +93,34 @@ void TestCleanupOnPaneBytes::sameAsTheTextsUtf16() {
         QVERIFY2(h.upper->textReads == 0, qPrintable(where));
         QCOMPARE(h.upper->Text(), upper);
     }
+}
+
+// Reverse takes the bytes' way where every character stands alone and the pane has no display
+// breaks, and the old way otherwise; the result and the refusal are the same either way.
+void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("onBytes");
+    QTest::newRow("mixed") << u"日本語のテキスト text\t12\r\n全角　空白 and\rlone\ncr\bx "_s << true;
+    QTest::newRow("refused") << u"\b\t =&;>%#(+@_~' +=%1;K_\\0t$r!j]-8* \bd=4<@h+_*\tE*>2\\y=~};\b"_s << true;
+    QTest::newRow("lone surrogate") << u"a "_s + QChar(0xD800) + u"\r\nb"_s << true;
+    QTest::newRow("emoji") << u"ab😀\r\nc"_s << false;
+    QTest::newRow("long line (display breaks)") << Long(u"長い行 long　line\t"_s, 6000) << false;
+}
+
+void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16() {
+    QFETCH(QString, text);
+    QFETCH(bool, onBytes);
+    MainWindowHarness h;
+    h.upper->StoreText(text);
+    const QString upper = h.upper->Text();
+    const std::optional<QString> expected = engine::ReverseText(upper);
+    h.upper->textReads = 0;
+
+    h.Click(12);
+
+    QCOMPARE(h.lower->Text(), expected.value_or(QString()));
+    QCOMPARE(h.Shown().size(), expected ? 0 : 1);
+    QCOMPARE(h.upper->textReads == 0, onBytes);
 }
 
 QTEST_MAIN(TestCleanupOnPaneBytes)
