@@ -9,12 +9,16 @@
 // members below are the whole way to the text.
 #pragma once
 
+#include "platform/pane_utf8.h"
+
 #include <QAccessible>
 #include <QString>
 #include <QStringView>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class QMimeData;
 
@@ -35,6 +39,10 @@ public:
     bool IsEmpty() const { return TextLength() == 0; }
     // Units left once every CR LF pair is removed, counted without reading the text out.
     virtual qint32 CountChars() const;
+    // The text's UTF-8 where the widget keeps it, display breaks included, when its bytes are
+    // well-formed (std::nullopt otherwise); valid until the next change. Checking the bytes takes a
+    // pass over them, which is skipped while the text is the one last stored or last checked.
+    virtual std::optional<PaneUtf8> Utf8InPlace() const;
 
     // Replaces the whole text as one undo step; changed() is emitted before this returns. When
     // memory runs out the store throws std::bad_alloc and leaves the widget as it was.
@@ -124,7 +132,14 @@ private:
     // Tests and benchmarks reach the view through it (exact_text_edit_internals.h).
     friend struct ExactTextEditInternals;
 
+    // The text was well-formed UTF-8 when the document had counted this many changes and Scintilla
+    // was at its save point (every store writes well-formed UTF-8).
+    void NoteWellFormed() const;
+    bool KnownWellFormed() const;
+
     ExactTextView* view_;
+    mutable std::uint64_t wellFormedAt_ = 0;
+    mutable bool wellFormedKnown_ = false;
     QAccessible::Role accessibleRole_ = QAccessible::EditableText;
 };
 

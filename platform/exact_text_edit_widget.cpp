@@ -5,6 +5,7 @@
 #include "platform/exact_text_view.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QResizeEvent>
 
 namespace trindle::platform {
@@ -28,8 +29,24 @@ ExactTextEdit::~ExactTextEdit() { delete view_; }
 QString ExactTextEdit::Text() const { return view_->Text(); }
 qint32 ExactTextEdit::TextLength() const { return view_->TextLength(); }
 qint32 ExactTextEdit::CountChars() const { return view_->CountChars(); }
-void ExactTextEdit::StoreText(QStringView text) { view_->StoreText(text); }
-void ExactTextEdit::StoreUtf8(const ValidUtf8& text) { view_->StoreUtf8(text); }
+// A change handler may delete the widget (a dialog that closes on a change), so the note is made only
+// when the widget is still there.
+void ExactTextEdit::StoreText(QStringView text) {
+    const QPointer<ExactTextEdit> self(this);
+    view_->StoreText(text);
+    if (self) {
+        NoteWellFormed();
+    }
+}
+
+void ExactTextEdit::StoreUtf8(const ValidUtf8& text) {
+    const QPointer<ExactTextEdit> self(this);
+    view_->StoreUtf8(text);
+    if (self) {
+        NoteWellFormed();
+    }
+}
+
 void ExactTextEdit::MarkRevertPoint() { view_->MarkRevertPoint(); }
 bool ExactTextEdit::RevertToMark() { return view_->RevertToMark(); }
 qint32 ExactTextEdit::SelStart() const { return view_->SelStart(); }

@@ -30,6 +30,8 @@ public:
     std::int64_t Units() const { return units_; }
 
 private:
+    // A pane's well-formed bytes with whole characters taken out are well-formed too.
+    friend class PaneUtf8;
     ValidUtf8(QByteArray bytes, std::int64_t units) : bytes_(std::move(bytes)), units_(units) {}
 
     QByteArray bytes_;

@@ -22,7 +22,8 @@ class QPushButton;
 
 namespace trindle::engine {
 enum class CleanupCommand;
-}
+struct RemovalRecipe;
+} // namespace trindle::engine
 
 namespace trindle::files {
 class FileCommands;
@@ -124,6 +125,10 @@ private:
     // Stores a command's result into the lower pane, freeing it first where it can.
     void StoreResult(QString result);
     void RunCleanup(int button, engine::CleanupCommand command);
+    // The recipe on the upper pane's own UTF-8, where that gives exactly its result on the text:
+    // false when it does not (nothing was asked or stored then).
+    bool RunCleanupOnUtf8(const engine::RemovalRecipe& recipe,
+                          const std::function<bool(QStringView question)>& confirm);
     void RunSearchReplace(int button, SearchReplaceMode mode);
     void ResetPane(int button, platform::ExactTextEdit* pane);
     void CopyPane(int button, platform::ExactTextEdit* pane);

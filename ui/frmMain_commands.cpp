@@ -1,6 +1,8 @@
 // The click handlers of the seventeen command buttons and the command frame they share.
 #include "ui/frmMain.h"
 
+#include "engine/removal_utf8.h"
+#include "engine/reverse_utf8.h"
 #include "engine/text_engine.h"
 #include "platform/program_closing.h"
 #include "platform/valid_utf8.h"
@@ -53,6 +55,23 @@ bool frmMain::OverwriteDeclined() {
     return !text2_->IsEmpty() && messages_.Question(kOverwriteQuestion.toString()) != Answer::Yes;
 }
 
+// The upper pane's bytes are read where the pane keeps them and the result's bytes go into the lower
+// pane as they are: no read-out to UTF-16, no conversion of the result, one new buffer for it. The
+// recipe's question is a modal box, so the upper pane cannot change while it waits.
+bool frmMain::RunCleanupOnUtf8(const engine::RemovalRecipe& recipe,
+                               const std::function<bool(QStringView question)>& confirm) {
+    const std::optional<platform::PaneUtf8> upper = text1_->Utf8InPlace();
+    if (!upper)
+        return false;
+    engine::Utf8RecipeOutcome outcome =
+        engine::EvaluateRecipeUtf8(recipe, {upper->Bytes(), upper->Size(), upper->Breaks()}, confirm);
+    if (!outcome.done)
+        return false;
+    if (outcome.result)
+        text2_->StoreUtf8(upper->Less(std::move(outcome.result->bytes), outcome.result->removedUnits));
+    return true;
+}
+
 // The clean-up commands: refusals, Busy, the overwrite question, then the recipe on the upper text
 // with its own question, and the result stored as the lower text. A failure after the question shows
 // the command's own warning; whatever was stored by then stays. The wait cursor shows from the
@@ -67,13 +86,16 @@ void frmMain::RunCleanup(int button, engine::CleanupCommand command) {
         return;
     try {
         const WaitCursorScope wait(waitCursor_);
+        const engine::RemovalRecipe& recipe = engine::RecipeFor(command);
+        const auto confirm = [this](QStringView question) {
+            const WaitCursorLift lift(waitCursor_);
+            return messages_.Question(question.toString()) == Answer::Yes;
+        };
+        if (RunCleanupOnUtf8(recipe, confirm))
+            return;
         // The upper text read out goes before the result is stored: the store is the step that needs
         // the most memory, and a large text's read-out is as large as the result.
-        std::optional<QString> result =
-            engine::EvaluateRecipe(engine::RecipeFor(command), text1_->Text(), [this](QStringView question) {
-                const WaitCursorLift lift(waitCursor_);
-                return messages_.Question(question.toString()) == Answer::Yes;
-            });
+        std::optional<QString> result = engine::EvaluateRecipe(recipe, text1_->Text(), confirm);
         if (result)
             StoreResult(std::move(*result));
     } catch (const platform::ProgramClosing&) {
@@ -142,6 +164,20 @@ void frmMain::Command12Click() {
         return;
     BusyScope busy(state_.Busy);
     std::optional<WaitCursorScope> wait(std::in_place, waitCursor_);
+    // On the upper pane's own bytes where the mirror by character is exact there, as the removals.
+    if (const std::optional<platform::PaneUtf8> upper = text1_->Utf8InPlace()) {
+        engine::Utf8ReverseOutcome outcome =
+            engine::ReverseUtf8({upper->Bytes(), upper->Size(), upper->Breaks()});
+        if (outcome.done && !outcome.result) {
+            wait.reset();
+            messages_.Information(kReverseRefused.toString());
+            return;
+        }
+        if (outcome.done) {
+            text2_->StoreUtf8(upper->Less(std::move(*outcome.result), 0));
+            return;
+        }
+    }
     std::optional<QString> reversed = engine::ReverseText(text1_->Text());
     if (!reversed) {
         wait.reset();

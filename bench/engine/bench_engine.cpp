@@ -8,6 +8,7 @@
 // where there is one, is the bound to the memcpy.
 // TRINDLE_SCALAR_KERNELS=1 measures the portable kernels instead of the vector ones.
 #include "corpus.h"
+#include "engine/removal_utf8.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <vector>
 
 using namespace trindle::engine;
@@ -113,6 +115,58 @@ void Recipe(benchmark::State& state, CleanupCommand command) {
         [&] { keep(EvaluateRecipe(recipe, text, [](QStringView) { return true; })); }, 3);
 }
 
+// The same recipes on the corpus's UTF-8, with display breaks (skips) before a character about every
+// `every` bytes (0: none), against a memcpy of those bytes into a buffer already touched.
+struct SkippedUtf8 {
+    QByteArray bytes;
+    std::vector<std::int64_t> skips;
+};
+
+const SkippedUtf8& CorpusUtf8(int every) {
+    static std::map<int, SkippedUtf8> made;
+    SkippedUtf8& out = made[every];
+    if (!out.bytes.isEmpty())
+        return out;
+    const QByteArray utf8 = Corpus().toUtf8();
+    out.bytes.reserve(utf8.size() + (every > 0 ? utf8.size() / every + 1 : 0));
+    qsizetype since = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const bool start = (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+        if (every > 0 && start && since >= every && i > 0 && utf8[i - 1] != '\r') {
+            out.skips.push_back(out.bytes.size());
+            out.bytes += '\n';
+            since = 0;
+        }
+        out.bytes += utf8[i];
+        ++since;
+    }
+    return out;
+}
+
+void RecipeUtf8(benchmark::State& state, CleanupCommand command, int every) {
+    const SkippedUtf8& text = CorpusUtf8(every);
+    const Utf8Text view{text.bytes.constData(), text.bytes.size(), text.skips};
+    const RemovalRecipe& recipe = RecipeFor(command);
+    std::vector<char> buffer(std::size_t(text.bytes.size()), 'x');
+    std::vector<double> opTimes, memcpyTimes;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        keep(EvaluateRecipeUtf8(recipe, view, [](QStringView) { return true; }));
+        opTimes.push_back(seconds(start));
+        state.PauseTiming();
+        const auto memcpyStart = std::chrono::steady_clock::now();
+        std::memcpy(buffer.data(), text.bytes.constData(), buffer.size());
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+        memcpyTimes.push_back(seconds(memcpyStart));
+        state.ResumeTiming();
+    }
+    state.counters["ratio_memcpy"] = median(opTimes) / median(memcpyTimes);
+    state.counters["memcpy_ms"] = median(memcpyTimes) * 1e3;
+    state.counters["skips"] = double(text.skips.size());
+    state.SetLabel("x memcpy of the UTF-8");
+}
+
 // A target the corpus does not hold (as remove CR on a text without CR): the result is a copy.
 void RemoveNothing(benchmark::State& state) {
     const QString& text = Corpus();
@@ -184,6 +238,20 @@ void registerAll() {
     add("Recipe/RemoveBackspaces", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveBackspaces); });
     add("Recipe/RemoveTabs", [](benchmark::State& s) { Recipe(s, CleanupCommand::RemoveTabs); });
     add("RemoveChars/nothing-to-remove", RemoveNothing);
+    for (int every : {0, 150}) {
+        const std::string breaks = every == 0 ? "/no-breaks" : "/breaks-every-150";
+        const std::pair<const char*, CleanupCommand> commands[] = {
+            {"RemoveSpaces", CleanupCommand::RemoveSpaces},
+            {"RemoveCrLf", CleanupCommand::RemoveCrLf},
+            {"RemoveCr", CleanupCommand::RemoveCr},
+            {"RemoveLf", CleanupCommand::RemoveLf},
+            {"RemoveBackspaces", CleanupCommand::RemoveBackspaces},
+            {"RemoveTabs", CleanupCommand::RemoveTabs}};
+        for (const auto& [name, command] : commands) {
+            const std::string full = std::string("RecipeUtf8/") + name + breaks;
+            add(full.c_str(), [command, every](benchmark::State& s) { RecipeUtf8(s, command, every); });
+        }
+    }
     add("CountChars", CountCharsBench);
     add("FindFrom/exact/ascii", [](benchmark::State& s) { Find(s, u"needle"_qs, E); });
     add("FindFrom/exact/japanese", [](benchmark::State& s) { Find(s, u"見つからない"_qs, E); });

@@ -2,8 +2,9 @@
 // the upper pane, the engine computes, the result is stored in the lower pane. The anchor, timed in
 // the same iteration, is storing that same result into the emptied lower pane alone; "ratio" is the
 // command's time over the anchor's.
-// The same commands on 100 M units with the window shown: button to painted lower pane, against a
-// memcpy of the upper pane's UTF-8 bytes into a buffer already touched, in the same iteration.
+// The same commands on 100 M units (157 MB of UTF-8) and on 200 MB with the window shown: button to
+// painted lower pane, against a memcpy of the upper pane's UTF-8 bytes into a buffer already touched,
+// in the same iteration.
 #include "app/app_state.h"
 #include "platform/fakes/fake_services.h"
 #include "resident_memory.h"
@@ -29,6 +30,8 @@ using trindle::bench::StatusBytes;
 
 constexpr qsizetype kUpperUnits = 25 * 1024 * 1024;
 constexpr qsizetype kLargeUpperUnits = 100'000'000;
+// About 200 MB of the same text's UTF-8.
+constexpr qsizetype kHugeUpperUnits = 127'400'000;
 
 // Japanese and ASCII with every unit some command removes: spaces of both widths, CR LF, lone CR,
 // lone LF, tabs and backspaces.
@@ -51,9 +54,11 @@ struct Window {
 };
 
 // The windows are made once they are first asked for (the large one after the 25 M-unit one is gone
-// from use) and destroyed before the application object, which their widgets need until then.
+// from use, and one large one at a time) and destroyed before the application object, which their
+// widgets need until then.
 std::unique_ptr<Window> shared;
 std::unique_ptr<Window> sharedLarge;
+qsizetype sharedLargeUnits = 0;
 
 Window& Shared() {
     if (!shared)
@@ -61,9 +66,12 @@ Window& Shared() {
     return *shared;
 }
 
-Window& SharedLarge() {
-    if (!sharedLarge)
-        sharedLarge = std::make_unique<Window>(kLargeUpperUnits);
+Window& SharedLarge(qsizetype units) {
+    if (!sharedLarge || sharedLargeUnits != units) {
+        sharedLarge.reset();
+        sharedLarge = std::make_unique<Window>(units);
+        sharedLargeUnits = units;
+    }
     return *sharedLarge;
 }
 
@@ -112,8 +120,8 @@ long MinorFaults() {
 // Besides the times: the peak resident memory during the command above what the program held
 // just before it, and what it holds after it above that, both as multiples of the upper pane's
 // UTF-8; and the page faults of the command (a fault takes a 4 KB page or a 2 MB huge page).
-void LargeCommand(benchmark::State& state, int button) {
-    Window& w = SharedLarge();
+void LargeCommand(benchmark::State& state, int button, qsizetype units) {
+    Window& w = SharedLarge(units);
     if (!w.window.isVisible()) {
         w.window.show();
         QApplication::processEvents();
@@ -170,8 +178,8 @@ void LargeCommand(benchmark::State& state, int button) {
     state.counters["faults"] = benchmark::Counter(double(faults) / double(state.iterations()));
 }
 
-void RegisterLarge(const char* name, int button) {
-    benchmark::RegisterBenchmark(name, LargeCommand, button)
+void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits) {
+    benchmark::RegisterBenchmark(name, LargeCommand, button, units)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -206,6 +214,13 @@ int main(int argc, char** argv) {
         RegisterLarge("Painted100M/RemoveBackspaces", 15);
         RegisterLarge("Painted100M/RemoveTabs", 16);
         RegisterLarge("Painted100M/Reverse", 12);
+        RegisterLarge("Painted200MB/RemoveSpaces", 1, kHugeUpperUnits);
+        RegisterLarge("Painted200MB/RemoveCrLf", 2, kHugeUpperUnits);
+        RegisterLarge("Painted200MB/RemoveCr", 13, kHugeUpperUnits);
+        RegisterLarge("Painted200MB/RemoveLf", 14, kHugeUpperUnits);
+        RegisterLarge("Painted200MB/RemoveBackspaces", 15, kHugeUpperUnits);
+        RegisterLarge("Painted200MB/RemoveTabs", 16, kHugeUpperUnits);
+        RegisterLarge("Painted200MB/Reverse", 12, kHugeUpperUnits);
     };
     return trindle::bench::RunWidgetBenchmarks(argc, argv, registerAll, release);
 }

@@ -40,11 +40,19 @@ public:
 
     bool failRead = false;
     bool failStore = false;
+    // Whole texts read out of the pane as UTF-16.
+    mutable int textReads = 0;
 
     QString Text() const override {
         if (failRead)
             throw platform::ServiceError("pane read failed");
+        ++textReads;
         return ExactTextEdit::Text();
+    }
+    std::optional<platform::PaneUtf8> Utf8InPlace() const override {
+        if (failRead)
+            throw platform::ServiceError("pane read failed");
+        return ExactTextEdit::Utf8InPlace();
     }
     qint32 CountChars() const override {
         if (failRead)
