@@ -9,6 +9,8 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 
 namespace trindle::platform {
@@ -26,6 +28,22 @@ public:
     std::span<const std::int64_t> Breaks() const { return breaks_; }
     // The text's UTF-16 units, breaks left out.
     std::int64_t Units() const { return units_; }
+
+    // The bytes with the breaks left out, in a block of their own (a large one is a mapping in huge
+    // pages, huge_page_blocks.h), `Size() - Breaks().size()` bytes: for work that needs the text
+    // whole, as reverse does.
+    std::unique_ptr<char[]> WithoutBreaks() const {
+        auto joined = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(Size()) - breaks_.size());
+        char* out = joined.get();
+        std::int64_t from = 0;
+        for (const std::int64_t at : breaks_) {
+            std::memcpy(out, bytes_ + from, static_cast<std::size_t>(at - from));
+            out += at - from;
+            from = at + 1;
+        }
+        std::memcpy(out, bytes_ + from, static_cast<std::size_t>(size_ - from));
+        return joined;
+    }
 
     // `bytes`, which must be made of these bytes' characters, whole, with the breaks and characters
     // of `removedUnits` UTF-16 units taken out (or none, in another order), as the well-formed UTF-8

@@ -8,6 +8,7 @@
 #include "platform/valid_utf8.h"
 #include "ui/busy_scope.h"
 
+#include <memory>
 #include <optional>
 
 namespace trindle::ui {
@@ -166,8 +167,13 @@ void frmMain::Command12Click() {
     std::optional<WaitCursorScope> wait(std::in_place, waitCursor_);
     // On the upper pane's own bytes where the mirror by character is exact there, as the removals.
     if (const std::optional<platform::PaneUtf8> upper = text1_->Utf8InPlace()) {
-        engine::Utf8ReverseOutcome outcome =
-            engine::ReverseUtf8({upper->Bytes(), upper->Size(), upper->Breaks()});
+        // Mirrored whole: a pane whose long lines are cut into rows gives its bytes without the breaks.
+        std::unique_ptr<char[]> joined;
+        if (!upper->Breaks().empty()) {
+            joined = upper->WithoutBreaks();
+        }
+        const auto size = upper->Size() - static_cast<std::int64_t>(upper->Breaks().size());
+        engine::Utf8ReverseOutcome outcome = engine::ReverseUtf8({joined ? joined.get() : upper->Bytes(), size, {}});
         if (outcome.done && !outcome.result) {
             wait.reset();
             messages_.Information(kReverseRefused.toString());

@@ -95,8 +95,8 @@ void TestCleanupOnPaneBytes::sameAsTheTextsUtf16() {
     }
 }
 
-// Reverse takes the bytes' way where every character stands alone and the pane has no display
-// breaks, and the old way otherwise; the result and the refusal are the same either way.
+// Reverse takes the bytes' way where every character stands alone (the display breaks of a wrapped
+// pane left out), and the old way otherwise; the result and the refusal are the same either way.
 void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("onBytes");
@@ -104,7 +104,8 @@ void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16_data() {
     QTest::newRow("refused") << u"\b\t =&;>%#(+@_~' +=%1;K_\\0t$r!j]-8* \bd=4<@h+_*\tE*>2\\y=~};\b"_s << true;
     QTest::newRow("lone surrogate") << u"a "_s + QChar(0xD800) + u"\r\nb"_s << true;
     QTest::newRow("emoji") << u"ab😀\r\nc"_s << false;
-    QTest::newRow("long line (display breaks)") << Long(u"長い行 long　line\t"_s, 6000) << false;
+    QTest::newRow("long line (display breaks)") << Long(u"長い行 long　line\t"_s, 6000) << true;
+    QTest::newRow("rows with a CR LF between them") << Long(u"長い行 long　line\r\n"_s, 600) + Long(u"x"_s, 900) << true;
 }
 
 void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16() {
