@@ -33,7 +33,8 @@ public:
     // pages, huge_page_blocks.h), `Size() - Breaks().size()` bytes: for work that needs the text
     // whole, as reverse does.
     std::unique_ptr<char[]> WithoutBreaks() const {
-        auto joined = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(Size()) - breaks_.size());
+        auto joined =
+            std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(Size()) - breaks_.size());
         char* out = joined.get();
         std::int64_t from = 0;
         for (const std::int64_t at : breaks_) {

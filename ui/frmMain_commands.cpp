@@ -173,7 +173,8 @@ void frmMain::Command12Click() {
             joined = upper->WithoutBreaks();
         }
         const auto size = upper->Size() - static_cast<std::int64_t>(upper->Breaks().size());
-        engine::Utf8ReverseOutcome outcome = engine::ReverseUtf8({joined ? joined.get() : upper->Bytes(), size, {}});
+        engine::Utf8ReverseOutcome outcome =
+            engine::ReverseUtf8({joined ? joined.get() : upper->Bytes(), size, {}});
         if (outcome.done && !outcome.result) {
             wait.reset();
             messages_.Information(kReverseRefused.toString());

@@ -105,7 +105,8 @@ void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16_data() {
     QTest::newRow("lone surrogate") << u"a "_s + QChar(0xD800) + u"\r\nb"_s << true;
     QTest::newRow("emoji") << u"ab😀\r\nc"_s << false;
     QTest::newRow("long line (display breaks)") << Long(u"長い行 long　line\t"_s, 6000) << true;
-    QTest::newRow("rows with a CR LF between them") << Long(u"長い行 long　line\r\n"_s, 600) + Long(u"x"_s, 900) << true;
+    QTest::newRow("rows with a CR LF between them")
+        << Long(u"長い行 long　line\r\n"_s, 600) + Long(u"x"_s, 900) << true;
 }
 
 void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16() {
