@@ -175,6 +175,8 @@ void frmMain::Command12Click() {
         const auto size = upper->Size() - static_cast<std::int64_t>(upper->Breaks().size());
         engine::Utf8ReverseOutcome outcome =
             engine::ReverseUtf8({joined ? joined.get() : upper->Bytes(), size, {}});
+        // Freed before the store, which makes a buffer of the result's size.
+        joined.reset();
         if (outcome.done && !outcome.result) {
             wait.reset();
             messages_.Information(kReverseRefused.toString());
