@@ -397,6 +397,22 @@ void TestExactTextEditWrap::longLineInsideThePane() {
     }
     // Some 5,000 units of about 1.5 cells each at about 80 cells a row.
     QVERIFY2(tops.size() > 50, qPrintable(u"%1 rows"_s.arg(tops.size())));
+    // The first character of every row lies at the pane's left, one row below the first of the row
+    // before.
+    QAccessibleTextInterface* accessible = TextOf(edit);
+    const QList<Row> rows = RowsOf(edit);
+    const QRect first = accessible->characterRect(0);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QRect rect = accessible->characterRect(rows[r].start);
+        const QRect above = accessible->characterRect(rows[r - 1].start);
+        QVERIFY2(rect.left() == first.left() && rect.top() == above.top() + first.height(),
+                 qPrintable(u"row %1 starts at %2 at %3, %4; the row above at %5, %6"_s.arg(r)
+                                .arg(rows[r].start)
+                                .arg(rect.left())
+                                .arg(rect.top())
+                                .arg(above.left())
+                                .arg(above.top())));
+    }
 }
 
 QTEST_MAIN(TestExactTextEditWrap)
