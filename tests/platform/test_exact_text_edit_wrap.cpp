@@ -71,7 +71,8 @@ QList<Row> RowsOf(ExactTextEdit& edit) {
 
 // The row the caret is shown on.
 long CaretLine(const ExactTextEdit& edit) {
-    return Sci(edit, QsciScintillaBase::SCI_LINEFROMPOSITION, Sci(edit, QsciScintillaBase::SCI_GETCURRENTPOS));
+    return Sci(edit, QsciScintillaBase::SCI_LINEFROMPOSITION,
+               Sci(edit, QsciScintillaBase::SCI_GETCURRENTPOS));
 }
 
 // Logical lines of a text: CR LF, a lone CR and a lone LF each end one.
@@ -165,9 +166,7 @@ QString JapaneseText() {
 QString MixedText() {
     return Repeated(u"abc日本語\U00020B9Fdef　全角 x𠮟る𩸽ABC "_s, 420) + u"\ntail\U0001F600"_s;
 }
-QString TabText() {
-    return Repeated(u"a\tbc\t日本\tdefg\t\tZ "_s, 300) + u"\rlast"_s;
-}
+QString TabText() { return Repeated(u"a\tbc\t日本\tdefg\t\tZ "_s, 300) + u"\rlast"_s; }
 
 } // namespace
 
@@ -205,6 +204,11 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows_data() {
         "Delete at a row's end",
         "type at a row's end",
         "typing pushes a row's last character on",
+        "Shift+Down, Backspace",
+        "paste at a row's end, undo, redo",
+        "type at a row's end, undo",
+        "Tab at a row's end",
+        "long composition at a row's end",
     };
     for (const auto& [name, text] : texts) {
         for (const char* action : actions) {
@@ -353,7 +357,8 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows() {
         // row's last is no tab, which could take them in, and the next row's first no tab, which
         // could leave room for them.
         int row = 0;
-        while (row + 2 < rows.size() && (model[rows[row].end - 1] == u'\t' || model[rows[row + 1].start] == u'\t')) {
+        while (row + 2 < rows.size() &&
+               (model[rows[row].end - 1] == u'\t' || model[rows[row + 1].start] == u'\t')) {
             ++row;
         }
         QVERIFY(row + 1 < rows.size() && rows[row + 1].end < firstLineEnd);
@@ -366,10 +371,50 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows() {
         model.insert(last, u"xyz"_s);
         QCOMPARE(edit.Text(), model);
         const QList<Row> now = RowsOf(edit);
-        QVERIFY2(now[row].end <= last + 3, qPrintable(u"row %1 ends at %2, its last character is at %3"_s.arg(row)
-                                                          .arg(now[row].end)
-                                                          .arg(last + 3)));
+        QVERIFY2(now[row].end <= last + 3,
+                 qPrintable(u"row %1 ends at %2, its last character is at %3"_s.arg(row)
+                                .arg(now[row].end)
+                                .arg(last + 3)));
         QCOMPARE(now[row + 1].start, now[row].end);
+    } else if (action == u"Shift+Down, Backspace") {
+        const int from = caretAtMiddle(0);
+        SendKey(view, Qt::Key_Down, Qt::ShiftModifier);
+        const int length = edit.SelLength();
+        QVERIFY(from + length > rows[1].start);
+        SendKey(view, Qt::Key_Backspace);
+        model.remove(from, length);
+        QCOMPARE(edit.SelStart(), from);
+    } else if (action == u"paste at a row's end, undo, redo") {
+        const int at = caretAtEnd(1);
+        QGuiApplication::clipboard()->setText(pasted);
+        SendKey(view, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), QString(model).insert(at, pasted));
+        SendKey(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), model);
+        QVERIFY2(WidthFault(edit).isEmpty(), qPrintable(WidthFault(edit)));
+        SendKey(view, Qt::Key_Y, Qt::ControlModifier);
+        model.insert(at, pasted);
+    } else if (action == u"type at a row's end, undo") {
+        caretAtEnd(1);
+        SendKey(view, Qt::Key_Q, Qt::NoModifier, u"q"_s);
+        SendKey(view, Qt::Key_Z, Qt::ControlModifier);
+    } else if (action == u"Tab at a row's end") {
+        const int at = caretAtEnd(0);
+        SendKey(view, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+        model.insert(at, u'\t');
+        QCOMPARE(edit.SelStart(), at + 1);
+    } else if (action == u"long composition at a row's end") {
+        // The composition grows past the pane's edge before it is committed.
+        const int at = caretAtEnd(1);
+        for (const QString& part : {u"に"_s, u"にほんご"_s, u"にほんごのにゅうりょくです"_s}) {
+            QInputMethodEvent compose(part, {});
+            QCoreApplication::sendEvent(view, &compose);
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(u"日本語の入力です"_s);
+        QCoreApplication::sendEvent(view, &commit);
+        model.insert(at, u"日本語の入力です"_s);
+        QCOMPARE(edit.SelStart(), at + 8);
     } else {
         QFAIL("unknown action");
     }
@@ -382,37 +427,64 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows() {
 }
 
 // A line of 5,000 units of mixed text without a line end: every character's rectangle lies inside
-// the pane's text, from left to right, and they lie on many rows.
+// the pane's text, from left to right, and they lie on many rows, each starting at the pane's left;
+// and so they stay while typing at the line's start pushes every row's end on, and while Backspace
+// in its middle pulls them back.
 void TestExactTextEditWrap::longLineInsideThePane() {
-    const QString text = Repeated(u"abc日本語\U00020B9Fdef　全角 x\tる𩸽ABC、。"_s, 5000).left(5000);
+    QString text = Repeated(u"abc日本語\U00020B9Fdef　全角 x\tる𩸽ABC、。"_s, 5000).left(5000);
     ExactTextEdit edit;
     ShowPane(edit, text);
-    QCOMPARE(edit.Text(), text);
-    QCOMPARE(edit.LineCount(), 1);
-    QVERIFY2(WidthFault(edit).isEmpty(), qPrintable(WidthFault(edit)));
-    QSet<int> tops;
-    for (const auto& [offset, rect] : CharacterRects(edit)) {
-        QVERIFY2(rect.width() > 0 && rect.height() > 0, qPrintable(QString::number(offset)));
-        tops.insert(rect.top());
-    }
-    // Some 5,000 units of about 1.5 cells each at about 80 cells a row.
-    QVERIFY2(tops.size() > 50, qPrintable(u"%1 rows"_s.arg(tops.size())));
-    // The first character of every row lies at the pane's left, one row below the first of the row
-    // before.
     QAccessibleTextInterface* accessible = TextOf(edit);
-    const QList<Row> rows = RowsOf(edit);
-    const QRect first = accessible->characterRect(0);
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QRect rect = accessible->characterRect(rows[r].start);
-        const QRect above = accessible->characterRect(rows[r - 1].start);
-        QVERIFY2(rect.left() == first.left() && rect.top() == above.top() + first.height(),
-                 qPrintable(u"row %1 starts at %2 at %3, %4; the row above at %5, %6"_s.arg(r)
-                                .arg(rows[r].start)
-                                .arg(rect.left())
-                                .arg(rect.top())
-                                .arg(above.left())
-                                .arg(above.top())));
+    const auto rowsFault = [&]() -> QString {
+        if (edit.Text() != text || edit.LineCount() != 1) {
+            return u"the text differs"_s;
+        }
+        if (const QString fault = WidthFault(edit); !fault.isEmpty()) {
+            return fault;
+        }
+        QSet<int> tops;
+        for (const auto& [offset, rect] : CharacterRects(edit)) {
+            if (rect.width() <= 0 || rect.height() <= 0) {
+                return u"the character at %1 has no rectangle"_s.arg(offset);
+            }
+            tops.insert(rect.top());
+        }
+        // Some 5,000 units of about 1.5 cells each at about 80 cells a row.
+        if (tops.size() <= 50) {
+            return u"the line lies on %1 rows"_s.arg(tops.size());
+        }
+        // The first character of every row lies at the pane's left, one row below the first of the
+        // row before.
+        const QList<Row> rows = RowsOf(edit);
+        const QRect first = accessible->characterRect(0);
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            const QRect rect = accessible->characterRect(rows[r].start);
+            const QRect above = accessible->characterRect(rows[r - 1].start);
+            if (rect.left() != first.left() || rect.top() != above.top() + first.height()) {
+                return u"row %1 starts at %2 at %3, %4; the row above at %5, %6"_s.arg(r)
+                    .arg(rows[r].start)
+                    .arg(rect.left())
+                    .arg(rect.top())
+                    .arg(above.left())
+                    .arg(above.top());
+            }
+        }
+        return {};
+    };
+    QVERIFY2(rowsFault().isEmpty(), qPrintable(rowsFault()));
+    edit.SetSelection(0, 0);
+    for (int i = 0; i < 120; ++i) {
+        SendKey(&ScintillaOf(edit), Qt::Key_W, Qt::NoModifier, u"w"_s);
     }
+    text.prepend(QString(120, u'w'));
+    QVERIFY2(rowsFault().isEmpty(), qPrintable(u"after typing: "_s + rowsFault()));
+    edit.SetSelection(2500, 0);
+    for (int i = 0; i < 200; ++i) {
+        SendKey(&ScintillaOf(edit), Qt::Key_Backspace);
+    }
+    const int from = edit.SelStart();
+    text.remove(from, 2500 - from);
+    QVERIFY2(rowsFault().isEmpty(), qPrintable(u"after Backspace: "_s + rowsFault()));
 }
 
 QTEST_MAIN(TestExactTextEditWrap)
