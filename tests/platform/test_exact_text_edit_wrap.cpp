@@ -429,13 +429,13 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows() {
 // A line of 5,000 units of mixed text without a line end: every character's rectangle lies inside
 // the pane's text, from left to right, and they lie on many rows, each starting at the pane's left;
 // and so they stay while typing at the line's start pushes every row's end on, and while Backspace
-// in its middle pulls them back.
+// in its middle pulls them back, with no more than a row left short by each.
 void TestExactTextEditWrap::longLineInsideThePane() {
     QString text = Repeated(u"abc日本語\U00020B9Fdef　全角 x\tる𩸽ABC、。"_s, 5000).left(5000);
     ExactTextEdit edit;
     ShowPane(edit, text);
     QAccessibleTextInterface* accessible = TextOf(edit);
-    const auto rowsFault = [&]() -> QString {
+    const auto rowsFault = [&](int shortRows = 0) -> QString {
         if (edit.Text() != text || edit.LineCount() != 1) {
             return u"the text differs"_s;
         }
@@ -456,6 +456,20 @@ void TestExactTextEditWrap::longLineInsideThePane() {
         // The first character of every row lies at the pane's left, one row below the first of the
         // row before.
         const QList<Row> rows = RowsOf(edit);
+        // Rows hold some 58 units here; one of less than half as many is left short.
+        QList<int> shortOnes;
+        for (qsizetype r = 0; r + 1 < rows.size(); ++r) {
+            if (2 * (rows[r].end - rows[r].start) < 58) {
+                shortOnes.append(int(r));
+            }
+        }
+        if (shortOnes.size() > shortRows) {
+            QStringList listed;
+            for (const int r : shortOnes) {
+                listed.append(u"%1 (%2 units)"_s.arg(r).arg(rows[r].end - rows[r].start));
+            }
+            return u"rows left short: "_s + listed.join(u", "_s);
+        }
         const QRect first = accessible->characterRect(0);
         for (qsizetype r = 1; r < rows.size(); ++r) {
             const QRect rect = accessible->characterRect(rows[r].start);
@@ -477,14 +491,14 @@ void TestExactTextEditWrap::longLineInsideThePane() {
         SendKey(&ScintillaOf(edit), Qt::Key_W, Qt::NoModifier, u"w"_s);
     }
     text.prepend(QString(120, u'w'));
-    QVERIFY2(rowsFault().isEmpty(), qPrintable(u"after typing: "_s + rowsFault()));
+    QVERIFY2(rowsFault(1).isEmpty(), qPrintable(u"after typing: "_s + rowsFault(1)));
     edit.SetSelection(2500, 0);
     for (int i = 0; i < 200; ++i) {
         SendKey(&ScintillaOf(edit), Qt::Key_Backspace);
     }
     const int from = edit.SelStart();
     text.remove(from, 2500 - from);
-    QVERIFY2(rowsFault().isEmpty(), qPrintable(u"after Backspace: "_s + rowsFault()));
+    QVERIFY2(rowsFault(2).isEmpty(), qPrintable(u"after Backspace: "_s + rowsFault(2)));
 }
 
 QTEST_MAIN(TestExactTextEditWrap)
