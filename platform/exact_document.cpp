@@ -587,6 +587,11 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
     std::vector<std::int64_t> planned;
     // While the rows grow in number the window takes one row more, up to a bound: a row left short
     // by an edit before takes in what this one pushes on, and the rows after it keep their places.
+    // Past the bound it looks as far again for such a row; where there is none, the window ends at
+    // the bound and its last row continues on a new short row, just where the next edit's window
+    // looks, so that rows left short do not pile up.
+    std::vector<std::int64_t> boundExisting;
+    std::vector<std::int64_t> boundPlanned;
     for (long more = 0;; ++more) {
         const std::int64_t end = lineEnd(last);
         if (end <= start) {
@@ -609,7 +614,15 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
         }
         text.append(bytes + (at - start), end - at);
         planned = PlanBreaks(text.constData(), text.size());
-        if (planned.size() <= existing.size() || more == kReplannedRows || !joined(last)) {
+        if (planned.size() <= existing.size() || !joined(last)) {
+            break;
+        }
+        if (more == kReplannedRows) {
+            boundExisting = existing;
+            boundPlanned = planned;
+        } else if (more == 2 * kReplannedRows) {
+            existing = std::move(boundExisting);
+            planned = std::move(boundPlanned);
             break;
         }
         ++last;

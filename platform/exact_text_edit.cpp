@@ -39,6 +39,13 @@ void ExactTextView::NotifyIfChanged() {
         return;
     }
     document_.KeepDisplayLinesShort();
+    if (document_.WrapsRows() && Sci(SCI_GETXOFFSET) != 0) {
+        // An insertion at a row's end made the row wider than the view for a moment, and Scintilla
+        // scrolled sideways to follow the caret; planned again, every row fits, and the view goes
+        // back to the rows' start, the caret on its new row in view.
+        Sci(SCI_SETXOFFSET, 0);
+        Sci(SCI_SCROLLCARET);
+    }
     document_.CountEditorChanges();
     if (reported_ == document_.Changes()) {
         return;

@@ -128,7 +128,12 @@ public:
     // --- geometry -------------------------------------------------------------------------
 
     QRect characterRect(int offset) const override {
-        const long pos = static_cast<long>(edit_->document_.DocPosOfUnits(offset));
+        long pos = static_cast<long>(edit_->document_.DocPosOfUnits(offset));
+        // A character that starts a display line is shown after the break before it, not at the end
+        // of the line above.
+        if (edit_->document_.Breaks().IsBreak(pos)) {
+            ++pos;
+        }
         const long next = edit_->Sci(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<std::uintptr_t>(pos));
         const int x = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos));
         const int y = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos));

@@ -1,0 +1,505 @@
+// A pane that wraps at its width, shown at the window's pane size: moves and edits across its rows,
+// each against the same edit on a plain QString, with the rows read from what the pane shows
+// (Scintilla's lines and the accessible character rectangles); and a long line whose characters all
+// lie inside the pane, on many rows.
+#include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
+#include "tests/key_events.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using trindle::platform::ExactTextEdit;
+using trindle::testing::SendKey;
+
+namespace {
+
+// The window's panes are this size in pixels.
+constexpr int kPaneWidth = 569;
+constexpr int kPaneHeight = 201;
+
+long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
+    return ScintillaOf(edit).SendScintilla(msg, static_cast<unsigned long>(w), l);
+}
+
+// The pane as the window builds it (in the pane's own font), shown, holding `text`.
+void ShowPane(ExactTextEdit& edit, const QString& text) {
+    edit.resize(kPaneWidth, kPaneHeight);
+    edit.WrapAtWidth();
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.StoreText(text);
+}
+
+// One row as the pane shows it: its Scintilla line and where it starts and ends in the text (the
+// end of a wrapped row is the next row's start).
+struct Row {
+    long line;
+    int start;
+    int end;
+};
+
+// The text position of the document position `pos`, read through the caret.
+int TextPosAt(ExactTextEdit& edit, long pos) {
+    Sci(edit, QsciScintillaBase::SCI_SETEMPTYSELECTION, pos);
+    return edit.SelStart();
+}
+
+long LineStart(const ExactTextEdit& edit, long line) {
+    return Sci(edit, QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+}
+long LineEnd(const ExactTextEdit& edit, long line) {
+    return Sci(edit, QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+}
+
+// Every row of the pane. Leaves the caret at the text's end.
+QList<Row> RowsOf(ExactTextEdit& edit) {
+    QList<Row> rows;
+    const long lines = Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT);
+    for (long line = 0; line < lines; ++line) {
+        rows.append({line, TextPosAt(edit, LineStart(edit, line)), TextPosAt(edit, LineEnd(edit, line))});
+    }
+    edit.SetSelection(edit.TextLength(), 0);
+    return rows;
+}
+
+// The row the caret is shown on.
+long CaretLine(const ExactTextEdit& edit) {
+    return Sci(edit, QsciScintillaBase::SCI_LINEFROMPOSITION,
+               Sci(edit, QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+
+// Logical lines of a text: CR LF, a lone CR and a lone LF each end one.
+int LinesOf(const QString& text) {
+    int lines = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+// Units of the character that starts at `pos`, or ends there (a CR LF pair and a surrogate pair
+// are one).
+int CharAt(const QString& text, int pos) {
+    if (pos >= text.size()) {
+        return 0;
+    }
+    return text.mid(pos, 2) == u"\r\n"_s || (text[pos].isHighSurrogate() && pos + 1 < text.size()) ? 2 : 1;
+}
+int CharBefore(const QString& text, int pos) {
+    if (pos <= 0) {
+        return 0;
+    }
+    return pos >= 2 && (text.mid(pos - 2, 2) == u"\r\n"_s || text[pos - 1].isLowSurrogate()) ? 2 : 1;
+}
+
+QAccessibleTextInterface* TextOf(ExactTextEdit& edit) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&ScintillaOf(edit));
+    return accessible != nullptr ? accessible->textInterface() : nullptr;
+}
+
+// The accessible rectangles of every character that starts somewhere in the text (not inside a
+// surrogate pair or a CR LF), by offset.
+QList<QPair<int, QRect>> CharacterRects(ExactTextEdit& edit) {
+    QAccessibleTextInterface* accessible = TextOf(edit);
+    const QString text = edit.Text();
+    QList<QPair<int, QRect>> rects;
+    for (int offset = 0; offset < text.size(); ++offset) {
+        if ((text[offset].isLowSurrogate() && offset > 0 && text[offset - 1].isHighSurrogate()) ||
+            (text[offset] == u'\n' && offset > 0 && text[offset - 1] == u'\r')) {
+            continue;
+        }
+        rects.append({offset, accessible->characterRect(offset)});
+    }
+    return rects;
+}
+
+// A character whose rectangle reaches past the text area of the pane (left or right), or empty.
+QString WidthFault(ExactTextEdit& edit) {
+    QWidget* viewport = ScintillaOf(edit).viewport();
+    const QRect area(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    for (const auto& [offset, rect] : CharacterRects(edit)) {
+        if (rect.left() < area.left() || rect.right() > area.right()) {
+            return u"the character at %1 lies at x %2 to %3, the pane's text at %4 to %5"_s.arg(offset)
+                .arg(rect.left())
+                .arg(rect.right())
+                .arg(area.left())
+                .arg(area.right());
+        }
+    }
+    return {};
+}
+
+// The middle of a row, at a character's start.
+int MiddleOf(const QString& text, const Row& row) {
+    int mid = (row.start + row.end) / 2;
+    if (mid > 0 && text[mid].isLowSurrogate() && text[mid - 1].isHighSurrogate()) {
+        --mid;
+    }
+    return mid;
+}
+
+QString Repeated(const QString& piece, int units) {
+    QString out;
+    while (out.size() < units) {
+        out += piece;
+    }
+    return out;
+}
+
+// Texts whose first line takes several rows, and a second line of its own.
+QString AsciiText() {
+    return Repeated(u"The quick brown fox jumps over the lazy dog. "_s, 420) + u"\r\nsecond line"_s;
+}
+QString JapaneseText() {
+    return Repeated(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"_s, 200) +
+           u"\r\n二行目"_s;
+}
+QString MixedText() {
+    return Repeated(u"abc日本語\U00020B9Fdef　全角 x𠮟る𩸽ABC "_s, 420) + u"\ntail\U0001F600"_s;
+}
+QString TabText() { return Repeated(u"a\tbc\t日本\tdefg\t\tZ "_s, 300) + u"\rlast"_s; }
+
+} // namespace
+
+class TestExactTextEditWrap : public QObject {
+    Q_OBJECT
+private slots:
+    void movesAndEditsAcrossRows_data();
+    void movesAndEditsAcrossRows();
+    void longLineInsideThePane();
+};
+
+void TestExactTextEditWrap::movesAndEditsAcrossRows_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("action");
+    const QPair<const char*, QString> texts[] = {
+        {"ASCII", AsciiText()},
+        {"Japanese", JapaneseText()},
+        {"mixed", MixedText()},
+        {"tabs", TabText()},
+    };
+    const char* const actions[] = {
+        "Home",
+        "End",
+        "Up",
+        "Down",
+        "Shift+End",
+        "Shift+Down, Shift+End",
+        "Shift+Down, copy",
+        "cut across a wrap",
+        "paste at a row's end",
+        "paste at a row's start",
+        "input method at a row's end",
+        "input method at a row's start",
+        "Backspace at a row's start",
+        "Delete at a row's end",
+        "type at a row's end",
+        "typing pushes a row's last character on",
+        "Shift+Down, Backspace",
+        "paste at a row's end, undo, redo",
+        "type at a row's end, undo",
+        "Tab at a row's end",
+        "long composition at a row's end",
+    };
+    for (const auto& [name, text] : texts) {
+        for (const char* action : actions) {
+            QTest::addRow("%s, %s", name, action) << text << QString::fromLatin1(action);
+        }
+    }
+}
+
+// The caret goes to a row (its middle, its start or its end, as the pane shows them), one move or
+// edit follows, and the text, the selection and the row the caret is on must be what the same
+// move or edit gives on the plain string.
+void TestExactTextEditWrap::movesAndEditsAcrossRows() {
+    QFETCH(QString, text);
+    QFETCH(QString, action);
+    ExactTextEdit edit;
+    ShowPane(edit, text);
+    QWidget* view = &ScintillaOf(edit);
+    QString model = text;
+    const QList<Row> rows = RowsOf(edit);
+    // The first line takes at least four rows, and every row is one the pane shows.
+    const int firstLineEnd = int(text.indexOf(QRegularExpression(u"[\r\n]"_s)));
+    QVERIFY2(rows.size() >= 5 && rows[3].end < firstLineEnd, qPrintable(u"%1 rows"_s.arg(rows.size())));
+    QVERIFY2(WidthFault(edit).isEmpty(), qPrintable(WidthFault(edit)));
+    // Where the caret was put, if it is not where it should be.
+    QString placeFault;
+    const auto placed = [&](int row, int at) {
+        if (CaretLine(edit) != rows[row].line || edit.SelStart() != at || edit.SelLength() != 0) {
+            placeFault = u"the caret put at %1 on row %2 is at %3 on row %4"_s.arg(at)
+                             .arg(rows[row].line)
+                             .arg(edit.SelStart())
+                             .arg(CaretLine(edit));
+        }
+        return at;
+    };
+    const auto caretAtMiddle = [&](int row) {
+        edit.SetSelection(MiddleOf(model, rows[row]), 0);
+        return placed(row, MiddleOf(model, rows[row]));
+    };
+    // The caret at a row's end shows on that row, at its start on the next: the same text position.
+    const auto caretAtEnd = [&](int row) {
+        Sci(edit, QsciScintillaBase::SCI_SETEMPTYSELECTION, LineEnd(edit, rows[row].line));
+        return placed(row, rows[row].end);
+    };
+    const auto caretAtStart = [&](int row) {
+        Sci(edit, QsciScintillaBase::SCI_SETEMPTYSELECTION, LineStart(edit, rows[row].line));
+        return placed(row, rows[row].start);
+    };
+    const QString pasted = u"貼りa\U0001F600b"_s;
+    if (action == u"Home") {
+        // As on any line, the first Home goes past the spaces and tabs the row starts with, and the
+        // second to the row's start.
+        caretAtMiddle(1);
+        int blanks = 0;
+        while (model[rows[1].start + blanks] == u' ' || model[rows[1].start + blanks] == u'\t') {
+            ++blanks;
+        }
+        SendKey(view, Qt::Key_Home);
+        QCOMPARE(edit.SelStart(), rows[1].start + blanks);
+        QCOMPARE(CaretLine(edit), rows[1].line);
+        if (blanks > 0) {
+            SendKey(view, Qt::Key_Home);
+            QCOMPARE(edit.SelStart(), rows[1].start);
+            QCOMPARE(CaretLine(edit), rows[1].line);
+        }
+    } else if (action == u"End") {
+        caretAtMiddle(1);
+        SendKey(view, Qt::Key_End);
+        QCOMPARE(edit.SelStart(), rows[1].end);
+        QCOMPARE(CaretLine(edit), rows[1].line);
+    } else if (action == u"Up" || action == u"Down") {
+        const bool up = action == u"Up";
+        caretAtMiddle(up ? 2 : 1);
+        SendKey(view, up ? Qt::Key_Up : Qt::Key_Down);
+        const Row& target = rows[up ? 1 : 2];
+        QCOMPARE(CaretLine(edit), target.line);
+        QVERIFY(edit.SelStart() > target.start && edit.SelStart() < target.end);
+        QCOMPARE(edit.SelLength(), 0);
+    } else if (action == u"Shift+End") {
+        const int from = caretAtMiddle(0);
+        SendKey(view, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(edit.SelStart(), from);
+        QCOMPARE(edit.SelLength(), rows[0].end - from);
+        QCOMPARE(edit.SelText(), model.mid(from, rows[0].end - from));
+        QCOMPARE(CaretLine(edit), rows[0].line);
+    } else if (action == u"Shift+Down, Shift+End") {
+        const int from = caretAtMiddle(0);
+        SendKey(view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(CaretLine(edit), rows[1].line);
+        SendKey(view, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(edit.SelStart(), from);
+        QCOMPARE(edit.SelLength(), rows[1].end - from);
+        QCOMPARE(edit.SelText(), model.mid(from, rows[1].end - from));
+        QCOMPARE(CaretLine(edit), rows[1].line);
+    } else if (action == u"Shift+Down, copy") {
+        const int from = caretAtMiddle(0);
+        SendKey(view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(CaretLine(edit), rows[1].line);
+        QCOMPARE(edit.SelStart(), from);
+        const int to = from + edit.SelLength();
+        QVERIFY(to > rows[1].start && to < rows[1].end);
+        QCOMPARE(edit.SelText(), model.mid(from, to - from));
+        SendKey(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(from, to - from));
+    } else if (action == u"cut across a wrap") {
+        edit.SetSelection(rows[1].start - 3, 6);
+        const int from = edit.SelStart();
+        const int length = edit.SelLength();
+        QVERIFY(from < rows[1].start && from + length > rows[1].start);
+        SendKey(view, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(from, length));
+        model.remove(from, length);
+        QCOMPARE(edit.SelStart(), from);
+    } else if (action == u"paste at a row's end" || action == u"paste at a row's start") {
+        const int at = action.endsWith(u"end") ? caretAtEnd(1) : caretAtStart(1);
+        QGuiApplication::clipboard()->setText(pasted);
+        SendKey(view, Qt::Key_V, Qt::ControlModifier);
+        model.insert(at, pasted);
+        QCOMPARE(edit.SelStart(), at + pasted.size());
+    } else if (action == u"input method at a row's end" || action == u"input method at a row's start") {
+        const int at = action.endsWith(u"end") ? caretAtEnd(1) : caretAtStart(2);
+        QInputMethodEvent compose(u"にほん"_s, {});
+        QCoreApplication::sendEvent(view, &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(u"日本"_s);
+        QCoreApplication::sendEvent(view, &commit);
+        model.insert(at, u"日本"_s);
+        QCOMPARE(edit.SelStart(), at + 2);
+    } else if (action == u"Backspace at a row's start") {
+        const int at = caretAtStart(2);
+        SendKey(view, Qt::Key_Backspace);
+        const int n = CharBefore(model, at);
+        model.remove(at - n, n);
+        QCOMPARE(edit.SelStart(), at - n);
+    } else if (action == u"Delete at a row's end") {
+        const int at = caretAtEnd(1);
+        SendKey(view, Qt::Key_Delete);
+        model.remove(at, CharAt(model, at));
+        QCOMPARE(edit.SelStart(), at);
+    } else if (action == u"type at a row's end") {
+        const int at = caretAtEnd(0);
+        SendKey(view, Qt::Key_Q, Qt::NoModifier, u"q"_s);
+        model.insert(at, u'q');
+        QCOMPARE(edit.SelStart(), at + 1);
+    } else if (action == u"typing pushes a row's last character on") {
+        // Three characters typed before the last character of a full row leave no room for it: the
+        // row's last is no tab, which could take them in, and the next row's first no tab, which
+        // could leave room for them.
+        int row = 0;
+        while (row + 2 < rows.size() &&
+               (model[rows[row].end - 1] == u'\t' || model[rows[row + 1].start] == u'\t')) {
+            ++row;
+        }
+        QVERIFY(row + 1 < rows.size() && rows[row + 1].end < firstLineEnd);
+        const int last = rows[row].end - CharBefore(model, rows[row].end);
+        edit.SetSelection(last, 0);
+        placed(row, last);
+        for (const QChar c : u"xyz"_s) {
+            SendKey(view, Qt::Key_X, Qt::NoModifier, QString(c));
+        }
+        model.insert(last, u"xyz"_s);
+        QCOMPARE(edit.Text(), model);
+        const QList<Row> now = RowsOf(edit);
+        QVERIFY2(now[row].end <= last + 3,
+                 qPrintable(u"row %1 ends at %2, its last character is at %3"_s.arg(row)
+                                .arg(now[row].end)
+                                .arg(last + 3)));
+        QCOMPARE(now[row + 1].start, now[row].end);
+    } else if (action == u"Shift+Down, Backspace") {
+        const int from = caretAtMiddle(0);
+        SendKey(view, Qt::Key_Down, Qt::ShiftModifier);
+        const int length = edit.SelLength();
+        QVERIFY(from + length > rows[1].start);
+        SendKey(view, Qt::Key_Backspace);
+        model.remove(from, length);
+        QCOMPARE(edit.SelStart(), from);
+    } else if (action == u"paste at a row's end, undo, redo") {
+        const int at = caretAtEnd(1);
+        QGuiApplication::clipboard()->setText(pasted);
+        SendKey(view, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), QString(model).insert(at, pasted));
+        SendKey(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), model);
+        QVERIFY2(WidthFault(edit).isEmpty(), qPrintable(WidthFault(edit)));
+        SendKey(view, Qt::Key_Y, Qt::ControlModifier);
+        model.insert(at, pasted);
+    } else if (action == u"type at a row's end, undo") {
+        caretAtEnd(1);
+        SendKey(view, Qt::Key_Q, Qt::NoModifier, u"q"_s);
+        SendKey(view, Qt::Key_Z, Qt::ControlModifier);
+    } else if (action == u"Tab at a row's end") {
+        const int at = caretAtEnd(0);
+        SendKey(view, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
+        model.insert(at, u'\t');
+        QCOMPARE(edit.SelStart(), at + 1);
+    } else if (action == u"long composition at a row's end") {
+        // The composition grows past the pane's edge before it is committed.
+        const int at = caretAtEnd(1);
+        for (const QString& part : {u"に"_s, u"にほんご"_s, u"にほんごのにゅうりょくです"_s}) {
+            QInputMethodEvent compose(part, {});
+            QCoreApplication::sendEvent(view, &compose);
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(u"日本語の入力です"_s);
+        QCoreApplication::sendEvent(view, &commit);
+        model.insert(at, u"日本語の入力です"_s);
+        QCOMPARE(edit.SelStart(), at + 8);
+    } else {
+        QFAIL("unknown action");
+    }
+    QVERIFY2(placeFault.isEmpty(), qPrintable(placeFault));
+    QCOMPARE(edit.Text(), model);
+    QCOMPARE(edit.TextLength(), model.size());
+    QCOMPARE(edit.LineCount(), LinesOf(model));
+    QVERIFY(Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT) > edit.LineCount());
+    QVERIFY2(WidthFault(edit).isEmpty(), qPrintable(WidthFault(edit)));
+}
+
+// A line of 5,000 units of mixed text without a line end: every character's rectangle lies inside
+// the pane's text, from left to right, and they lie on many rows, each starting at the pane's left;
+// and so they stay while typing at the line's start pushes every row's end on, and while Backspace
+// in its middle pulls them back, with no more than a row left short by each.
+void TestExactTextEditWrap::longLineInsideThePane() {
+    QString text = Repeated(u"abc日本語\U00020B9Fdef　全角 x\tる𩸽ABC、。"_s, 5000).left(5000);
+    ExactTextEdit edit;
+    ShowPane(edit, text);
+    QAccessibleTextInterface* accessible = TextOf(edit);
+    const auto rowsFault = [&](int shortRows = 0) -> QString {
+        if (edit.Text() != text || edit.LineCount() != 1) {
+            return u"the text differs"_s;
+        }
+        if (const QString fault = WidthFault(edit); !fault.isEmpty()) {
+            return fault;
+        }
+        QSet<int> tops;
+        for (const auto& [offset, rect] : CharacterRects(edit)) {
+            if (rect.width() <= 0 || rect.height() <= 0) {
+                return u"the character at %1 has no rectangle"_s.arg(offset);
+            }
+            tops.insert(rect.top());
+        }
+        // Some 5,000 units of about 1.5 cells each at about 80 cells a row.
+        if (tops.size() <= 50) {
+            return u"the line lies on %1 rows"_s.arg(tops.size());
+        }
+        // The first character of every row lies at the pane's left, one row below the first of the
+        // row before.
+        const QList<Row> rows = RowsOf(edit);
+        // Rows hold some 58 units here; one of less than half as many is left short.
+        QList<int> shortOnes;
+        for (qsizetype r = 0; r + 1 < rows.size(); ++r) {
+            if (2 * (rows[r].end - rows[r].start) < 58) {
+                shortOnes.append(int(r));
+            }
+        }
+        if (shortOnes.size() > shortRows) {
+            QStringList listed;
+            for (const int r : shortOnes) {
+                listed.append(u"%1 (%2 units)"_s.arg(r).arg(rows[r].end - rows[r].start));
+            }
+            return u"rows left short: "_s + listed.join(u", "_s);
+        }
+        const QRect first = accessible->characterRect(0);
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            const QRect rect = accessible->characterRect(rows[r].start);
+            const QRect above = accessible->characterRect(rows[r - 1].start);
+            if (rect.left() != first.left() || rect.top() != above.top() + first.height()) {
+                return u"row %1 starts at %2 at %3, %4; the row above at %5, %6"_s.arg(r)
+                    .arg(rows[r].start)
+                    .arg(rect.left())
+                    .arg(rect.top())
+                    .arg(above.left())
+                    .arg(above.top());
+            }
+        }
+        return {};
+    };
+    QVERIFY2(rowsFault().isEmpty(), qPrintable(rowsFault()));
+    edit.SetSelection(0, 0);
+    for (int i = 0; i < 120; ++i) {
+        SendKey(&ScintillaOf(edit), Qt::Key_W, Qt::NoModifier, u"w"_s);
+    }
+    text.prepend(QString(120, u'w'));
+    QVERIFY2(rowsFault(1).isEmpty(), qPrintable(u"after typing: "_s + rowsFault(1)));
+    edit.SetSelection(2500, 0);
+    for (int i = 0; i < 200; ++i) {
+        SendKey(&ScintillaOf(edit), Qt::Key_Backspace);
+    }
+    const int from = edit.SelStart();
+    text.remove(from, 2500 - from);
+    QVERIFY2(rowsFault(2).isEmpty(), qPrintable(u"after Backspace: "_s + rowsFault(2)));
+}
+
+QTEST_MAIN(TestExactTextEditWrap)
+#include "test_exact_text_edit_wrap.moc"
