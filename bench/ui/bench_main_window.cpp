@@ -201,11 +201,12 @@ void LargeCommand(benchmark::State& state, int button) {
 // Replace: the main window's replace command opens the dialog and the find and replacement texts are
 // typed in (untimed); the time runs from the click of the dialog's replace button, which reads the
 // upper pane, replaces every occurrence, stores the lower pane and closes the dialog, to the painted
-// lower pane. Every line holds the find text once.
-void LargeReplace(benchmark::State& state, qsizetype units) {
+// lower pane. The find text occurs once in every 38 units; its replacement takes as many bytes, or
+// (`longer`) twice as many, which makes the result's UTF-8 an eighth longer than the upper pane's.
+void LargeReplace(benchmark::State& state, qsizetype units, bool longer) {
     Window& w = SharedLarge(units);
-    const QString find = QStringLiteral("text");
-    const QString replacement = QStringLiteral("テキスト");
+    const QString find = longer ? QStringLiteral("text") : QStringLiteral("テキスト");
+    const QString replacement = longer ? QStringLiteral("テキスト") : QStringLiteral("てきすと");
     trindle::ui::frmReplace* dialog = nullptr;
     MeasureLarge(
         state, w,
@@ -220,8 +221,8 @@ void LargeReplace(benchmark::State& state, qsizetype units) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void RegisterLargeReplace(const char* name, qsizetype units) {
-    benchmark::RegisterBenchmark(name, LargeReplace, units)
+void RegisterLargeReplace(const char* name, qsizetype units, bool longer) {
+    benchmark::RegisterBenchmark(name, LargeReplace, units, longer)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -263,8 +264,10 @@ int main(int argc, char** argv) {
         RegisterLarge("Painted100M/RemoveBackspaces", 15);
         RegisterLarge("Painted100M/RemoveTabs", 16);
         RegisterLarge("Painted100M/Reverse", 12);
-        RegisterLargeReplace("Painted100M/Replace", kLargeUpperUnits);
-        RegisterLargeReplace("Painted200MB/Replace", kUpper200MBUnits);
+        RegisterLargeReplace("Painted100M/Replace", kLargeUpperUnits, false);
+        RegisterLargeReplace("Painted100M/ReplaceLonger", kLargeUpperUnits, true);
+        RegisterLargeReplace("Painted200MB/Replace", kUpper200MBUnits, false);
+        RegisterLargeReplace("Painted200MB/ReplaceLonger", kUpper200MBUnits, true);
     };
     return trindle::bench::RunWidgetBenchmarks(argc, argv, registerAll, release);
 }
