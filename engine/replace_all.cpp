@@ -38,11 +38,11 @@ namespace {
 struct Piece {
     qsizetype start = 0;
     qsizetype limit = 0;
-    qsizetype from = 0;      // where the scan begins: `start`, or the end of the occurrence before
-    qsizetype first = -1;    // the first occurrence found from `start`, -1 when none
-    qsizetype count = 0;     // occurrences found from `from`
-    qsizetype lastEnd = 0;   // the end of the last of them, `from` when none
-    qsizetype outStart = 0;  // where the piece's part of the result begins
+    qsizetype from = 0;     // where the scan begins: `start`, or the end of the occurrence before
+    qsizetype first = -1;   // the first occurrence found from `start`, -1 when none
+    qsizetype count = 0;    // occurrences found from `from`
+    qsizetype lastEnd = 0;  // the end of the last of them, `from` when none
+    qsizetype outStart = 0; // where the piece's part of the result begins
 };
 
 // Calls `found(at)` for every occurrence that begins in [from, limit), left to right, without
@@ -50,7 +50,8 @@ struct Piece {
 // occurrence it may find and a unit past it, so that a surrogate pair there is folded as it is in
 // the whole text.
 template <typename Found>
-void ScanPiece(QStringView text, UnitSearcher& searcher, qsizetype from, qsizetype limit, const Found& found) {
+void ScanPiece(QStringView text, UnitSearcher& searcher, qsizetype from, qsizetype limit,
+               const Found& found) {
     const qsizetype m = searcher.length();
     const QStringView view = text.first(std::min(text.size(), limit + m));
     qsizetype pos = from;

@@ -6,9 +6,9 @@
 // button to painted lower pane, against a memcpy of the upper pane's UTF-8 bytes into a buffer
 // already touched, in the same iteration.
 #include "app/app_state.h"
+#include "platform/exact_text_edit.h"
 #include "platform/fakes/fake_services.h"
 #include "resident_memory.h"
-#include "platform/exact_text_edit.h"
 #include "ui/frmMain.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
@@ -215,7 +215,8 @@ void LargeReplace(benchmark::State& state, qsizetype units, bool longer) {
             w.window.Command(3)->click();
             dialog = w.window.Replace().Dialog();
             dialog->findChild<trindle::platform::ExactTextEdit*>(QStringLiteral("Text1"))->StoreText(find);
-            dialog->findChild<trindle::platform::ExactTextEdit*>(QStringLiteral("Text2"))->StoreText(replacement);
+            dialog->findChild<trindle::platform::ExactTextEdit*>(QStringLiteral("Text2"))
+                ->StoreText(replacement);
         },
         [&] { dialog->findChild<QPushButton*>(QStringLiteral("Command1"))->click(); });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -64,8 +64,8 @@ void TestReplacePieces::everyCutInShortTexts() {
         for (int pieces = 2; pieces <= 8; ++pieces) {
             const QString result = detail::ReplaceAllInPieces(text, find, mode, replacement, pieces);
             if (result != expected)
-                QFAIL(qPrintable(u"%1 pieces of \"%2\": \"%3\", expected \"%4\""_qs.arg(pieces).arg(text, result,
-                                                                                              expected)));
+                QFAIL(qPrintable(u"%1 pieces of \"%2\": \"%3\", expected \"%4\""_qs.arg(pieces).arg(
+                    text, result, expected)));
         }
     }
 }
