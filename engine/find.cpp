@@ -1,4 +1,5 @@
 // Find and replace-all over one searcher each: exact or ignore-case, linear in the text.
+#include "engine/parallel_pieces.h"
 #include "engine/replace_all.h"
 #include "engine/text_engine.h"
 #include "engine/unit_searcher.h"
@@ -24,6 +25,9 @@ qint32 FindFrom(QStringView text, QStringView find, qint32 start, CompareMode mo
 QString ReplaceEvery(QStringView text, QStringView find, QStringView replacement, CompareMode mode) {
     if (find.isEmpty())
         return text.toString();
+    const int pieces = PiecesFor(text.size());
+    if (pieces > 1)
+        return detail::ReplaceAllInPieces(text, find, mode, replacement, pieces);
     detail::UnitSearcher searcher(find, mode);
     return detail::ReplaceAll(text, searcher, replacement);
 }

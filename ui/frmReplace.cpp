@@ -9,6 +9,7 @@
 #include "platform/wait_cursor.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
+#include "ui/store_result.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace trindle::ui {
@@ -265,13 +267,16 @@ bool frmReplace::RunMainButton() {
 
     // The wait cursor covers the reading, the replace and the store; the message shows without it.
     std::optional<platform::WaitCursorScope> wait(std::in_place, host_.WorkCursor());
-    const QString upper = host_.UpperPane().Text();
+    QString upper = host_.UpperPane().Text();
     if (engine::FindFrom(upper, find, 1, mode()) == 0) {
         wait.reset();
         messages_.Information(kNothingToReplaceMessage);
         return true;
     }
-    host_.LowerPane().StoreText(engine::ReplaceEvery(upper, find, text2_->Text(), mode()));
+    QString result = engine::ReplaceEvery(upper, find, text2_->Text(), mode());
+    // The upper text read out goes before the store, the step that needs the most memory.
+    upper = QString();
+    StoreResult(host_.LowerPane(), std::move(result));
     return true;
 }
 

@@ -2,13 +2,16 @@
 // the upper pane, the engine computes, the result is stored in the lower pane. The anchor, timed in
 // the same iteration, is storing that same result into the emptied lower pane alone; "ratio" is the
 // command's time over the anchor's.
-// The same commands on 100 M units (157 MB of UTF-8) and on 200 MB with the window shown: button to
-// painted lower pane, against a memcpy of the upper pane's UTF-8 bytes into a buffer already touched,
-// in the same iteration.
+// The same commands and replace on 100 M units and on about 200 MB with the window shown: button to
+// painted lower pane, against a memcpy of the upper pane's UTF-8 bytes into a buffer already
+// touched, in the same iteration.
 #include "app/app_state.h"
+#include "platform/exact_text_edit.h"
 #include "platform/fakes/fake_services.h"
 #include "resident_memory.h"
 #include "ui/frmMain.h"
+#include "ui/frmReplace.h"
+#include "ui/replace_controller.h"
 #include "widget_bench_main.h"
 
 #include <QApplication>
@@ -30,8 +33,8 @@ using trindle::bench::StatusBytes;
 
 constexpr qsizetype kUpperUnits = 25 * 1024 * 1024;
 constexpr qsizetype kLargeUpperUnits = 100'000'000;
-// About 200 MB of the same text's UTF-8.
-constexpr qsizetype kHugeUpperUnits = 127'400'000;
+// About 200 MB of the upper text's UTF-8 (1.68 bytes a unit).
+constexpr qsizetype kUpper200MBUnits = 119'000'000;
 
 // Japanese and ASCII with every unit some command removes: spaces of both widths, CR LF, lone CR,
 // lone LF, tabs and backspaces.
@@ -49,8 +52,9 @@ struct Window {
     trindle::app::AppState state;
     trindle::platform::FakeServices services;
     trindle::ui::frmMain window{state, services.Bundle()};
+    qsizetype units;
 
-    explicit Window(qsizetype units) { window.Text1()->StoreText(UpperText(units)); }
+    explicit Window(qsizetype upperUnits) : units(upperUnits) { window.Text1()->StoreText(UpperText(units)); }
 };
 
 // The windows are made once they are first asked for (the large one after the 25 M-unit one is gone
@@ -58,7 +62,6 @@ struct Window {
 // widgets need until then.
 std::unique_ptr<Window> shared;
 std::unique_ptr<Window> sharedLarge;
-qsizetype sharedLargeUnits = 0;
 
 Window& Shared() {
     if (!shared)
@@ -66,11 +69,11 @@ Window& Shared() {
     return *shared;
 }
 
-Window& SharedLarge(qsizetype units) {
-    if (!sharedLarge || sharedLargeUnits != units) {
+// The large window holds `units` of the upper text; asked for another size, it is made again.
+Window& SharedLarge(qsizetype units = kLargeUpperUnits) {
+    if (!sharedLarge || sharedLarge->units != units) {
         sharedLarge.reset();
         sharedLarge = std::make_unique<Window>(units);
-        sharedLargeUnits = units;
     }
     return *sharedLarge;
 }
@@ -113,43 +116,49 @@ long MinorFaults() {
     return usage.ru_minflt;
 }
 
-// Button to painted result on 100 M units, the window shown: the click (refusal tests, read of the
-// upper pane, engine, store into the lower pane, its change handler) and a forced repaint of the
-// lower pane. The anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched;
-// `store_alone_ms` is the store of the same result into the emptied lower pane with its repaint.
+// The page faults, peak and after figures and the times of one large click, summed over a
+// benchmark's iterations.
+struct LargeFigures {
+    double command = 0;
+    double memcpy = 0;
+    double store = 0;
+    double peakMost = 0;
+    double afterMost = 0;
+    long faults = 0;
+};
+
+// Button to painted result on a large upper pane, the window shown: `prepare` (untimed) readies the
+// click, `click` (timed) runs the command, and a forced repaint of the lower pane ends the time. The
+// anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched; `store_alone_ms`
+// is the store of the same result into the emptied lower pane with its repaint.
 // Besides the times: the peak resident memory during the command above what the program held
 // just before it, and what it holds after it above that, both as multiples of the upper pane's
 // UTF-8; and the page faults of the command (a fault takes a 4 KB page or a 2 MB huge page).
-void LargeCommand(benchmark::State& state, int button, qsizetype units) {
-    Window& w = SharedLarge(units);
+template <typename Prepare, typename Click>
+void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, const Click& click) {
     if (!w.window.isVisible()) {
         w.window.show();
         QApplication::processEvents();
     }
     const QByteArray upperUtf8 = w.window.Text1()->Text().toUtf8();
     QByteArray to(upperUtf8.size(), '\0');
-    double commandTotal = 0;
-    double memcpyTotal = 0;
-    double storeTotal = 0;
-    double peakMost = 0;
-    double afterMost = 0;
-    long faults = 0;
+    LargeFigures f;
     for (auto _ : state) {
         w.window.Text2()->StoreText(QStringView());
         w.window.Text2()->repaint();
         w.services.messages.Reset();
-        w.services.messages.Script({trindle::platform::Answer::Yes});
+        prepare();
 
         const qint64 before = StartPeak();
         const long faultsBefore = MinorFaults();
         const auto t0 = std::chrono::steady_clock::now();
-        w.window.Command(button)->click();
+        click();
         w.window.Text2()->repaint();
         const auto t1 = std::chrono::steady_clock::now();
-        faults += MinorFaults() - faultsBefore;
+        f.faults += MinorFaults() - faultsBefore;
         const auto file = double(upperUtf8.size());
-        peakMost = std::max(peakMost, double(PeakSince(before)) / file);
-        afterMost = std::max(afterMost, double(StatusBytes("VmRSS") - before) / file);
+        f.peakMost = std::max(f.peakMost, double(PeakSince(before)) / file);
+        f.afterMost = std::max(f.afterMost, double(StatusBytes("VmRSS") - before) / file);
         std::memcpy(to.data(), upperUtf8.constData(), std::size_t(upperUtf8.size()));
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
@@ -165,17 +174,60 @@ void LargeCommand(benchmark::State& state, int button, qsizetype units) {
         w.window.Text2()->repaint();
         const auto t4 = std::chrono::steady_clock::now();
         state.SetIterationTime(Seconds(t1 - t0));
-        commandTotal += Seconds(t1 - t0);
-        memcpyTotal += Seconds(t2 - t1);
-        storeTotal += Seconds(t4 - t3);
+        f.command += Seconds(t1 - t0);
+        f.memcpy += Seconds(t2 - t1);
+        f.store += Seconds(t4 - t3);
     }
     w.window.Text2()->StoreText(QStringView());
-    state.counters["store_alone_ms"] = benchmark::Counter(storeTotal * 1000 / double(state.iterations()));
-    state.counters["memcpy_ms"] = benchmark::Counter(memcpyTotal * 1000 / double(state.iterations()));
-    state.counters["memcpy_ratio"] = benchmark::Counter(commandTotal / memcpyTotal);
-    state.counters["peak_x_file"] = benchmark::Counter(peakMost);
-    state.counters["after_x_file"] = benchmark::Counter(afterMost);
-    state.counters["faults"] = benchmark::Counter(double(faults) / double(state.iterations()));
+    const auto perIteration = [&](double total) {
+        return benchmark::Counter(total * 1000 / double(state.iterations()));
+    };
+    state.counters["store_alone_ms"] = perIteration(f.store);
+    state.counters["memcpy_ms"] = perIteration(f.memcpy);
+    state.counters["memcpy_ratio"] = benchmark::Counter(f.command / f.memcpy);
+    state.counters["peak_x_file"] = benchmark::Counter(f.peakMost);
+    state.counters["after_x_file"] = benchmark::Counter(f.afterMost);
+    state.counters["faults"] = benchmark::Counter(double(f.faults) / double(state.iterations()));
+    state.counters["file_mb"] = benchmark::Counter(double(upperUtf8.size()) / 1e6);
+}
+
+// A clean-up command or reverse on `units` of the upper text (remove CR and LF ask about CR LF: yes).
+void LargeCommand(benchmark::State& state, int button, qsizetype units) {
+    Window& w = SharedLarge(units);
+    MeasureLarge(
+        state, w, [&] { w.services.messages.Script({trindle::platform::Answer::Yes}); },
+        [&] { w.window.Command(button)->click(); });
+}
+
+// Replace: the main window's replace command opens the dialog and the find and replacement texts are
+// typed in (untimed); the time runs from the click of the dialog's replace button, which reads the
+// upper pane, replaces every occurrence, stores the lower pane and closes the dialog, to the painted
+// lower pane. The find text occurs once in every 38 units; its replacement takes as many bytes, or
+// (`longer`) twice as many, which makes the result's UTF-8 an eighth longer than the upper pane's.
+void LargeReplace(benchmark::State& state, qsizetype units, bool longer) {
+    Window& w = SharedLarge(units);
+    const QString find = longer ? QStringLiteral("text") : QStringLiteral("テキスト");
+    const QString replacement = longer ? QStringLiteral("テキスト") : QStringLiteral("てきすと");
+    trindle::ui::frmReplace* dialog = nullptr;
+    MeasureLarge(
+        state, w,
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            w.window.Command(3)->click();
+            dialog = w.window.Replace().Dialog();
+            dialog->findChild<trindle::platform::ExactTextEdit*>(QStringLiteral("Text1"))->StoreText(find);
+            dialog->findChild<trindle::platform::ExactTextEdit*>(QStringLiteral("Text2"))
+                ->StoreText(replacement);
+        },
+        [&] { dialog->findChild<QPushButton*>(QStringLiteral("Command1"))->click(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void RegisterLargeReplace(const char* name, qsizetype units, bool longer) {
+    benchmark::RegisterBenchmark(name, LargeReplace, units, longer)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits) {
@@ -214,13 +266,17 @@ int main(int argc, char** argv) {
         RegisterLarge("Painted100M/RemoveBackspaces", 15);
         RegisterLarge("Painted100M/RemoveTabs", 16);
         RegisterLarge("Painted100M/Reverse", 12);
-        RegisterLarge("Painted200MB/RemoveSpaces", 1, kHugeUpperUnits);
-        RegisterLarge("Painted200MB/RemoveCrLf", 2, kHugeUpperUnits);
-        RegisterLarge("Painted200MB/RemoveCr", 13, kHugeUpperUnits);
-        RegisterLarge("Painted200MB/RemoveLf", 14, kHugeUpperUnits);
-        RegisterLarge("Painted200MB/RemoveBackspaces", 15, kHugeUpperUnits);
-        RegisterLarge("Painted200MB/RemoveTabs", 16, kHugeUpperUnits);
-        RegisterLarge("Painted200MB/Reverse", 12, kHugeUpperUnits);
+        RegisterLarge("Painted200MB/RemoveSpaces", 1, kUpper200MBUnits);
+        RegisterLarge("Painted200MB/RemoveCrLf", 2, kUpper200MBUnits);
+        RegisterLarge("Painted200MB/RemoveCr", 13, kUpper200MBUnits);
+        RegisterLarge("Painted200MB/RemoveLf", 14, kUpper200MBUnits);
+        RegisterLarge("Painted200MB/RemoveBackspaces", 15, kUpper200MBUnits);
+        RegisterLarge("Painted200MB/RemoveTabs", 16, kUpper200MBUnits);
+        RegisterLarge("Painted200MB/Reverse", 12, kUpper200MBUnits);
+        RegisterLargeReplace("Painted100M/Replace", kLargeUpperUnits, false);
+        RegisterLargeReplace("Painted100M/ReplaceLonger", kLargeUpperUnits, true);
+        RegisterLargeReplace("Painted200MB/Replace", kUpper200MBUnits, false);
+        RegisterLargeReplace("Painted200MB/ReplaceLonger", kUpper200MBUnits, true);
     };
     return trindle::bench::RunWidgetBenchmarks(argc, argv, registerAll, release);
 }

@@ -7,6 +7,7 @@
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_internals.h"
 #include "platform/fakes/fake_wait_cursor.h"
+#include "platform/valid_utf8.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 #include "ui/replace_host.h"
@@ -58,6 +59,15 @@ public:
         if (failStores)
             throw std::runtime_error("pane store failed");
         ExactTextEdit::StoreText(text);
+        if (failAfterStore)
+            throw std::runtime_error("change handler failed");
+    }
+    // A result stored as its UTF-8 fails the same ways.
+    void StoreUtf8(const platform::ValidUtf8& text) override {
+        ++stores;
+        if (failStores)
+            throw std::runtime_error("pane store failed");
+        ExactTextEdit::StoreUtf8(text);
         if (failAfterStore)
             throw std::runtime_error("change handler failed");
     }

@@ -1,0 +1,20 @@
+#include "ui/store_result.h"
+
+#include "platform/exact_text_edit.h"
+#include "platform/valid_utf8.h"
+
+#include <optional>
+
+namespace trindle::ui {
+
+void StoreResult(platform::ExactTextEdit& pane, QString result) {
+    std::optional<platform::ValidUtf8> utf8 = platform::ValidUtf8::Of(result);
+    if (!utf8) {
+        pane.StoreText(result);
+        return;
+    }
+    result = QString();
+    pane.StoreUtf8(*utf8);
+}
+
+} // namespace trindle::ui
