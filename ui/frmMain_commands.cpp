@@ -7,6 +7,7 @@
 #include "platform/program_closing.h"
 #include "platform/valid_utf8.h"
 #include "ui/busy_scope.h"
+#include "ui/store_result.h"
 
 #include <memory>
 #include <optional>
@@ -39,18 +40,8 @@ bool frmMain::Refuses(const CommandRow& row) const {
     return false;
 }
 
-// The result goes into the lower pane as UTF-8, the pane's own form, and the result itself is freed
-// before the pane takes it: a large result is then never alive beside both its UTF-8 and the pane's
-// new buffer. A result holding a lone surrogate, which UTF-8 cannot spell, is stored as it is.
-void frmMain::StoreResult(QString result) {
-    std::optional<platform::ValidUtf8> utf8 = platform::ValidUtf8::Of(result);
-    if (!utf8) {
-        text2_->StoreText(result);
-        return;
-    }
-    result = QString();
-    text2_->StoreUtf8(*utf8);
-}
+// The result goes into the lower pane as UTF-8, the pane's own form (store_result.h).
+void frmMain::StoreResult(QString result) { ui::StoreResult(*text2_, std::move(result)); }
 
 bool frmMain::OverwriteDeclined() {
     return !text2_->IsEmpty() && messages_.Question(kOverwriteQuestion.toString()) != Answer::Yes;
