@@ -6,6 +6,7 @@
 #include "platform/exact_text_edit_breaks.h"
 #include "platform/exact_text_edit_internals.h"
 #include "tests/key_events.h"
+#include "tests/logical_lines.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,17 +29,6 @@ long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
 
 // Scintilla's document lines as they are shown.
 long DisplayLines(const ExactTextEdit& edit) { return Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT); }
-
-// Logical lines of a text: CR LF, a lone CR and a lone LF each end one.
-int LinesOf(const QString& text) {
-    int lines = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
-            ++lines;
-        }
-    }
-    return lines;
-}
 
 // Every display line of the document is short enough. (A break that Scintilla joined to a CR before
 // it shows in the line count.)

@@ -5,6 +5,7 @@
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_internals.h"
 #include "tests/key_events.h"
+#include "tests/logical_lines.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -73,17 +74,6 @@ QList<Row> RowsOf(ExactTextEdit& edit) {
 long CaretLine(const ExactTextEdit& edit) {
     return Sci(edit, QsciScintillaBase::SCI_LINEFROMPOSITION,
                Sci(edit, QsciScintillaBase::SCI_GETCURRENTPOS));
-}
-
-// Logical lines of a text: CR LF, a lone CR and a lone LF each end one.
-int LinesOf(const QString& text) {
-    int lines = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
-            ++lines;
-        }
-    }
-    return lines;
 }
 
 // Units of the character that starts at `pos`, or ends there (a CR LF pair and a surrogate pair
