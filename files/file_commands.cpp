@@ -50,7 +50,7 @@ void FileCommands::OpenTextFile() {
             if (!loaded)
                 return;
             if (loaded->utf8)
-                window_.storeUpperUtf8(*loaded->utf8);
+                window_.storeUpperUtf8(std::move(*loaded->utf8));
             else
                 window_.storeUpperText(loaded->text);
         } else {

@@ -37,7 +37,7 @@ public:
         platform::WaitCursor* waitCursor = nullptr;
         // The same for a text read as well-formed UTF-8, stored from its bytes (may be left empty:
         // the file is decoded then).
-        std::function<void(const platform::ValidUtf8& text)> storeUpperUtf8;
+        std::function<void(platform::ValidUtf8 text)> storeUpperUtf8;
     };
 
     FileCommands(platform::FileDialogService& dialogs, const platform::CodePageConverter& codePage,

@@ -270,16 +270,17 @@ void ExactDocument::Store(QStringView text) {
 
 // Well-formed UTF-8 is the document's own form: its bytes go in as they are, with display breaks
 // where its lines need them.
-void ExactDocument::Store(const ValidUtf8& text) {
+void ExactDocument::Store(ValidUtf8 text) {
     PlannedStore plan;
     plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    plan.keepUndo = TextLength() <= kUndoLimitUnits && text.Units() <= kUndoLimitUnits;
-    plan.utf8 = text.Bytes();
+    const std::int64_t units = text.Units();
+    plan.keepUndo = TextLength() <= kUndoLimitUnits && units <= kUndoLimitUnits;
+    plan.utf8 = std::move(text).TakeBytes();
     plan.allocate = true;
     MeasureForStore(plan);
     MakeRoom(plan.peak);
     WriteStore(plan);
-    EndStore(text.Units());
+    EndStore(units);
 }
 
 void ExactDocument::EndStore(std::int64_t units) {

@@ -64,7 +64,7 @@ public:
     // start; throws std::bad_alloc before any change when memory would run out.
     void Store(QStringView text);
     // The same for a text given as its UTF-8, which the document takes as it is.
-    void Store(const ValidUtf8& text);
+    void Store(ValidUtf8 text);
     // Replaces bytes [from, to) with `text`, display breaks planned in it, as one undo step.
     void ReplaceText(std::int64_t from, std::int64_t to, QStringView text);
     // Replaces bytes [from, to) with `utf8`, whose offsets `breaks` are display breaks.

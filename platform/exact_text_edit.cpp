@@ -64,8 +64,8 @@ void ExactTextView::StoreText(QStringView text) {
     ReportChange();
 }
 
-void ExactTextView::StoreUtf8(const ValidUtf8& text) {
-    document_.Store(text);
+void ExactTextView::StoreUtf8(ValidUtf8 text) {
+    document_.Store(std::move(text));
     ReportChange();
 }
 

@@ -48,8 +48,9 @@ public:
     // memory runs out the store throws std::bad_alloc and leaves the widget as it was.
     virtual void StoreText(QStringView text);
     // The same for a text given as well-formed UTF-8, whose bytes the widget keeps as they are (a
-    // large file opened without decoding it to UTF-16 and encoding it back).
-    virtual void StoreUtf8(const ValidUtf8& text);
+    // large file opened without decoding it to UTF-16 and encoding it back). Handed over by value:
+    // bytes no one else holds get their display breaks in place, without a copy.
+    virtual void StoreUtf8(ValidUtf8 text);
 
     // Taking back edits without storing the whole text again (the search lock). MarkRevertPoint()
     // empties the undo history, so that whatever it holds afterwards was changed after the mark.

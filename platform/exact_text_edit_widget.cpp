@@ -39,9 +39,9 @@ void ExactTextEdit::StoreText(QStringView text) {
     }
 }
 
-void ExactTextEdit::StoreUtf8(const ValidUtf8& text) {
+void ExactTextEdit::StoreUtf8(ValidUtf8 text) {
     const QPointer<ExactTextEdit> self(this);
-    view_->StoreUtf8(text);
+    view_->StoreUtf8(std::move(text));
     if (self) {
         NoteWellFormed();
     }

@@ -46,7 +46,7 @@ public:
     bool IsEmpty() const { return TextLength() == 0; }
     qint32 CountChars() const { return static_cast<qint32>(document_.CountChars()); }
     void StoreText(QStringView text);
-    void StoreUtf8(const ValidUtf8& text);
+    void StoreUtf8(ValidUtf8 text);
     void MarkRevertPoint();
     bool RevertToMark();
     qint32 SelStart() const;

@@ -26,6 +26,8 @@ public:
     static std::optional<ValidUtf8> Of(QStringView text);
 
     const QByteArray& Bytes() const { return bytes_; }
+    // The bytes themselves, for a holder that is done with the rest.
+    QByteArray TakeBytes() && { return std::move(bytes_); }
     // The UTF-16 units of the text the bytes spell.
     std::int64_t Units() const { return units_; }
 

@@ -30,7 +30,7 @@ void frmMain::BuildFileCommands() {
         .showWarning = [this](const QString& message) { messages_.Warning(message); },
         .showInformation = [this](const QString& message) { messages_.Information(message); },
         .waitCursor = &waitCursor_,
-        .storeUpperUtf8 = [this](const platform::ValidUtf8& text) { text1_->StoreUtf8(text); },
+        .storeUpperUtf8 = [this](platform::ValidUtf8 text) { text1_->StoreUtf8(std::move(text)); },
     };
     fileCommands_ = std::make_unique<files::FileCommands>(fileDialogs_, codePage_, std::move(window));
     // Each handler ends at its own boundary: a close of the program that ended one of its waits

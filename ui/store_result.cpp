@@ -14,7 +14,7 @@ void StoreResult(platform::ExactTextEdit& pane, QString result) {
         return;
     }
     result = QString();
-    pane.StoreUtf8(*utf8);
+    pane.StoreUtf8(std::move(*utf8));
 }
 
 } // namespace trindle::ui

@@ -64,10 +64,10 @@ public:
             throw platform::ServiceError("pane store failed");
         ExactTextEdit::StoreText(text);
     }
-    void StoreUtf8(const platform::ValidUtf8& text) override {
+    void StoreUtf8(platform::ValidUtf8 text) override {
         if (failStore)
             throw platform::ServiceError("pane store failed");
-        ExactTextEdit::StoreUtf8(text);
+        ExactTextEdit::StoreUtf8(std::move(text));
     }
 };
 

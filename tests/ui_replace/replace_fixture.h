@@ -63,11 +63,11 @@ public:
             throw std::runtime_error("change handler failed");
     }
     // A result stored as its UTF-8 fails the same ways.
-    void StoreUtf8(const platform::ValidUtf8& text) override {
+    void StoreUtf8(platform::ValidUtf8 text) override {
         ++stores;
         if (failStores)
             throw std::runtime_error("pane store failed");
-        ExactTextEdit::StoreUtf8(text);
+        ExactTextEdit::StoreUtf8(std::move(text));
         if (failAfterStore)
             throw std::runtime_error("change handler failed");
     }
