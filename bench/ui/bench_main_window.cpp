@@ -48,13 +48,32 @@ QString UpperText(qsizetype units) {
     return text;
 }
 
+// Paragraphs of Japanese and ASCII prose, each about 200 units ended by CR LF: what remove CR LF
+// turns into one line, which the wrapped lower pane then shows in rows.
+QString ParagraphText(qsizetype units) {
+    const QString sentence = QStringLiteral("日本語の文章と English words が混ざった段落です。");
+    QString paragraph;
+    while (paragraph.size() < 200)
+        paragraph += sentence;
+    paragraph += QStringLiteral("\r\n");
+    QString text;
+    text.reserve(units);
+    while (text.size() + paragraph.size() <= units)
+        text += paragraph;
+    text += paragraph.left(units - text.size());
+    return text;
+}
+
 struct Window {
     trindle::app::AppState state;
     trindle::platform::FakeServices services;
     trindle::ui::frmMain window{state, services.Bundle()};
     qsizetype units;
+    bool paragraphs;
 
-    explicit Window(qsizetype upperUnits) : units(upperUnits) { window.Text1()->StoreText(UpperText(units)); }
+    Window(qsizetype upperUnits, bool paragraphText) : units(upperUnits), paragraphs(paragraphText) {
+        window.Text1()->StoreText(paragraphs ? ParagraphText(units) : UpperText(units));
+    }
 };
 
 // The windows are made once they are first asked for (the large one after the 25 M-unit one is gone
@@ -65,15 +84,15 @@ std::unique_ptr<Window> sharedLarge;
 
 Window& Shared() {
     if (!shared)
-        shared = std::make_unique<Window>(kUpperUnits);
+        shared = std::make_unique<Window>(kUpperUnits, false);
     return *shared;
 }
 
 // The large window holds `units` of the upper text; asked for another size, it is made again.
-Window& SharedLarge(qsizetype units = kLargeUpperUnits) {
-    if (!sharedLarge || sharedLarge->units != units) {
+Window& SharedLarge(qsizetype units = kLargeUpperUnits, bool paragraphs = false) {
+    if (!sharedLarge || sharedLarge->units != units || sharedLarge->paragraphs != paragraphs) {
         sharedLarge.reset();
-        sharedLarge = std::make_unique<Window>(units);
+        sharedLarge = std::make_unique<Window>(units, paragraphs);
     }
     return *sharedLarge;
 }
@@ -191,9 +210,10 @@ void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, co
     state.counters["file_mb"] = benchmark::Counter(double(upperUtf8.size()) / 1e6);
 }
 
-// A clean-up command or reverse on `units` of the upper text (remove CR and LF ask about CR LF: yes).
-void LargeCommand(benchmark::State& state, int button, qsizetype units) {
-    Window& w = SharedLarge(units);
+// A clean-up command or reverse on `units` of the upper text, or of paragraphs (remove CR and LF ask
+// about CR LF: yes).
+void LargeCommand(benchmark::State& state, int button, qsizetype units, bool paragraphs) {
+    Window& w = SharedLarge(units, paragraphs);
     MeasureLarge(
         state, w, [&] { w.services.messages.Script({trindle::platform::Answer::Yes}); },
         [&] { w.window.Command(button)->click(); });
@@ -230,8 +250,9 @@ void RegisterLargeReplace(const char* name, qsizetype units, bool longer) {
         ->Iterations(3);
 }
 
-void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits) {
-    benchmark::RegisterBenchmark(name, LargeCommand, button, units)
+void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits,
+                   bool paragraphs = false) {
+    benchmark::RegisterBenchmark(name, LargeCommand, button, units, paragraphs)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -266,6 +287,7 @@ int main(int argc, char** argv) {
         RegisterLarge("Painted100M/RemoveBackspaces", 15);
         RegisterLarge("Painted100M/RemoveTabs", 16);
         RegisterLarge("Painted100M/Reverse", 12);
+        RegisterLarge("Painted100M/ParagraphsRemoveCrLf", 2, kLargeUpperUnits, true);
         RegisterLarge("Painted200MB/RemoveSpaces", 1, kUpper200MBUnits);
         RegisterLarge("Painted200MB/RemoveCrLf", 2, kUpper200MBUnits);
         RegisterLarge("Painted200MB/RemoveCr", 13, kUpper200MBUnits);
