@@ -309,8 +309,8 @@ void ExactDocument::PlanStore(QStringView text, PlannedStore& plan) const {
         plan.peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(),
                                      plan.oldBytes, plan.keepUndo);
         // Rows are planned once the bytes are written; where a line may be wider than a row, room for
-        // a copy of the text with its breaks, and for each break (taken as one in eight bytes) a byte
-        // and a line (17 bytes at the peak).
+        // the text grown by its breaks (taken as one in eight bytes), each a byte and a line (17 bytes
+        // at the peak), and for the grown buffer beside the old one should the allocator move it.
         if (LinesMayWrap(pieces->LongestLineUnits())) {
             plan.peak += static_cast<std::size_t>(pieces->Bytes() +
                                                   17 * (plan.keepUndo ? 2 : 1) * pieces->Bytes() / 8);
@@ -390,11 +390,12 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
     }
     const std::int64_t bytes = plan.pieces->Bytes();
+    const bool mayWrap = LinesMayWrap(plan.pieces->LongestLineUnits());
     // Room for a break in every row of about a hundred bytes, where lines may need them.
-    const std::int64_t room = LinesMayWrap(plan.pieces->LongestLineUnits()) ? bytes / 64 : 0;
+    const std::int64_t room = mayWrap ? bytes / 64 : 0;
     Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(bytes + room + 1));
     plan.utf8 = plan.pieces->Take();
-    if (room > 0) {
+    if (mayWrap) {
         plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
     }
     ReplaceBytes(0, 0, plan.utf8, plan.breaks);
