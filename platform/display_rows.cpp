@@ -372,8 +372,9 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
         });
     };
     // The characters of the text's start are measured first: most texts use few characters, and
-    // those are then known to every chunk.
-    {
+    // those are then known to every chunk. A text of one chunk (an edit's few rows) is planned on
+    // this thread anyway, and needs no such pass.
+    if (chunks > 1) {
         std::vector<ChunkPlan> sample(1);
         PlanChunk(bytes, 0, CharacterStart(bytes, size, std::min(size, kSampleBytes)), geometry, sample[0]);
         MeasureNoted(sample);

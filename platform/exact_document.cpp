@@ -90,12 +90,11 @@ std::int64_t ExactDocument::DocPosOfUnits(std::int64_t units, bool roundUp) cons
     }
 }
 
-std::int64_t ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
+void ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
     const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
                                                           static_cast<std::uintptr_t>(from),
                                                           static_cast<std::intptr_t>(to - from)));
     const auto& at = breaks_.Positions();
-    char* const start = out;
     std::int64_t pos = from;
     for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
         std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
@@ -103,8 +102,6 @@ std::int64_t ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to
         pos = *it + 1;
     }
     std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
-    out += to - pos;
-    return out - start;
 }
 
 QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {

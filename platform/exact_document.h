@@ -112,8 +112,8 @@ private:
     struct PlannedStore;
 
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
-    // Copies document range [from, to), display breaks left out, to `out`; returns the bytes copied.
-    std::int64_t CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const;
+    // Copies document range [from, to), display breaks left out, to `out`.
+    void CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const;
     bool ReadOnly() const;
     void FollowChange(int position, int type, int length);
     void PlanStore(QStringView text, PlannedStore& plan) const;

@@ -32,12 +32,6 @@ constexpr char kIdeographicSpace[] = "\xE3\x80\x80";
 
 bool IsMarkedControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\r' && c != '\n'; }
 
-// The C0 control characters' mnemonics, as Scintilla names them (it leaves their cells that wide).
-constexpr const char* kControlMnemonics[0x20] = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
-    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
-};
-
 // What is marked at the start of `size` bytes.
 enum class Mark { kNone, kFullWidthSpace, kByteOrderMark, kControl };
 

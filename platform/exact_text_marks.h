@@ -34,6 +34,12 @@ public:
     // U+FEFF in UTF-8, and the code it is shown as.
     static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
     static constexpr char kByteOrderMarkMnemonic[] = "FEFF";
+    // The C0 control characters' mnemonics, as Scintilla names them (it leaves their cells that wide).
+    static constexpr const char* kControlMnemonics[0x20] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+        "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+        "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
+    };
 
     MarkPainter(QsciScintillaBase& editor, const DisplayBreaks& breaks) : editor_(editor), breaks_(breaks) {}
 

@@ -12,11 +12,7 @@ namespace {
 // The margin Scintilla draws round a blob's text.
 constexpr double kBlobMargin = 3;
 
-// The control characters' mnemonics, as Scintilla names them.
-constexpr std::array<const char*, 0x20> kC0 = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
-    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
-};
+// The C1 control characters' mnemonics, as Scintilla names them (the C0 ones: MarkPainter's).
 constexpr std::array<const char*, 0x20> kC1 = {
     "PAD", "HOP", "BPH", "NBH",  "IND", "NEL", "SSA", "ESA", "HTS", "HTJ", "VTS",
     "PLD", "PLU", "RI",  "SS2",  "SS3", "DCS", "PU1", "PU2", "STS", "CCH", "MW",
@@ -41,7 +37,7 @@ double PaneWidths::Blob(const QString& text) const { return names_.horizontalAdv
 
 double PaneWidths::Of(char32_t c) const {
     if (c < 0x20) {
-        return Blob(QString::fromLatin1(kC0[c]));
+        return Blob(QString::fromLatin1(MarkPainter::kControlMnemonics[c]));
     }
     if (c >= 0x80 && c < 0xA0) {
         return Blob(QString::fromLatin1(kC1[c - 0x80]));

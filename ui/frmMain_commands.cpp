@@ -5,7 +5,6 @@
 #include "engine/reverse_utf8.h"
 #include "engine/text_engine.h"
 #include "platform/program_closing.h"
-#include "platform/valid_utf8.h"
 #include "ui/busy_scope.h"
 #include "ui/store_result.h"
 
