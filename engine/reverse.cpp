@@ -13,6 +13,7 @@
 #include "engine/new_string.h"
 #include "engine/occurs.h"
 #include "engine/parallel_pieces.h"
+#include "engine/placeholder_candidates.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
 
@@ -26,23 +27,9 @@
 namespace trindle::engine {
 namespace {
 
-// The line-break placeholders, in the order they are tried. The reverse itself needs none, but a
-// text that holds all six is still refused: the command has always refused it.
-const std::array<QString, 6>& placeholderCandidates() {
-    static const std::array<QString, 6> candidates = {
-        QStringLiteral("\b"),
-        QStringLiteral("\t"),
-        QStringLiteral(" "),
-        QStringLiteral("=&;>%#(+@_~'"),
-        QStringLiteral("+=%1;K_\\0t$r!j]-8*"),
-        QStringLiteral("\bd=4<@h+_*\tE*>2\\y=~};\b"),
-    };
-    return candidates;
-}
-
 bool holdsEveryCandidate(QStringView text) {
-    for (const QString& candidate : placeholderCandidates())
-        if (!detail::Occurs(text, candidate))
+    for (const std::string_view candidate : kPlaceholderCandidates)
+        if (!detail::Occurs(text, QString::fromLatin1(candidate.data(), qsizetype(candidate.size()))))
             return false;
     return true;
 }

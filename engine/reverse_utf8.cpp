@@ -9,6 +9,7 @@
 
 #include "engine/new_string.h"
 #include "engine/parallel_pieces.h"
+#include "engine/placeholder_candidates.h"
 #include "engine/unit_kernels.h"
 
 #include <QString>
@@ -23,27 +24,18 @@
 namespace trindle::engine {
 namespace {
 
-// The placeholder candidates (all ASCII, so their bytes are found where their units are), as reverse
-// refuses a text that holds them all.
+// Reverse refuses a text that holds every placeholder candidate, found here by their bytes.
 bool HoldsEveryCandidate(const Utf8Text& text, int pieces) {
-    static const std::array<QByteArray, 6> candidates = {
-        QByteArray("\b"),
-        QByteArray("\t"),
-        QByteArray(" "),
-        QByteArray("=&;>%#(+@_~'"),
-        QByteArray("+=%1;K_\\0t$r!j]-8*"),
-        QByteArray("\bd=4<@h+_*\tE*>2\\y=~};\b"),
-    };
-    for (const QByteArray& candidate : candidates) {
+    for (const std::string_view candidate : kPlaceholderCandidates) {
+        const auto length = static_cast<std::int64_t>(candidate.size());
         std::atomic<bool> found{false};
         // Each piece reaches into the next by the candidate's length less one.
         ForEachPiece(pieces, [&](int k) {
             const std::int64_t from = text.size * k / pieces;
             const std::int64_t to =
-                std::min<std::int64_t>(text.size, text.size * (k + 1) / pieces + candidate.size() - 1);
-            if (to - from >= candidate.size() &&
-                ::memmem(text.bytes + from, std::size_t(to - from), candidate.constData(),
-                         std::size_t(candidate.size())) != nullptr)
+                std::min<std::int64_t>(text.size, text.size * (k + 1) / pieces + length - 1);
+            if (to - from >= length && ::memmem(text.bytes + from, std::size_t(to - from), candidate.data(),
+                                                candidate.size()) != nullptr)
                 found.store(true, std::memory_order_relaxed);
         });
         if (!found.load())
