@@ -3,6 +3,7 @@
 #include "platform/exact_document.h"
 
 #include "platform/display_rows.h"
+#include "platform/page_release.h"
 
 #include "platform/utf8_decode.h"
 #include "platform/utf8_of.h"
@@ -168,6 +169,19 @@ void ExactDocument::CountEditorChanges() {
 // more for its signal, and the change is counted here instead.
 void ExactDocument::ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
                                  const std::vector<std::int64_t>& breaks) {
+    WriteBytes(from, to, utf8.size(), breaks, [&] {
+        Sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from),
+            static_cast<std::intptr_t>(to));
+        Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(utf8.size()),
+            reinterpret_cast<std::intptr_t>(utf8.constData()));
+    });
+}
+
+// Bytes [from, to) replaced by `size` bytes through `write`, with the reports off, and the breaks,
+// the change count and the positions brought up to date once.
+template <typename Write>
+void ExactDocument::WriteBytes(std::int64_t from, std::int64_t to, std::int64_t size,
+                               const std::vector<std::int64_t>& breaks, const Write& write) {
     const bool wasEditing = editing_;
     const long mask = Sci(QsciScintillaBase::SCI_GETMODEVENTMASK);
     // Put back on every way out, an exception included.
@@ -182,15 +196,65 @@ void ExactDocument::ReplaceBytes(std::int64_t from, std::int64_t to, const QByte
     } restore{*this, wasEditing, mask};
     editing_ = true;
     Sci(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
-    Sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from),
-        static_cast<std::intptr_t>(to));
-    Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(utf8.size()),
-        reinterpret_cast<std::intptr_t>(utf8.constData()));
+    write();
     const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
     breaks_.Deleting(from, to - from, DisplayBreaks::Origin::kUser, collected);
-    breaks_.Inserting(from, utf8.size(), DisplayBreaks::Origin::kUser, collected, breaks);
+    breaks_.Inserting(from, size, DisplayBreaks::Origin::kUser, collected, breaks);
     ++changes_;
-    positions_.Replaced(from, to, utf8.size());
+    positions_.Replaced(from, to, size);
+}
+
+namespace {
+
+// A large text goes into the emptied document in steps of about this many bytes.
+constexpr std::int64_t kInsertStep = std::int64_t(16) << 20;
+// Steps end just past a huge page's boundary, so that giving a step's pages back splits none.
+constexpr std::uintptr_t kStepAlign = std::uintptr_t(2) << 20;
+
+// Where the step from `at` ends: at the first character start past the huge page boundary about a
+// step on, never between a CR and its LF; at the text's end for the last step.
+std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at) {
+    if (size - at <= kInsertStep + static_cast<std::int64_t>(kStepAlign)) {
+        return size;
+    }
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t boundary =
+        (base + static_cast<std::uintptr_t>(at + kInsertStep) + kStepAlign - 1) & ~(kStepAlign - 1);
+    auto end = static_cast<std::int64_t>(boundary - base);
+    while (end < size && ((static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80 ||
+                          (bytes[end] == '\n' && bytes[end - 1] == '\r'))) {
+        ++end;
+    }
+    return end;
+}
+
+} // namespace
+
+// A large text goes into the emptied document in steps, and the pages of each step's bytes go back
+// to the system once Scintilla has copied them: the text's UTF-8 and Scintilla's new buffer are never
+// both held whole. `utf8` is spent then. Where the store keeps its undo step, or the bytes are shared,
+// it goes in at once.
+void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int64_t>& breaks) {
+    if (utf8.size() <= 2 * kInsertStep || !utf8.isDetached() ||
+        Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0) {
+        ReplaceBytes(0, 0, utf8, breaks);
+        return;
+    }
+    char* bytes = utf8.data();
+    const std::int64_t size = utf8.size();
+    WriteBytes(0, 0, size, breaks, [&] {
+        char* givenBack = bytes;
+        for (std::int64_t at = 0; at < size;) {
+            const std::int64_t end = StepEnd(bytes, size, at);
+            Sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(at),
+                static_cast<std::intptr_t>(at));
+            Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(end - at),
+                reinterpret_cast<std::intptr_t>(bytes + at));
+            givenBack = ReleasePages(givenBack, bytes + end);
+            at = end;
+        }
+    });
+    utf8 = QByteArray();
 }
 
 // A long text goes in with its display breaks; only the lines where it joins the text around it
@@ -395,7 +459,7 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     if (mayWrap) {
         plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
     }
-    ReplaceBytes(0, 0, plan.utf8, plan.breaks);
+    InsertSpending(plan.utf8, plan.breaks);
 }
 
 bool ExactDocument::LinesMayWrap(std::int64_t longestLineUnits) const {
@@ -413,7 +477,7 @@ void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
     }
     Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.utf8.size() + 1));
-    ReplaceBytes(0, 0, plan.utf8, plan.breaks);
+    InsertSpending(plan.utf8, plan.breaks);
 }
 
 // --- the revert mark ----------------------------------------------------------------------

@@ -122,6 +122,10 @@ private:
     // With rows, whether a line of this many units may be wider than a row.
     bool LinesMayWrap(std::int64_t longestLineUnits) const;
     void ReplaceAllocated(PlannedStore& plan);
+    void InsertSpending(QByteArray& utf8, const std::vector<std::int64_t>& breaks);
+    template <typename Write>
+    void WriteBytes(std::int64_t from, std::int64_t to, std::int64_t size,
+                    const std::vector<std::int64_t>& breaks, const Write& write);
     void ConvertForStore(QStringView text, PlannedStore& plan) const;
     void MeasureForStore(PlannedStore& plan) const;
     // Caret, view, length and save point after a store of a text of `units`.

@@ -6,6 +6,7 @@
 #include "tests/key_events.h"
 
 #include "platform/japanese_font.h"
+#include "platform/valid_utf8.h"
 
 #include <QAction>
 #include <QApplication>
@@ -505,6 +506,41 @@ private slots:
         SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit.TextLength(), stored.size());
         QVERIFY(edit.Text() == stored);
+    }
+
+    // Beyond the undo limit a large text goes in by steps whose bytes are given back as they go: every
+    // byte arrives, whatever falls at a step's end (a CR LF pair in every five bytes, a character cut
+    // anywhere, display breaks in lines of 5,000 units), and every line is Scintilla's.
+    void largeStoresInSteps_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("asUtf8");
+        QTest::addColumn<bool>("withBreaks");
+        const qsizetype units = ExactTextEdit::kUndoLimitUnits + 1'000'003;
+        QString crLf = QString::fromUtf16(u"あ\r\n").repeated(units / 3);
+        QString longLines =
+            QString(QString::fromUtf16(u"日本語\U0001F600 ").repeated(1'000) + u"\r").repeated(units / 6'001);
+        QTest::newRow("CR LF, from its units") << crLf << false << false;
+        QTest::newRow("CR LF, as UTF-8") << crLf << true << false;
+        QTest::newRow("long lines, as UTF-8") << longLines << true << true;
+    }
+    void largeStoresInSteps() {
+        QFETCH(QString, stored);
+        QFETCH(bool, asUtf8);
+        QFETCH(bool, withBreaks);
+        ExactTextEdit edit;
+        edit.StoreText(u"small");
+        if (asUtf8)
+            edit.StoreUtf8(*trindle::platform::ValidUtf8::Of(stored));
+        else
+            edit.StoreText(stored);
+        QCOMPARE(edit.TextLength(), stored.size());
+        QVERIFY(edit.Text() == stored);
+        const long lines = ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+        const qsizetype lineEnds = stored.count(u'\r');
+        if (withBreaks)
+            QVERIFY(lines > 2 * lineEnds);
+        else
+            QCOMPARE(lines, lineEnds + 1);
     }
 
     void storeAtTheLimitKeepsUndo() {
