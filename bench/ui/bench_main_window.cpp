@@ -16,11 +16,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <Qsci/qsciscintillabase.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
@@ -141,15 +144,45 @@ struct LargeFigures {
     double command = 0;
     double memcpy = 0;
     double store = 0;
+    double floor = 0;
     double peakMost = 0;
     double afterMost = 0;
     long faults = 0;
 };
 
+// With TRINDLE_BENCH_PERF_FIFO naming the control FIFO of `perf record -D -1
+// --control=fifo:FIFO`, the profile takes the timed clicks alone: `command` is "enable" or "disable".
+void PerfControl(const char* command) {
+    static FILE* const fifo = [] {
+        const char* name = std::getenv("TRINDLE_BENCH_PERF_FIFO");
+        return name != nullptr ? std::fopen(name, "w") : nullptr;
+    }();
+    if (fifo != nullptr) {
+        std::fprintf(fifo, "%s\n", command);
+        std::fflush(fifo);
+    }
+}
+
+// The least that putting `utf8` into a Scintilla document can cost: its insertion alone into an
+// emptied document without style bytes, the buffer asked for at once, no notification, no undo,
+// nothing shown; the store of any pane over Scintilla costs at least this.
+double ScintillaInsertion(QsciScintillaBase& scintilla, const QByteArray& utf8) {
+    scintilla.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    const auto t0 = std::chrono::steady_clock::now();
+    scintilla.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+    scintilla.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL, 0L);
+    scintilla.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
+                            utf8.constData());
+    const auto t1 = std::chrono::steady_clock::now();
+    scintilla.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
 // Button to painted result on a large upper pane, the window shown: `prepare` (untimed) readies the
 // click, `click` (timed) runs the command, and a forced repaint of the lower pane ends the time. The
 // anchor is a memcpy of the upper pane's UTF-8 bytes into a buffer already touched; `store_alone_ms`
-// is the store of the same result into the emptied lower pane with its repaint.
+// is the store of the same result into the emptied lower pane with its repaint, and
+// `scintilla_floor_ms` Scintilla's own insertion of the result's UTF-8 alone (ScintillaInsertion).
 // Besides the times: the peak resident memory during the command above what the program held
 // just before it, and what it holds after it above that, both as multiples of the upper pane's
 // UTF-8; and the page faults of the command (a fault takes a 4 KB page or a 2 MB huge page).
@@ -161,6 +194,13 @@ void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, co
     }
     const QByteArray upperUtf8 = w.window.Text1()->Text().toUtf8();
     QByteArray to(upperUtf8.size(), '\0');
+    QsciScintillaBase floorEditor;
+    const long floorDocument = floorEditor.SendScintilla(
+        QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL, long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    floorEditor.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, floorDocument);
+    floorEditor.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, floorDocument);
+    floorEditor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    floorEditor.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     LargeFigures f;
     for (auto _ : state) {
         w.window.Text2()->StoreText(QStringView());
@@ -170,10 +210,12 @@ void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, co
 
         const qint64 before = StartPeak();
         const long faultsBefore = MinorFaults();
+        PerfControl("enable");
         const auto t0 = std::chrono::steady_clock::now();
         click();
         w.window.Text2()->repaint();
         const auto t1 = std::chrono::steady_clock::now();
+        PerfControl("disable");
         f.faults += MinorFaults() - faultsBefore;
         const auto file = double(upperUtf8.size());
         f.peakMost = std::max(f.peakMost, double(PeakSince(before)) / file);
@@ -192,6 +234,7 @@ void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, co
         w.window.Text2()->StoreText(result);
         w.window.Text2()->repaint();
         const auto t4 = std::chrono::steady_clock::now();
+        f.floor += ScintillaInsertion(floorEditor, result.toUtf8());
         state.SetIterationTime(Seconds(t1 - t0));
         f.command += Seconds(t1 - t0);
         f.memcpy += Seconds(t2 - t1);
@@ -203,6 +246,8 @@ void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, co
     };
     state.counters["store_alone_ms"] = perIteration(f.store);
     state.counters["memcpy_ms"] = perIteration(f.memcpy);
+    state.counters["scintilla_floor_ms"] = perIteration(f.floor);
+    state.counters["floor_x_memcpy"] = benchmark::Counter(f.floor / f.memcpy);
     state.counters["memcpy_ratio"] = benchmark::Counter(f.command / f.memcpy);
     state.counters["peak_x_file"] = benchmark::Counter(f.peakMost);
     state.counters["after_x_file"] = benchmark::Counter(f.afterMost);
