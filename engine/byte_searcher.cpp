@@ -55,12 +55,14 @@ bool UseVectorFilter() { return false; }
 
 } // namespace
 
+ByteSearcher::ByteSearcher(std::string_view find) : find_(find), vector_(UseVectorFilter()) {}
+
 std::int64_t ByteSearcher::nextCandidate(const unsigned char* s, std::int64_t from, std::int64_t last) const {
     const auto first = static_cast<unsigned char>(find_.front());
     const auto final = static_cast<unsigned char>(find_.back());
     const std::int64_t gap = length() - 1;
 #if defined(TRINDLE_BYTES_AVX2)
-    if (UseVectorFilter())
+    if (vector_)
         return NextCandidateAvx2(s, from, last, first, final, gap);
 #endif
     for (std::int64_t p = from; p <= last; ++p) {

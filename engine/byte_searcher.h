@@ -10,10 +10,11 @@
 
 namespace trindle::engine::detail {
 
-class ByteSearcher {
+// A cache line of its own: searchers on several threads update their counts at every call.
+class alignas(64) ByteSearcher {
 public:
     // The find bytes must stay alive as long as the searcher.
-    explicit ByteSearcher(std::string_view find) : find_(find) {}
+    explicit ByteSearcher(std::string_view find);
 
     // Position of the first occurrence that begins at `from` or later and ends within s[0, n), or -1.
     // A searcher keeps its state across calls on the same buffer (a replace's scan).
@@ -29,6 +30,7 @@ private:
     std::int64_t wasted_ = 0;  // bytes compared in candidates that were no occurrence
     std::int64_t scanned_ = 0; // bytes the filter has passed
     bool useMemmem_ = false;
+    bool vector_ = false; // the AVX2 filter, where the processor has it and the kernels in use are AVX2
 };
 
 } // namespace trindle::engine::detail
