@@ -53,6 +53,13 @@ public:
         return ValidUtf8(std::move(bytes), units_ - removedUnits);
     }
 
+    // `bytes`, which must be these bytes' characters, whole, with the breaks taken out and
+    // occurrences of one well-formed text replaced by another that adds `addedUnits` UTF-16 units in
+    // all (fewer when negative), as the well-formed UTF-8 they then are.
+    ValidUtf8 Replaced(QByteArray bytes, std::int64_t addedUnits) const {
+        return ValidUtf8(std::move(bytes), units_ + addedUnits);
+    }
+
 private:
     const char* bytes_;
     std::int64_t size_;

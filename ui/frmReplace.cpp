@@ -1,5 +1,6 @@
 #include "ui/frmReplace.h"
 
+#include "engine/replace_utf8.h"
 #include "engine/text_engine.h"
 #include "platform/dialog_role.h"
 #include "platform/exact_text_edit.h"
@@ -20,7 +21,9 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -267,6 +270,8 @@ bool frmReplace::RunMainButton() {
 
     // The wait cursor covers the reading, the replace and the store; the message shows without it.
     std::optional<platform::WaitCursorScope> wait(std::in_place, host_.WorkCursor());
+    if (mode() == CompareMode::Exact && ReplaceOnUpperBytes(find, wait))
+        return true;
     QString upper = host_.UpperPane().Text();
     if (engine::FindFrom(upper, find, 1, mode()) == 0) {
         wait.reset();
@@ -277,6 +282,36 @@ bool frmReplace::RunMainButton() {
     // The upper text read out goes before the store, the step that needs the most memory.
     upper = QString();
     StoreResult(host_.LowerPane(), std::move(result));
+    return true;
+}
+
+// An exact replace on the upper pane's own bytes: no read-out to UTF-16, no conversion of the
+// result, one new buffer for it. False where that cannot be done (a find or replacement text with a
+// lone surrogate, a pane whose bytes are not well-formed): nothing was read out or shown then.
+bool frmReplace::ReplaceOnUpperBytes(const QString& find, std::optional<platform::WaitCursorScope>& wait) {
+    const std::optional<engine::Utf8FindReplace> texts = engine::Utf8FindReplace::Of(find, text2_->Text());
+    if (!texts)
+        return false;
+    const std::optional<platform::PaneUtf8> upper = host_.UpperPane().Utf8InPlace();
+    if (!upper)
+        return false;
+    // An occurrence may run over a display break: a pane whose long lines are cut into rows gives its
+    // bytes without the breaks.
+    std::unique_ptr<char[]> joined;
+    if (!upper->Breaks().empty())
+        joined = upper->WithoutBreaks();
+    const std::string_view text(joined ? joined.get() : upper->Bytes(),
+                                static_cast<std::size_t>(upper->Size()) - upper->Breaks().size());
+    if (!engine::OccursInUtf8(text, *texts)) {
+        joined.reset();
+        wait.reset();
+        messages_.Information(kNothingToReplaceMessage);
+        return true;
+    }
+    engine::Utf8Replacement result = engine::ReplaceEveryUtf8(text, *texts);
+    // Freed before the store, the step that needs the most memory.
+    joined.reset();
+    host_.LowerPane().StoreUtf8(upper->Replaced(std::move(result.bytes), result.addedUnits));
     return true;
 }
 

@@ -4,8 +4,11 @@
 
 #include "app/app_state.h"
 #include "platform/message_boxes.h"
+#include "platform/wait_cursor.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QCheckBox;
 class QPushButton;
@@ -59,6 +62,7 @@ private:
 
     // The main button's work inside its error trap; true: the dialog closes afterwards.
     bool RunMainButton();
+    bool ReplaceOnUpperBytes(const QString& find, std::optional<platform::WaitCursorScope>& wait);
     void SelectMatch(qint32 position, qint32 findLength);
     bool ApplyRoomRule(qint64 textLength, qint32 findLength);
 

@@ -54,6 +54,12 @@ public:
             throw std::runtime_error("pane read failed");
         return ExactTextEdit::TextLength();
     }
+    // The replace reads an exact find's way on the pane's own bytes, which fail the same way.
+    std::optional<platform::PaneUtf8> Utf8InPlace() const override {
+        if (failReads)
+            throw std::runtime_error("pane read failed");
+        return ExactTextEdit::Utf8InPlace();
+    }
     void StoreText(QStringView text) override {
         ++stores;
         if (failStores)
