@@ -5,6 +5,7 @@
 #include "engine/removal_utf8.h"
 #include "engine/text_engine.h"
 #include "engine/unit_kernels.h"
+#include "tests/long_text.h"
 
 #include <QTest>
 
@@ -76,13 +77,6 @@ void Compare(const QString& text, const Skipped& skipped, bool answer, bool must
     }
 }
 
-QString Long(const QString& piece, qsizetype units) {
-    QString out;
-    while (out.size() < units)
-        out += piece;
-    return out;
-}
-
 } // namespace
 
 class TestRemovalUtf8 : public QObject {
@@ -108,9 +102,10 @@ void TestRemovalUtf8::sameAsUtf16_data() {
     QTest::newRow("backspaces and tabs") << u"\b\b\t\ta\t\bb\b"_s;
     QTest::newRow("emoji and joiners") << u"😀 😀\u3000👨\u200D👩\u200D👧\t🇯🇵\r\n"_s;
     QTest::newRow("NUL") << QString(u"a\0 b\0"_s);
-    QTest::newRow("long line") << Long(u"長い行 long　line\t"_s, 5000) + u"\r\n"_s + Long(u"x\b"_s, 3000);
+    QTest::newRow("long line") << LongText(u"長い行 long　line\t"_s, 5000) + u"\r\n"_s +
+                                      LongText(u"x\b"_s, 3000);
     QTest::newRow("long lines of many kinds")
-        << Long(u"日本語のテキスト text\t12\r\n全角　空白 and\rlone\ncr\bx 😀"_s, 20000);
+        << LongText(u"日本語のテキスト text\t12\r\n全角　空白 and\rlone\ncr\bx 😀"_s, 20000);
 }
 
 void TestRemovalUtf8::sameAsUtf16() {
@@ -153,7 +148,7 @@ void TestRemovalUtf8::largeInPieces() {
     QFETCH(bool, scalar);
     detail::UseScalarKernels(scalar);
     const QByteArray base =
-        Long(u"日本語のテキスト text\t12\r\n全角　空白 and\rlone\ncr\bx 😀"_s, 2'100'000).toUtf8();
+        LongText(u"日本語のテキスト text\t12\r\n全角　空白 and\rlone\ncr\bx 😀"_s, 2'100'000).toUtf8();
     const QByteArray hard[] = {"\r\n", "\xE3\x80\x80", "\xF0\x9F\x98\x80", " ", "\r",
                                "\n",   "\b\t",         "\xE3\x80\x81"};
     const auto charStart = [](const QByteArray& b, qsizetype at) {

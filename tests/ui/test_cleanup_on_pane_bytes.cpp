@@ -6,6 +6,7 @@
 #include "main_window_harness.h"
 
 #include "engine/text_engine.h"
+#include "tests/long_text.h"
 
 #include <QTest>
 
@@ -14,13 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace engine = trindle::engine;
 
 namespace {
-
-QString Long(const QString& piece, qsizetype units) {
-    QString out;
-    while (out.size() < units)
-        out += piece;
-    return out;
-}
 
 struct Command {
     int button;
@@ -55,11 +49,11 @@ void TestCleanupOnPaneBytes::sameAsTheTextsUtf16_data() {
     QTest::newRow("full-width spaces, backspaces, tabs")
         << u"\u3000\u3000 \b\t\u3001\u3000\b"_s << false << "Y";
     QTest::newRow("emoji") << u"😀 👨\u200D👩\u200D👧\u3000🇯🇵\t"_s << false << "Y";
-    QTest::newRow("long lines (display breaks)")
-        << Long(u"長い行 long　line\t\b😀"_s, 6000) + u"\r\n"_s + Long(mixed, 3000) + Long(u"x "_s, 5000)
-        << false << "Y";
+    QTest::newRow("long lines (display breaks)") << LongText(u"長い行 long　line\t\b😀"_s, 6000) + u"\r\n"_s +
+                                                        LongText(mixed, 3000) + LongText(u"x "_s, 5000)
+                                                 << false << "Y";
     QTest::newRow("long line edited after its store")
-        << Long(u"長い行 long　line\t\b"_s, 9000) << true << "Y";
+        << LongText(u"長い行 long　line\t\b"_s, 9000) << true << "Y";
     QTest::newRow("lone surrogate") << u"a "_s + QChar(0xD800) + u"\u3000b\r\n"_s + QChar(0xDC00) << false
                                     << "Y";
 }
@@ -104,9 +98,9 @@ void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16_data() {
     QTest::newRow("refused") << u"\b\t =&;>%#(+@_~' +=%1;K_\\0t$r!j]-8* \bd=4<@h+_*\tE*>2\\y=~};\b"_s << true;
     QTest::newRow("lone surrogate") << u"a "_s + QChar(0xD800) + u"\r\nb"_s << true;
     QTest::newRow("emoji") << u"ab😀\r\nc"_s << false;
-    QTest::newRow("long line (display breaks)") << Long(u"長い行 long　line\t"_s, 6000) << true;
+    QTest::newRow("long line (display breaks)") << LongText(u"長い行 long　line\t"_s, 6000) << true;
     QTest::newRow("rows with a CR LF between them")
-        << Long(u"長い行 long　line\r\n"_s, 600) + Long(u"x"_s, 900) << true;
+        << LongText(u"長い行 long　line\r\n"_s, 600) + LongText(u"x"_s, 900) << true;
 }
 
 void TestCleanupOnPaneBytes::reverseSameAsTheTextsUtf16() {

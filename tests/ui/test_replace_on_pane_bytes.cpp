@@ -8,6 +8,7 @@
 #include "engine/text_engine.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
+#include "tests/long_text.h"
 
 #include <QCheckBox>
 #include <QTest>
@@ -17,13 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace engine = trindle::engine;
 
 namespace {
-
-QString Long(const QString& piece, qsizetype units) {
-    QString out;
-    while (out.size() < units)
-        out += piece;
-    return out;
-}
 
 const QString kNothingToReplace = u"I:置き換え文字はありませんでした"_s;
 
@@ -51,10 +45,10 @@ void TestReplaceOnPaneBytes::sameAsTheTextsUtf16_data() {
     QTest::newRow("emptied") << u"テテテ"_s << u"テ"_s << u""_s << false << true;
     QTest::newRow("nothing to replace") << mixed << u"英"_s << u"x"_s << false << true;
     QTest::newRow("long lines (display breaks)")
-        << Long(u"長い行 abcdefg😀"_s, 9000) + u"\r\n"_s + Long(u"x"_s, 5000) << u"cdefg😀長い"_s << u"-"_s
-        << false << true;
+        << LongText(u"長い行 abcdefg😀"_s, 9000) + u"\r\n"_s + LongText(u"x"_s, 5000) << u"cdefg😀長い"_s
+        << u"-"_s << false << true;
     QTest::newRow("long line, nothing to replace")
-        << Long(u"長い行 abcdefg"_s, 9000) << u"gfe"_s << u"-"_s << false << true;
+        << LongText(u"長い行 abcdefg"_s, 9000) << u"gfe"_s << u"-"_s << false << true;
     QTest::newRow("ignoring case") << mixed << u"TEXT"_s << u"x"_s << true << false;
 }
 
