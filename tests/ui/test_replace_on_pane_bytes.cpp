@@ -6,9 +6,9 @@
 #include "main_window_harness.h"
 
 #include "engine/text_engine.h"
+#include "tests/long_text.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
-#include "tests/long_text.h"
 
 #include <QCheckBox>
 #include <QTest>
