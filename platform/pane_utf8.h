@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <utility>
 
 namespace trindle::platform {
 
@@ -29,12 +31,19 @@ public:
     // The text's UTF-16 units, breaks left out.
     std::int64_t Units() const { return units_; }
 
-    // The bytes with the breaks left out, in a block of their own (a large one is a mapping in huge
-    // pages, huge_page_blocks.h), `Size() - Breaks().size()` bytes: for work that needs the text
-    // whole, as reverse does.
-    std::unique_ptr<char[]> WithoutBreaks() const {
-        auto joined =
-            std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(Size()) - breaks_.size());
+    // The text's bytes with the breaks left out, for work that needs the text whole (reverse,
+    // replace): the pane's own bytes where it has no breaks, else a copy in a block of its own (a
+    // large one is a mapping in huge pages, huge_page_blocks.h), which goes with the Whole.
+    struct Whole {
+        std::unique_ptr<char[]> copy;
+        std::string_view bytes;
+    };
+    Whole Joined() const {
+        if (breaks_.empty()) {
+            return {nullptr, {bytes_, static_cast<std::size_t>(size_)}};
+        }
+        const std::size_t size = static_cast<std::size_t>(size_) - breaks_.size();
+        auto joined = std::make_unique_for_overwrite<char[]>(size);
         char* out = joined.get();
         std::int64_t from = 0;
         for (const std::int64_t at : breaks_) {
@@ -43,7 +52,8 @@ public:
             from = at + 1;
         }
         std::memcpy(out, bytes_ + from, static_cast<std::size_t>(size_ - from));
-        return joined;
+        const char* bytes = joined.get();
+        return {std::move(joined), {bytes, size}};
     }
 
     // `bytes`, which must be made of these bytes' characters, whole, with the breaks and characters

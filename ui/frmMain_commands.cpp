@@ -8,7 +8,6 @@
 #include "ui/busy_scope.h"
 #include "ui/store_result.h"
 
-#include <memory>
 #include <optional>
 
 namespace trindle::ui {
@@ -158,15 +157,11 @@ void frmMain::Command12Click() {
     // On the upper pane's own bytes where the mirror by character is exact there, as the removals.
     if (const std::optional<platform::PaneUtf8> upper = text1_->Utf8InPlace()) {
         // Mirrored whole: a pane whose long lines are cut into rows gives its bytes without the breaks.
-        std::unique_ptr<char[]> joined;
-        if (!upper->Breaks().empty()) {
-            joined = upper->WithoutBreaks();
-        }
-        const auto size = upper->Size() - static_cast<std::int64_t>(upper->Breaks().size());
+        platform::PaneUtf8::Whole whole = upper->Joined();
         engine::Utf8ReverseOutcome outcome =
-            engine::ReverseUtf8({joined ? joined.get() : upper->Bytes(), size, {}});
+            engine::ReverseUtf8({whole.bytes.data(), static_cast<std::int64_t>(whole.bytes.size()), {}});
         // Freed before the store, which makes a buffer of the result's size.
-        joined.reset();
+        whole = {};
         if (outcome.done && !outcome.result) {
             wait.reset();
             messages_.Information(kReverseRefused.toString());

@@ -21,9 +21,7 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -297,20 +295,16 @@ bool frmReplace::ReplaceOnUpperBytes(const QString& find, std::optional<platform
         return false;
     // An occurrence may run over a display break: a pane whose long lines are cut into rows gives its
     // bytes without the breaks.
-    std::unique_ptr<char[]> joined;
-    if (!upper->Breaks().empty())
-        joined = upper->WithoutBreaks();
-    const std::string_view text(joined ? joined.get() : upper->Bytes(),
-                                static_cast<std::size_t>(upper->Size()) - upper->Breaks().size());
-    if (!engine::OccursInUtf8(text, *texts)) {
-        joined.reset();
+    platform::PaneUtf8::Whole whole = upper->Joined();
+    if (!engine::OccursInUtf8(whole.bytes, *texts)) {
+        whole = {};
         wait.reset();
         messages_.Information(kNothingToReplaceMessage);
         return true;
     }
-    engine::Utf8Replacement result = engine::ReplaceEveryUtf8(text, *texts);
+    engine::Utf8Replacement result = engine::ReplaceEveryUtf8(whole.bytes, *texts);
     // Freed before the store, the step that needs the most memory.
-    joined.reset();
+    whole = {};
     host_.LowerPane().StoreUtf8(upper->Replaced(std::move(result.bytes), result.addedUnits));
     return true;
 }
