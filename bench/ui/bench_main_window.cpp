@@ -6,6 +6,7 @@
 // painted lower pane, against a memcpy of the upper pane's UTF-8 bytes into a buffer already
 // touched, in the same iteration.
 #include "app/app_state.h"
+#include "bare_scintilla.h"
 #include "platform/exact_text_edit.h"
 #include "platform/fakes/fake_services.h"
 #include "resident_memory.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <Qsci/qsciscintillabase.h>
 
 #include <benchmark/benchmark.h>
 
@@ -195,12 +195,7 @@ void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, co
     const QByteArray upperUtf8 = w.window.Text1()->Text().toUtf8();
     QByteArray to(upperUtf8.size(), '\0');
     QsciScintillaBase floorEditor;
-    const long floorDocument = floorEditor.SendScintilla(
-        QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL, long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
-    floorEditor.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, floorDocument);
-    floorEditor.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, floorDocument);
-    floorEditor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
-    floorEditor.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    trindle::bench::MakeBare(floorEditor);
     LargeFigures f;
     for (auto _ : state) {
         w.window.Text2()->StoreText(QStringView());

@@ -8,6 +8,7 @@
 //   the display settings that might make Scintilla lay it out faster;
 // - Scintilla's own wrap at the pane's width, against the pane without it, and the widget's own
 //   planning of every row's end from the characters' widths, against a memcpy of the text's UTF-8.
+#include "bare_scintilla.h"
 #include "engine/text_engine.h"
 #include "platform/display_rows.h"
 #include "platform/exact_text_edit.h"
@@ -139,13 +140,7 @@ void BM_StoreParts100M(benchmark::State& state) {
     const QByteArray plainUtf8 = text.toUtf8();
     WarmCopy copy(plainUtf8);
     QsciScintillaBase raw;
-    const long doc = raw.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
-                                       long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
-    raw.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, doc);
-    raw.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, doc);
-    raw.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
-    raw.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
-    raw.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    trindle::bench::MakeBare(raw);
     ExactTextEdit pane;
     std::map<std::string, double> ms;
     for (auto _ : state) {
