@@ -5,7 +5,6 @@
 #include "files/temporary_files.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -243,37 +242,9 @@ void SafeFileWriter::Open(const std::string& path) {
 // Makes the temporary file beside the target. For an existing file it must take on the file's
 // identity; where it cannot, it is removed again and the save goes in place.
 bool SafeFileWriter::PrepareTemporary(bool existing) {
-    const std::string stem = TemporaryStem(target_);
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", unsigned(QRandomGenerator::system()->generate()));
-        const std::string name = stem + suffix + ".tmp";
-        // A new file gets the mode the umask (or the folder's default ACL) gives a new file; the
-        // stand-in for an existing one starts private and takes on the old file's mode.
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, existing ? 0600 : 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        // The lock marks the file as in use for as long as this save lives. Another program's
-        // clearing away of stale files may have taken it in the moment before the lock: then the
-        // name no longer leads to this file, and another name is tried.
-        if (LockTemporary(fd)) {
-            struct stat opened {};
-            struct stat named {};
-            if (::fstat(fd, &opened) != 0 || ::lstat(name.c_str(), &named) != 0 ||
-                opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-                ::close(fd);
-                continue;
-            }
-        }
-        temporary_ = name;
-        temporaryFd_ = fd;
-        break;
-    }
-    if (temporaryFd_ < 0)
+    // A new file gets the mode the umask (or the folder's default ACL) gives a new file; the
+    // stand-in for an existing one starts private and takes on the old file's mode.
+    if (!CreateTemporary(target_, existing ? 0600 : 0666, temporaries_, temporary_))
         return false;
     // The old file's attributes are read once, from the file itself where it is open: the name may
     // lead elsewhere, or nowhere, by the time the save is complete.
@@ -290,6 +261,7 @@ bool SafeFileWriter::PrepareTemporary(bool existing) {
 // that it has them all. Run again after the content is written, since a write clears the
 // set-user-ID bit and file capabilities of a file.
 bool SafeFileWriter::MatchIdentity() {
+    const int temporaryFd_ = temporary_.fd;
     struct stat info {};
     if (::fstat(temporaryFd_, &info) != 0)
         return false;
@@ -299,7 +271,11 @@ bool SafeFileWriter::MatchIdentity() {
         ::fchown(temporaryFd_, old_.st_uid, old_.st_gid) != 0)
         return false;
 
-    const Attributes& wanted = attributes_;
+    // The save's own mark stays on its file until the rename (an old file that carries a mark of
+    // its own keeps its value).
+    Attributes wanted = attributes_;
+    if (temporary_.marked)
+        wanted.emplace(kTemporaryMark, kTemporaryMarkValue);
     Attributes present;
     if (!DescriptorAttributes(temporaryFd_, present))
         return false;
@@ -354,9 +330,9 @@ void SafeFileWriter::WriteAndCommit(const ContentSource& content) {
 
 void SafeFileWriter::CommitByRename(const ContentSource& content) {
     // Every write goes straight to the file, so a full disk shows in its result.
-    if (WriteRange(temporaryFd_, content, 0, std::numeric_limits<off_t>::max()) < 0)
+    if (WriteRange(temporary_.fd, content, 0, std::numeric_limits<off_t>::max()) < 0)
         Fail("cannot write the file");
-    if (!SyncFile(temporaryFd_))
+    if (!SyncFile(temporary_.fd))
         Fail("cannot write the file");
     // The identity is checked against the old file as it was opened, never again by its name: a
     // file removed or replaced meanwhile must not cost the finished new one, which then simply
@@ -370,18 +346,27 @@ void SafeFileWriter::CommitByRename(const ContentSource& content) {
         CommitInPlace(content);
         return;
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        DiscardTemporary();
-        // A sticky folder, or a security module, may refuse replacing a file it lets us write.
-        if (method_ == Method::RenameOver && targetFd_ >= 0 && (error == EPERM || error == EACCES)) {
-            method_ = Method::InPlace;
-            CommitInPlace(content);
-            return;
+    if (attributes_.count(kTemporaryMark) == 0)
+        UnmarkTemporary(temporary_);
+    // A new file without a name takes the free name directly; where the name has been taken
+    // meanwhile, or a file is replaced, it gets a temporary name for the rename.
+    bool placed = method_ == Method::NewFile && LinkTemporary(temporary_, target_);
+    if (!placed) {
+        if (!NameTemporary(temporary_, target_))
+            Fail("cannot replace the file");
+        if (::rename(temporary_.path.c_str(), target_.c_str()) != 0) {
+            const int error = errno;
+            DiscardTemporary();
+            // A sticky folder, or a security module, may refuse replacing a file it lets us write.
+            if (method_ == Method::RenameOver && targetFd_ >= 0 && (error == EPERM || error == EACCES)) {
+                method_ = Method::InPlace;
+                CommitInPlace(content);
+                return;
+            }
+            Fail("cannot replace the file", error);
         }
-        Fail("cannot replace the file", error);
     }
-    temporary_.clear();
+    temporary_.path.clear();
     if (!SyncFolderOf(target_))
         Fail("cannot write the folder");
 }
@@ -445,15 +430,7 @@ void SafeFileWriter::CommitInPlace(const ContentSource& content) {
         throw FileError("the file was removed during the save");
 }
 
-void SafeFileWriter::DiscardTemporary() {
-    // Removed while still locked, so that no other save's clearing away meets it half-discarded.
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
-    temporary_.clear();
-    if (temporaryFd_ >= 0)
-        ::close(temporaryFd_);
-    temporaryFd_ = -1;
-}
+void SafeFileWriter::DiscardTemporary() { files::DiscardTemporary(temporary_); }
 
 void SafeFileWriter::CloseAll() {
     DiscardTemporary();

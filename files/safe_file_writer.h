@@ -3,6 +3,8 @@
 // extended attributes and every name it has.
 #pragma once
 
+#include "files/temporary_files.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -34,7 +36,9 @@ public:
     // the new content's tail first; tests can ask for that path on any filesystem.
     enum class Reserve { Fallocate, GrowFirst };
 
-    explicit SafeFileWriter(Reserve reserve = Reserve::Fallocate) : reserve_(reserve) {}
+    explicit SafeFileWriter(Reserve reserve = Reserve::Fallocate,
+                            TemporaryKind temporaries = TemporaryKind::UnnamedWherePossible)
+        : reserve_(reserve), temporaries_(temporaries) {}
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
     // A save not committed is abandoned: its temporary file is removed, the old file stays.
@@ -74,11 +78,11 @@ private:
     void CloseAll();
 
     Reserve reserve_;
+    TemporaryKind temporaries_;
     Method method_ = Method::None;
-    std::string target_;    // the file's own path, symbolic links resolved
-    std::string temporary_; // the temporary file's path, while it exists
-    int targetFd_ = -1;     // the old file opened for writing, when that was possible
-    int temporaryFd_ = -1;
+    std::string target_;      // the file's own path, symbolic links resolved
+    TemporaryFile temporary_; // the new content's file, while it exists
+    int targetFd_ = -1;       // the old file opened for writing, when that was possible
     struct stat old_ {};
     std::map<std::string, std::string> attributes_; // the old file's extended attributes, by name
 };

@@ -140,6 +140,26 @@ private slots:
                                               : QStringList{u"Trindletemp.txt"_s};
         QCOMPARE(names, expected);
     }
+
+    // The user's hidden files in the program's folder, however much they look like temporary
+    // files, survive every write of the counter.
+    void keepsLookAlikesBesideIt() {
+        const QString folder = dir_.filePath(u"look-alikes"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList lookAlikes{u".Trindletemp.txt.0a1b2c3d.tmp"_s, u".notes.20240315.tmp"_s,
+                                     u".backup.deadbeef.tmp"_s};
+        for (const QString& name : lookAlikes)
+            QVERIFY(WriteBytes(folder + u'/' + name, name.toUtf8()));
+        QVERIFY(SaveCounter(folder, 0)); // creates the data file
+        QVERIFY(SaveCounter(folder, 4)); // replaces it
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QStringList expected = lookAlikes + QStringList{u"Trindletemp.txt"_s};
+        names.sort();
+        expected.sort();
+        QCOMPARE(names, expected);
+        for (const QString& name : lookAlikes)
+            QCOMPARE(ReadBytes(folder + u'/' + name), name.toUtf8());
+    }
 };
 
 int main(int argc, char* argv[]) {
