@@ -13,7 +13,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <linux/fs.h>
 #include <map>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -177,6 +180,30 @@ bool SyncFolderOf(const std::string& path) {
 bool HasName(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+// Whether the file open on `fd` lies on a filesystem that writes every overwritten block anew, so
+// that rewriting a file takes as much new room as the file holds, which fallocate does not reserve.
+bool OverwritesTakeNewRoom(int fd) {
+    constexpr decltype(statfs::f_type) kCopyOnWrite[] = {
+        0x9123683e, // btrfs
+        0xca451a4e, // bcachefs
+        0x2fc12fc1, // ZFS
+    };
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0)
+        return false;
+    return std::find(std::begin(kCopyOnWrite), std::end(kCopyOnWrite), info.f_type) != std::end(kCopyOnWrite);
+}
+
+// Clones `length` bytes from the start of `source` over the start of `target`.
+bool CloneRange(int source, off_t length, int target) {
+    struct file_clone_range range {};
+    range.src_fd = source;
+    range.src_offset = 0;
+    range.src_length = std::uint64_t(length);
+    range.dest_offset = 0;
+    return ::ioctl(target, FICLONERANGE, &range) == 0;
 }
 
 } // namespace
@@ -397,30 +424,35 @@ void SafeFileWriter::CommitInPlace(const ContentSource& content) {
         Fail(what, error);
     };
 
-    bool reserved = false;
-    if (reserve_ == Reserve::Fallocate && newSize > 0) {
-        int result;
-        do
-            result = ::fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, newSize);
-        while (result != 0 && errno == EINTR);
-        if (result == 0)
-            reserved = true;
-        else if (errno != EOPNOTSUPP && errno != ENOSYS)
-            giveBack("no room for the file", errno);
+    if (!CommitByClone(content, newSize)) {
+        if (OverwritesTakeNewRoom(targetFd_))
+            throw FileError("no room can be held for a save in place on this filesystem");
+        bool reserved = false;
+        if (reserve_ == Reserve::Fallocate && newSize > 0) {
+            int result;
+            do
+                result = ::fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, newSize);
+            while (result != 0 && errno == EINTR);
+            if (result == 0)
+                reserved = true;
+            else if (errno != EOPNOTSUPP && errno != ENOSYS)
+                giveBack("no room for the file", errno);
+        }
+        if (!reserved && newSize > oldSize) {
+            if (WriteRange(targetFd_, content, oldSize, newSize) < 0)
+                giveBack("no room for the file", errno);
+            if (!SyncFile(targetFd_))
+                giveBack("no room for the file", errno);
+        }
+        // From here on the old content is overwritten: the space is held, so only an input/output
+        // error can still fail.
+        const off_t written =
+            WriteRange(targetFd_, content, 0, reserved ? newSize : std::min(oldSize, newSize));
+        if (written < 0)
+            Fail("cannot write the file");
+        if (written != newSize)
+            throw FileError("the content changed while it was written");
     }
-    if (!reserved && newSize > oldSize) {
-        if (WriteRange(targetFd_, content, oldSize, newSize) < 0)
-            giveBack("no room for the file", errno);
-        if (!SyncFile(targetFd_))
-            giveBack("no room for the file", errno);
-    }
-    // From here on the old content is overwritten: the space is held, so only an input/output
-    // error can still fail.
-    const off_t written = WriteRange(targetFd_, content, 0, reserved ? newSize : std::min(oldSize, newSize));
-    if (written < 0)
-        Fail("cannot write the file");
-    if (written != newSize)
-        throw FileError("the content changed while it was written");
     if (::ftruncate(targetFd_, newSize) != 0)
         Fail("cannot complete the file");
     if (!SyncFile(targetFd_))
@@ -428,6 +460,47 @@ void SafeFileWriter::CommitInPlace(const ContentSource& content) {
     // Removed while it was written: the new text is in no file.
     if (!HasName(targetFd_))
         throw FileError("the file was removed during the save");
+}
+
+// Writes the new content into a file of its own beside the target, on the target's filesystem, and
+// moves its blocks into the target with one clone: the target stays the same file (names, owner,
+// mode, attributes), and a full disk fails while the copy is written, before anything of the target
+// is touched. False, with nothing changed, where no file can be made beside the target or the
+// filesystem cannot clone into it; the clone is tried with nothing to clone first.
+bool SafeFileWriter::CommitByClone(const ContentSource& content, off_t newSize) {
+    if (newSize == 0)
+        return false;
+    TemporaryFile copy;
+    if (!CreateTemporary(target_, 0600, temporaries_, copy))
+        return false;
+    struct Discard {
+        TemporaryFile& file;
+        ~Discard() { files::DiscardTemporary(file); }
+    } discard{copy};
+    if (!CloneRange(copy.fd, 0, targetFd_))
+        return false;
+    const off_t written = WriteRange(copy.fd, content, 0, std::numeric_limits<off_t>::max());
+    if (written < 0)
+        Fail("no room for the file");
+    if (written != newSize)
+        throw FileError("the content changed while it was written");
+    // Blocks are cloned whole: the copy's last block is filled up with zeros, and the target cut
+    // back to the content's length afterwards.
+    struct stat info {};
+    if (::fstat(copy.fd, &info) != 0)
+        Fail("cannot measure the file");
+    const off_t block = info.st_blksize > 0 ? off_t(info.st_blksize) : 4096;
+    const off_t whole = (newSize + block - 1) / block * block;
+    if (whole != newSize && ::ftruncate(copy.fd, whole) != 0)
+        Fail("no room for the file");
+    if (!CloneRange(copy.fd, whole, targetFd_)) {
+        const int error = errno;
+        // Refused before anything was changed: the content goes in the other way.
+        if (error == EOPNOTSUPP || error == EINVAL || error == EXDEV || error == ENOTTY)
+            return false;
+        Fail("cannot write the file", error);
+    }
+    return true;
 }
 
 void SafeFileWriter::DiscardTemporary() { files::DiscardTemporary(temporary_); }

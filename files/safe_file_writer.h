@@ -29,7 +29,9 @@ public:
         NewFile,    // no file there yet: a temporary file beside it is renamed into place
         RenameOver, // a temporary file, given the old file's owner, group, mode and attributes,
                     // is renamed over it once complete; the old file stays whole until then
-        InPlace,    // the file itself is rewritten, its space reserved before anything is changed
+        InPlace,    // the file itself is rewritten, its space reserved before anything is changed: where
+                    // the filesystem can clone blocks, by writing the new content into a file of its
+                    // own first and cloning its blocks into the file; elsewhere with fallocate
     };
 
     // Where the filesystem offers no reservation (fallocate), an in-place save grows the file by
@@ -58,8 +60,10 @@ public:
     // Writes the whole content and makes it the file's, and syncs the folder after a rename so that
     // the name keeps the new file through a crash. Throws FileError on any failure: the old file is
     // then as it was (a full disk included), except when writing in place fails after the space was
-    // reserved (an input/output error). When another program removes the file during the save, a
-    // finished temporary file takes the free name; a save in place into a file left with no name
+    // reserved (an input/output error). On a copy-on-write filesystem (btrfs, bcachefs, ZFS), where
+    // an overwritten block takes new room that fallocate does not hold, a save in place that cannot
+    // go through a clone is refused before anything is written. When another program removes the file during
+    // the save, a finished temporary file takes the free name; a save in place into a file left with no name
     // fails, since the content would reach no file.
     void WriteAndCommit(const ContentSource& content);
     void WriteAndCommit(QByteArrayView bytes);
@@ -74,6 +78,7 @@ private:
     bool MatchIdentity();
     void CommitByRename(const ContentSource& content);
     void CommitInPlace(const ContentSource& content);
+    bool CommitByClone(const ContentSource& content, off_t newSize);
     void DiscardTemporary();
     void CloseAll();
 

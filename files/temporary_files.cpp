@@ -108,7 +108,7 @@ bool LockTemporary(int fd) {
 bool CreateTemporary(const std::string& target, mode_t mode, TemporaryKind kind, TemporaryFile& out) {
     out = TemporaryFile{};
     if (kind == TemporaryKind::UnnamedWherePossible) {
-        const int fd = ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode);
+        const int fd = ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_RDWR | O_NOCTTY | O_CLOEXEC, mode);
         if (fd >= 0) {
             out.fd = fd;
             LockAndMark(out);
@@ -122,7 +122,7 @@ bool CreateTemporary(const std::string& target, mode_t mode, TemporaryKind kind,
     const std::string stem = TemporaryStem(target);
     for (int attempt = 0; attempt < 64; ++attempt) {
         const std::string name = stem + RandomSuffix();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -48,7 +48,8 @@ bool IsTemporaryName(const std::string& name);
 bool LockTemporary(int fd);
 
 // Makes a temporary file for a save to `target` in its folder, with `mode` as open() takes it,
-// locked and marked. Returns false with errno set when no file can be made there.
+// locked and marked, open for reading too (as the source of a clone must be). Returns false with errno set
+// when no file can be made there.
 bool CreateTemporary(const std::string& target, mode_t mode, TemporaryKind kind, TemporaryFile& out);
 
 // Gives a temporary file without a name a temporary name of its own (it is locked and marked as a

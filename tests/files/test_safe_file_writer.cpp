@@ -1,5 +1,6 @@
 // The safe writer when the file it replaces is removed by another program in the middle of the save,
-// and the folder's own durability after a rename.
+// the folder's own durability after a rename, and the save in place on a full copy-on-write
+// filesystem.
 #include "file_access.h"
 #include "files/file_error.h"
 #include "files/safe_file_writer.h"
@@ -9,9 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +55,22 @@ extern "C" int fsync(int fd) {
 }
 
 namespace {
+
+// Commits what was written on the filesystem holding `path`, so that its free room is up to date.
+void SyncFilesystem(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+qint64 FreeBytes(const QString& path) {
+    SyncFilesystem(path);
+    struct statvfs info {};
+    return ::statvfs(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.f_bavail * info.f_frsize)
+                                                                      : -1;
+}
 
 ino_t InodeOf(const QString& path) {
     struct stat info {};
@@ -194,6 +213,68 @@ private slots:
         for (const FolderSync& sync : folderSyncs)
             synced = synced || (sync.folder == folder && sync.named == file);
         QVERIFY(synced);
+    }
+
+    // Run by test_safe_file_writer_btrfs, which mounts a btrfs of 120 MB at TRINDLE_BTRFS. On a
+    // copy-on-write filesystem every overwritten block takes new room, which fallocate does not
+    // hold: 40,000,000 bytes saved in place over a hard-linked file of the same size, with 15, 11 or
+    // 7 MB free, either fail with the old text whole under both names, or (with room for a second
+    // copy) leave the new text whole under both, in the same file.
+    void inPlaceOnCopyOnWrite_data() {
+        QTest::addColumn<int>("freeMegabytes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("15 MB free") << 15 << false;
+        QTest::newRow("11 MB free") << 11 << false;
+        QTest::newRow("7 MB free") << 7 << false;
+        QTest::newRow("room for a second copy") << 50 << true;
+    }
+    void inPlaceOnCopyOnWrite() {
+        QFETCH(int, freeMegabytes);
+        QFETCH(bool, saved);
+        const QString fs = qEnvironmentVariable("TRINDLE_BTRFS");
+        if (fs.isEmpty())
+            QSKIP("needs the btrfs of test_safe_file_writer_btrfs");
+        constexpr qsizetype kSize = 40'000'000;
+        const QString target = fs + u"/notes.txt"_s;
+        const QString other = fs + u"/other name.txt"_s;
+        const QString filler = fs + u"/filler"_s;
+        const QByteArray old(kSize, 'o');
+        QVERIFY(WriteBytes(target, old));
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()), 0);
+        const qint64 room = FreeBytes(fs) - qint64(freeMegabytes) * 1024 * 1024;
+        QVERIFY(room >= 0);
+        QVERIFY(WriteBytes(filler, QByteArray(room, 'f')));
+        const qint64 freeBefore = FreeBytes(fs);
+        QVERIFY(qAbs(freeBefore - qint64(freeMegabytes) * 1024 * 1024) < 2 * 1024 * 1024);
+        const ino_t inode = InodeOf(target);
+
+        QByteArray text(kSize, 'n');
+        text[0] = 'N';
+        bool failed = false;
+        try {
+            SafeFileWriter writer;
+            writer.Open(target);
+            QCOMPARE(writer.method(), SafeFileWriter::Method::InPlace);
+            writer.WriteAndCommit(QByteArrayView(text));
+        } catch (const FileError&) {
+            failed = true;
+        }
+        const QByteArray content = ReadBytes(target);
+        const QByteArray otherContent = ReadBytes(other);
+        const ino_t inodeAfter = InodeOf(target);
+        QStringList names = QDir(fs).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QFile::remove(target);
+        QFile::remove(other);
+        QFile::remove(filler);
+        SyncFilesystem(fs);
+
+        QCOMPARE(failed, !saved);
+        QVERIFY2(content == (saved ? text : old),
+                 qPrintable(u"%1 bytes, %2 of them new"_s.arg(content.size())
+                                .arg(content.count('n') + content.count('N'))));
+        QVERIFY(otherContent == content);
+        QCOMPARE(inodeAfter, inode);
+        QCOMPARE(names, (QStringList{u"filler"_s, u"notes.txt"_s, u"other name.txt"_s}));
     }
 };
 
