@@ -219,24 +219,32 @@ void SafeFileWriter::Open(const std::string& path) {
         throw FileError("empty path");
 
     // Opening the old file for writing (without emptying it) is the test that it may be written,
-    // and the way in for a save in place. O_NONBLOCK keeps a FIFO from blocking the open.
-    targetFd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // and the way in for a save in place. O_NONBLOCK keeps a FIFO from blocking the open. Another
+    // save may rename its new file over the name between the open and the measuring: the file then
+    // opened has no name left, and the name is opened again.
     bool existing = true;
-    if (targetFd_ < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            existing = false;
-        } else if (error == ETXTBSY) {
-            // A running program: it cannot be written in place, but it can be replaced.
-            if (::stat(target_.c_str(), &old_) != 0)
-                Fail("cannot measure the file");
-        } else {
-            Fail("cannot open the file for writing", error);
+    for (int attempt = 0;; ++attempt) {
+        existing = true;
+        targetFd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (targetFd_ < 0) {
+            const int error = errno;
+            if (error == ENOENT) {
+                existing = false;
+            } else if (error == ETXTBSY) {
+                // A running program: it cannot be written in place, but it can be replaced.
+                if (::stat(target_.c_str(), &old_) != 0)
+                    Fail("cannot measure the file");
+            } else {
+                Fail("cannot open the file for writing", error);
+            }
+        } else if (::fstat(targetFd_, &old_) != 0) {
+            const int error = errno;
+            CloseAll();
+            Fail("cannot measure the file", error);
         }
-    } else if (::fstat(targetFd_, &old_) != 0) {
-        const int error = errno;
+        if (targetFd_ < 0 || old_.st_nlink > 0 || attempt == 100)
+            break;
         CloseAll();
-        Fail("cannot measure the file", error);
     }
     if (existing && !S_ISREG(old_.st_mode)) {
         CloseAll();

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +29,7 @@ using namespace trindle::testing;
 
 Q_DECLARE_METATYPE(SafeFileWriter::Method)
 Q_DECLARE_METATYPE(SafeFileWriter::Reserve)
+Q_DECLARE_METATYPE(trindle::files::TemporaryKind)
 
 namespace {
 
@@ -70,6 +72,14 @@ qint64 FreeBytes(const QString& path) {
     struct statvfs info {};
     return ::statvfs(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.f_bavail * info.f_frsize)
                                                                       : -1;
+}
+
+// The text that process `process` of a concurrent test saves: its digit, once more for each
+// process before it, and CR LF.
+QByteArray TextOf(int process) {
+    QByteArray text(process + 1, char('0' + process));
+    text.append("\r\n");
+    return text;
 }
 
 ino_t InodeOf(const QString& path) {
@@ -213,6 +223,76 @@ private slots:
         for (const FolderSync& sync : folderSyncs)
             synced = synced || (sync.folder == folder && sync.named == file);
         QVERIFY(synced);
+    }
+
+    // Four processes each save their own text over one file 2,000 times, all at once: every save
+    // goes through, the file only ever holds one whole text, and the last save's text stays, with
+    // nothing left beside it. (A save's clearing away once took another's temporary file before
+    // its creator had locked it, and a file replaced between its opening and its measuring looked
+    // removed.)
+    void concurrentSaves_data() {
+        QTest::addColumn<trindle::files::TemporaryKind>("kind");
+        QTest::newRow("unnamed temporary files") << trindle::files::TemporaryKind::UnnamedWherePossible;
+        QTest::newRow("named temporary files") << trindle::files::TemporaryKind::Named;
+    }
+    void concurrentSaves() {
+        QFETCH(trindle::files::TemporaryKind, kind);
+        constexpr int kProcesses = 4;
+        constexpr int kSaves = 2000;
+        const QString target = Path(u"Trindletemp.txt"_s);
+        QList<QByteArray> texts;
+        for (int process = 0; process < kProcesses; ++process)
+            texts << TextOf(process);
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        std::vector<pid_t> children;
+        for (int process = 0; process < kProcesses; ++process) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(pipeFds[1]);
+                char go;
+                [[maybe_unused]] const ssize_t read = ::read(pipeFds[0], &go, 1); // all start together
+                int failures = 0;
+                const QByteArray text = TextOf(process);
+                for (int save = 0; save < kSaves; ++save) {
+                    try {
+                        SafeFileWriter writer(SafeFileWriter::Reserve::Fallocate, kind);
+                        writer.Open(target);
+                        writer.WriteAndCommit(QByteArrayView(text));
+                    } catch (const FileError& error) {
+                        if (failures++ == 0)
+                            std::fprintf(stderr, "process %d: %s\n", process, error.what());
+                    }
+                }
+                ::_exit(failures > 255 ? 255 : failures);
+            }
+            children.push_back(child);
+        }
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]); // the children's read returns: they start
+        // While they save, every read of the file finds one whole text.
+        QList<QByteArray> torn;
+        int alive = kProcesses;
+        int failures = 0;
+        pid_t last = 0;
+        while (alive > 0) {
+            const QByteArray content = ReadBytes(target);
+            if (content != "<unreadable>" && !texts.contains(content) && torn.size() < 5)
+                torn << content;
+            int status = 0;
+            const pid_t done = ::waitpid(-1, &status, WNOHANG);
+            if (done > 0) {
+                --alive;
+                last = done;
+                failures += WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+            }
+        }
+        Q_UNUSED(last);
+        QCOMPARE(failures, 0);
+        QCOMPARE(torn, QList<QByteArray>());
+        QVERIFY(texts.contains(ReadBytes(target)));
+        QCOMPARE(Names(), QStringList{u"Trindletemp.txt"_s});
     }
 
     // Run by test_safe_file_writer_btrfs, which mounts a btrfs of 120 MB at TRINDLE_BTRFS. On a
