@@ -162,17 +162,14 @@ bool SyncFile(int fd) {
 }
 
 // Syncs the folder that holds `path`, so that a new file given to a name there stays under that
-// name through a crash. A folder this user may not read cannot be opened to be synced; the rename
-// has been made all the same.
-bool SyncFolderOf(const std::string& path) {
+// name through a crash, as far as the folder lets it: a folder this user may not read cannot be
+// opened to be synced, and the rename has been made all the same.
+void SyncFolderOf(const std::string& path) {
     const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return true;
-    const bool synced = SyncFile(fd);
-    const int error = errno;
+        return;
+    SyncFile(fd);
     ::close(fd);
-    errno = error;
-    return synced;
 }
 
 // Whether the file open on `fd` still has a name; a file every name of which was removed is kept
@@ -402,8 +399,9 @@ void SafeFileWriter::CommitByRename(const ContentSource& content) {
         }
     }
     temporary_.path.clear();
-    if (!SyncFolderOf(target_))
-        Fail("cannot write the folder");
+    // The name leads to the new file from here on, whatever the folder's sync says: a failed sync
+    // (an input/output error) only leaves it less sure to survive a crash, and is no failed save.
+    SyncFolderOf(target_);
 }
 
 // Rewrites the old file itself. Nothing in it changes until the space for the whole new content

@@ -58,13 +58,14 @@ public:
     void Open(const std::string& path);
 
     // Writes the whole content and makes it the file's, and syncs the folder after a rename so that
-    // the name keeps the new file through a crash. Throws FileError on any failure: the old file is
-    // then as it was (a full disk included), except when writing in place fails after the space was
-    // reserved (an input/output error). On a copy-on-write filesystem (btrfs, bcachefs, ZFS), where
-    // an overwritten block takes new room that fallocate does not hold, a save in place that cannot
-    // go through a clone is refused before anything is written. When another program removes the file during
-    // the save, a finished temporary file takes the free name; a save in place into a file left with no name
-    // fails, since the content would reach no file.
+    // the name keeps the new file through a crash (a sync that fails once the name leads to the new
+    // file is no failure of the save: the file holds the new content). Throws FileError on any
+    // failure: the old file is then as it was (a full disk included), except when writing in place fails
+    // after the space was reserved (an input/output error). On a copy-on-write filesystem (btrfs, bcachefs,
+    // ZFS), where an overwritten block takes new room that fallocate does not hold, a save in place that
+    // cannot go through a clone is refused before anything is written. When another program removes the file
+    // during the save, a finished temporary file takes the free name; a save in place into a file left with
+    // no name fails, since the content would reach no file.
     void WriteAndCommit(const ContentSource& content);
     void WriteAndCommit(QByteArrayView bytes);
 

@@ -42,6 +42,7 @@ struct FolderSync {
 };
 std::vector<FolderSync> folderSyncs;
 std::string watchedName;
+bool folderSyncFails = false; // every sync of a folder fails with an input/output error
 
 } // namespace
 
@@ -52,6 +53,10 @@ extern "C" int fsync(int fd) {
         folderSyncs.push_back({info.st_ino, !watchedName.empty() && ::stat(watchedName.c_str(), &named) == 0
                                                 ? named.st_ino
                                                 : 0});
+        if (folderSyncFails) {
+            errno = EIO;
+            return -1;
+        }
     }
     return int(::syscall(SYS_fsync, fd));
 }
@@ -223,6 +228,31 @@ private slots:
         for (const FolderSync& sync : folderSyncs)
             synced = synced || (sync.folder == folder && sync.named == file);
         QVERIFY(synced);
+    }
+
+    // A folder whose sync fails after the rename still holds the new file under the name: the save
+    // has succeeded, and says so.
+    void failedFolderSyncIsNoFailedSave_data() { folderSyncedAfterTheRename_data(); }
+    void failedFolderSyncIsNoFailedSave() {
+        QFETCH(bool, existing);
+        const QString target = Path(u"synced.txt"_s);
+        if (existing)
+            QVERIFY(WriteBytes(target, "old"));
+        folderSyncFails = true;
+        folderSyncs.clear();
+        bool failed = false;
+        try {
+            SafeFileWriter writer;
+            writer.Open(target);
+            writer.WriteAndCommit(QByteArrayView("new"));
+        } catch (const FileError&) {
+            failed = true;
+        }
+        folderSyncFails = false;
+        QVERIFY(!folderSyncs.empty());
+        QVERIFY(!failed);
+        QCOMPARE(ReadBytes(target), QByteArray("new"));
+        QCOMPARE(Names(), QStringList{u"synced.txt"_s});
     }
 
     // Four processes each save their own text over one file 2,000 times, all at once: every save
