@@ -60,6 +60,11 @@ void Lifecycle::Load() {
 }
 
 bool Lifecycle::QueryUnload(ui::CloseCause cause) {
+    struct Querying {
+        bool& flag;
+        explicit Querying(bool& f) : flag(f) { flag = true; }
+        ~Querying() { flag = false; }
+    } querying(querying_);
     bool cancel = false;
     if (cause != ui::CloseCause::SessionEnd && state_.ExitAnnounce == 1) {
         state_.ExitAnnounce = 2;
@@ -84,8 +89,13 @@ void Lifecycle::Unload() {
 }
 
 void Lifecycle::AskToClose(ui::CloseCause cause) {
-    // Once the close has gone through, a further request has no effect of its own.
-    if (!unloading_)
+    // A request while the closing sequence waits on its message box (a second close signal, the end
+    // of the log-on) ends the closing at once: the counter has been written as far as it could be,
+    // and the window's own close, already under way, would take no second request. Once the close
+    // has gone through, a further request has no effect of its own.
+    if (querying_ && !unloading_)
+        Unload();
+    else if (!unloading_)
         window_.CloseFor(cause);
     if (services_.processEnd.Ending())
         throw platform::ProgramClosing{};

@@ -55,6 +55,7 @@ private:
     mdlMain module_;
     QPointer<ui::frmOshirase> announcement_;
     bool unloading_ = false; // the close went through; the unload handler runs
+    bool querying_ = false;  // the query-unload handler runs (and may wait on its message box)
 };
 
 } // namespace trindle::app

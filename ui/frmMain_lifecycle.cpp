@@ -3,6 +3,8 @@
 // window's own events meet them.
 #include "ui/frmMain.h"
 
+#include "platform/program_closing.h"
+
 #include <QCloseEvent>
 
 #include <utility>
@@ -29,7 +31,17 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     const CloseCause cause = std::exchange(closeCause_, CloseCause::User);
-    if (FormQueryUnload(cause)) {
+    bool cancel = false;
+    try {
+        cancel = FormQueryUnload(cause);
+    } catch (const platform::ProgramClosing&) {
+        // A further close request ended the closing while the query-unload handler waited (on its
+        // message box): the unload handler has run, and the window lets go.
+        unloaded_ = true;
+        event->accept();
+        return;
+    }
+    if (cancel) {
         event->ignore();
         return;
     }

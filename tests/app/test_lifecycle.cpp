@@ -67,6 +67,8 @@ private slots:
     void closingSequence();
     void dontShowAgainStoresFour();
     void failedWriteWarnsAndTheCloseGoesOn();
+    void secondCloseRequestEndsTheClosing_data();
+    void secondCloseRequestEndsTheClosing();
     void fullDiskKeepsTheOldCounter_data();
     void fullDiskKeepsTheOldCounter();
     void searchDialogClosesOnlyWhenTheCloseGoesThrough();
@@ -326,6 +328,41 @@ void TestLifecycle::failedWriteWarnsAndTheCloseGoesOn() {
     h.Click(11);
     QCOMPARE(h.Shown(), QStringList{kWriteError});
     QVERIFY(h.Ended());
+}
+
+// A close request while the closing sequence's message box about the failed write waits (a second
+// close signal, the end of the log-on) ends the closing there and then, the exit showing of the
+// announcement included; no box follows.
+void TestLifecycle::secondCloseRequestEndsTheClosing_data() {
+    QTest::addColumn<int>("exitAnnounce");
+    QTest::addColumn<CloseCause>("second");
+    QTest::newRow("close signal") << 0 << CloseCause::TaskManager;
+    QTest::newRow("end of the log-on") << 0 << CloseCause::SessionEnd;
+    QTest::newRow("close signal during the exit showing's first close") << 1 << CloseCause::TaskManager;
+}
+
+void TestLifecycle::secondCloseRequestEndsTheClosing() {
+    QFETCH(int, exitAnnounce);
+    QFETCH(CloseCause, second);
+    LifeHarness h(QByteArray("4\r\n"));
+    QVERIFY(h.life->Start());
+    h.state.ExitAnnounce = quint8(exitAnnounce);
+    QVERIFY(QFile::remove(h.DataPath()));
+    QVERIFY(QDir(h.dir.path()).mkpath(QStringLiteral("Trindletemp.txt/inside")));
+    bool endedWhileWaiting = false;
+    h.services.messages.onShow = [&](const trindle::platform::ShownMessage&) {
+        if (second == CloseCause::TaskManager)
+            h.services.termination.Raise();
+        else
+            h.services.sessionEnd.EndSession();
+        endedWhileWaiting = h.Ended();
+    };
+    h.services.termination.Raise();
+    QVERIFY(endedWhileWaiting);
+    QCOMPARE(h.services.processEnd.ends, 1);
+    QCOMPARE(h.Shown(), QStringList{kWriteError});
+    QVERIFY(h.Announcement() == nullptr);
+    QVERIFY(!h.window->isVisible());
 }
 
 // On a full disk the write fails before it changes anything: the old counter stays whole rather than
