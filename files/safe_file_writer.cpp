@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -293,14 +293,14 @@ bool SafeFileWriter::PrepareTemporary(bool existing) {
 // that it has them all. Run again after the content is written, since a write clears the
 // set-user-ID bit and file capabilities of a file.
 bool SafeFileWriter::MatchIdentity() {
-    const int temporaryFd_ = temporary_.fd;
+    const int fd = temporary_.fd;
     struct stat info {};
-    if (::fstat(temporaryFd_, &info) != 0)
+    if (::fstat(fd, &info) != 0)
         return false;
     // Only the superuser can give a file to another owner; a member of a group can give it to
     // that group. Ownership first: a change of owner clears the set-ID bits and capabilities.
     if ((info.st_uid != old_.st_uid || info.st_gid != old_.st_gid) &&
-        ::fchown(temporaryFd_, old_.st_uid, old_.st_gid) != 0)
+        ::fchown(fd, old_.st_uid, old_.st_gid) != 0)
         return false;
 
     // The save's own mark stays on its file until the rename (an old file that carries a mark of
@@ -309,28 +309,28 @@ bool SafeFileWriter::MatchIdentity() {
     if (temporary_.marked)
         wanted.emplace(kTemporaryMark, kTemporaryMarkValue);
     Attributes present;
-    if (!DescriptorAttributes(temporaryFd_, present))
+    if (!DescriptorAttributes(fd, present))
         return false;
     for (const auto& [name, value] : present)
-        if (!wanted.count(name) && ::fremovexattr(temporaryFd_, name.c_str()) != 0)
+        if (!wanted.count(name) && ::fremovexattr(fd, name.c_str()) != 0)
             return false;
     for (const auto& [name, value] : wanted) {
         const auto it = present.find(name);
         if ((it == present.end() || it->second != value) &&
-            ::fsetxattr(temporaryFd_, name.c_str(), value.data(), value.size(), 0) != 0)
+            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;
     }
 
-    if (::fstat(temporaryFd_, &info) != 0 || info.st_uid != old_.st_uid || info.st_gid != old_.st_gid)
+    if (::fstat(fd, &info) != 0 || info.st_uid != old_.st_uid || info.st_gid != old_.st_gid)
         return false;
     // The owner and group are the old file's, so its set-user-ID and set-group-ID bits may come
     // along: the file stays what it was. (They never go onto a file of another owner.)
-    if (::fchmod(temporaryFd_, old_.st_mode & 07777) != 0)
+    if (::fchmod(fd, old_.st_mode & 07777) != 0)
         return false;
     Attributes result;
-    return ::fstat(temporaryFd_, &info) == 0 && (info.st_mode & 07777) == (old_.st_mode & 07777) &&
-           info.st_uid == old_.st_uid && info.st_gid == old_.st_gid &&
-           DescriptorAttributes(temporaryFd_, result) && result == wanted;
+    return ::fstat(fd, &info) == 0 && (info.st_mode & 07777) == (old_.st_mode & 07777) &&
+           info.st_uid == old_.st_uid && info.st_gid == old_.st_gid && DescriptorAttributes(fd, result) &&
+           result == wanted;
 }
 
 void SafeFileWriter::WriteAndCommit(QByteArrayView bytes) {

@@ -5,7 +5,8 @@
  *    finds it.
  *  - TRINDLE_VANISHING_SAVE: a list of paths separated by ":", the first of them the file being
  *    saved. At the first pwrite() into that file or into one of the temporary files a save to it
- *    writes (".NAME.XXXXXXXX.tmp" beside it), every path of the list is deleted, as when another
+ *    writes (one without a name in its folder, or ".NAME.trindle-XXXXXXXXXXXXXXXX.tmp" beside it),
+ *    every path of the list is deleted, as when another
  *    program removes the file in the middle of the save; the write itself then goes on. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -42,10 +43,20 @@ static int written_for(int fd, const char* target, size_t target_length) {
         return 0;
     const size_t folder = (size_t)(slash - target) + 1;
     const size_t base = target_length - folder;
-    /* FOLDER/ . BASE . 8 digits .tmp */
-    return (size_t)length == folder + 1 + base + 1 + 8 + 4 && strncmp(name, target, folder) == 0 &&
-           name[folder] == '.' && strncmp(name + folder + 1, slash + 1, base) == 0 &&
-           name[folder + 1 + base] == '.' && strcmp(name + length - 4, ".tmp") == 0;
+    if (strncmp(name, target, folder) != 0)
+        return 0;
+    /* A file without a name in the folder, as the system shows it: FOLDER/#INODE (deleted) */
+    static const char deleted[] = " (deleted)";
+    const size_t deleted_length = sizeof deleted - 1;
+    if ((size_t)length > folder + 1 + deleted_length && name[folder] == '#' &&
+        strcmp(name + length - deleted_length, deleted) == 0)
+        return 1;
+    /* FOLDER/ . BASE .trindle- 16 digits .tmp */
+    static const char stem_end[] = ".trindle-";
+    const size_t stem_end_length = sizeof stem_end - 1;
+    return (size_t)length == folder + 1 + base + stem_end_length + 16 + 4 && name[folder] == '.' &&
+           strncmp(name + folder + 1, slash + 1, base) == 0 &&
+           strncmp(name + folder + 1 + base, stem_end, stem_end_length) == 0 && strcmp(name + length - 4, ".tmp") == 0;
 }
 
 static void vanish_on_save(int fd) {
