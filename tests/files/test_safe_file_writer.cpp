@@ -329,24 +329,31 @@ private slots:
     // copy-on-write filesystem every overwritten block takes new room, which fallocate does not
     // hold: 40,000,000 bytes saved in place over a hard-linked file of the same size, with 15, 11 or
     // 7 MB free, either fail with the old text whole under both names, or (with room for a second
-    // copy) leave the new text whole under both, in the same file.
+    // copy) leave the new text whole under both, in the same file. In a folder that takes no new
+    // file there is no copy to clone, and the save is refused before it writes, room or not.
     void inPlaceOnCopyOnWrite_data() {
         QTest::addColumn<int>("freeMegabytes");
+        QTest::addColumn<bool>("readOnlyFolder");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("15 MB free") << 15 << false;
-        QTest::newRow("11 MB free") << 11 << false;
-        QTest::newRow("7 MB free") << 7 << false;
-        QTest::newRow("room for a second copy") << 50 << true;
+        QTest::newRow("15 MB free") << 15 << false << false;
+        QTest::newRow("11 MB free") << 11 << false << false;
+        QTest::newRow("7 MB free") << 7 << false << false;
+        QTest::newRow("room for a second copy") << 50 << false << true;
+        // Last: the permission bits, once honoured, stay honoured for the rest of the process.
+        QTest::newRow("read-only folder, room for a second copy") << 50 << true << false;
     }
     void inPlaceOnCopyOnWrite() {
         QFETCH(int, freeMegabytes);
+        QFETCH(bool, readOnlyFolder);
         QFETCH(bool, saved);
         const QString fs = qEnvironmentVariable("TRINDLE_BTRFS");
         if (fs.isEmpty())
             QSKIP("needs the btrfs of test_safe_file_writer_btrfs");
         constexpr qsizetype kSize = 40'000'000;
-        const QString target = fs + u"/notes.txt"_s;
-        const QString other = fs + u"/other name.txt"_s;
+        const QString folder = fs + u"/folder"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + u"/notes.txt"_s;
+        const QString other = folder + u"/other name.txt"_s;
         const QString filler = fs + u"/filler"_s;
         const QByteArray old(kSize, 'o');
         QVERIFY(WriteBytes(target, old));
@@ -357,6 +364,10 @@ private slots:
         const qint64 freeBefore = FreeBytes(fs);
         QVERIFY(qAbs(freeBefore - qint64(freeMegabytes) * 1024 * 1024) < 2 * 1024 * 1024);
         const ino_t inode = InodeOf(target);
+        if (readOnlyFolder) {
+            HonourPermissionBits();
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        }
 
         QByteArray text(kSize, 'n');
         text[0] = 'N';
@@ -372,7 +383,8 @@ private slots:
         const QByteArray content = ReadBytes(target);
         const QByteArray otherContent = ReadBytes(other);
         const ino_t inodeAfter = InodeOf(target);
-        QStringList names = QDir(fs).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
         QFile::remove(target);
         QFile::remove(other);
         QFile::remove(filler);
@@ -384,7 +396,7 @@ private slots:
                                 .arg(content.count('n') + content.count('N'))));
         QVERIFY(otherContent == content);
         QCOMPARE(inodeAfter, inode);
-        QCOMPARE(names, (QStringList{u"filler"_s, u"notes.txt"_s, u"other name.txt"_s}));
+        QCOMPARE(names, (QStringList{u"notes.txt"_s, u"other name.txt"_s}));
     }
 };
 
