@@ -91,6 +91,15 @@ std::int64_t ExactDocument::DocPosOfUnits(std::int64_t units, bool roundUp) cons
     }
 }
 
+// The range pointer closes Scintilla's gap only where the range straddles it, moving the bytes
+// before the gap, and needs no room: a pointer to the whole text (SCI_GETCHARACTERPOINTER) moves the
+// gap to the end and grows the buffer when no more than a byte is left in it.
+const char* ExactDocument::RangePointer(std::int64_t from, std::int64_t size) const {
+    return reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                             static_cast<std::uintptr_t>(from),
+                                             static_cast<std::intptr_t>(size)));
+}
+
 void ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
     const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
                                                           static_cast<std::uintptr_t>(from),
@@ -121,9 +130,11 @@ QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
 
 QString ExactDocument::Text() const {
     const long length = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    if (length == 0) {
+        return {};
+    }
     if (breaks_.Empty()) {
-        const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-        return DecodeUtf8(QByteArrayView(bytes, length));
+        return DecodeUtf8(QByteArrayView(RangePointer(0, length), length));
     }
     // The text without its breaks goes through a block of its own, which for a large text is a
     // mapping in huge pages (huge_page_blocks.h), where a byte array would take its pages one by one.
@@ -206,6 +217,15 @@ void ExactDocument::WriteBytes(std::int64_t from, std::int64_t to, std::int64_t 
 
 namespace {
 
+// The room left in a stored text's buffer beyond its bytes. Scintilla grows its buffer, copying all
+// of it, whenever the room left is no more than an insertion (or the terminating byte a pointer to
+// the whole text asks for): with a few megabytes to spare, the first keys and pastes after a large
+// store find room where they go.
+std::int64_t KeyRoom(std::int64_t bytes) {
+    constexpr std::int64_t kMostRoom = std::int64_t(4) << 20;
+    return std::min(bytes / 16, kMostRoom) + 64;
+}
+
 // A large text goes into the emptied document in steps of about this many bytes.
 constexpr std::int64_t kInsertStep = std::int64_t(16) << 20;
 // Steps end just past a huge page's boundary, so that giving a step's pages back splits none.
@@ -213,13 +233,13 @@ constexpr std::uintptr_t kStepAlign = std::uintptr_t(2) << 20;
 
 // Where the step from `at` ends: at the first character start past the huge page boundary about a
 // step on, never between a CR and its LF; at the text's end for the last step.
-std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at) {
-    if (size - at <= kInsertStep + static_cast<std::int64_t>(kStepAlign)) {
+std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at, std::int64_t step) {
+    if (size - at <= step + static_cast<std::int64_t>(kStepAlign)) {
         return size;
     }
     const auto base = reinterpret_cast<std::uintptr_t>(bytes);
     const std::uintptr_t boundary =
-        (base + static_cast<std::uintptr_t>(at + kInsertStep) + kStepAlign - 1) & ~(kStepAlign - 1);
+        (base + static_cast<std::uintptr_t>(at + step) + kStepAlign - 1) & ~(kStepAlign - 1);
     auto end = static_cast<std::int64_t>(boundary - base);
     while (end < size && ((static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80 ||
                           (bytes[end] == '\n' && bytes[end - 1] == '\r'))) {
@@ -228,33 +248,60 @@ std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at) {
     return end;
 }
 
+// Where the steps of a text of `size` bytes end, in order; the last is the text's end. The first
+// step is a huge page or two: the gap is left at its end.
+std::vector<std::int64_t> StepEnds(const char* bytes, std::int64_t size) {
+    std::vector<std::int64_t> ends;
+    for (std::int64_t at = 0; at < size; at = ends.back()) {
+        ends.push_back(StepEnd(bytes, size, at, ends.empty() ? 1 : kInsertStep));
+    }
+    return ends;
+}
+
 } // namespace
 
-// A large text goes into the emptied document in steps, and the pages of each step's bytes go back
-// to the system once Scintilla has copied them: the text's UTF-8 and Scintilla's new buffer are never
-// both held whole. `utf8` is spent then. Where the store keeps its undo step, or the bytes are shared,
-// it goes in at once.
+// A large text goes into the emptied document in steps, the last step first, each at the start:
+// Scintilla's gap follows the bytes just inserted, so it ends a few megabytes into the text, and the
+// first key at the caret (at the start) or a read of the whole text through a range pointer moves
+// no more than those, where a gap at the end would have the whole text moved. Each step moves only
+// the step before it out of the way. Where the store keeps no undo step and the bytes are the document's
+// alone, the pages of each step go back to the system once Scintilla has copied them: the text's UTF-8 and
+// Scintilla's new buffer are never both held whole, and `utf8` is spent then.
 void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int64_t>& breaks) {
-    if (utf8.size() <= 2 * kInsertStep || !utf8.isDetached() ||
-        Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0) {
+    if (utf8.size() <= 2 * kInsertStep) {
         ReplaceBytes(0, 0, utf8, breaks);
         return;
     }
-    char* bytes = utf8.data();
+    const bool spend = utf8.isDetached() && Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) == 0;
+    char* bytes = spend ? utf8.data() : const_cast<char*>(utf8.constData());
     const std::int64_t size = utf8.size();
+    const std::vector<std::int64_t> ends = StepEnds(bytes, size);
     WriteBytes(0, 0, size, breaks, [&] {
-        char* givenBack = bytes;
-        for (std::int64_t at = 0; at < size;) {
-            const std::int64_t end = StepEnd(bytes, size, at);
-            Sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(at),
-                static_cast<std::intptr_t>(at));
-            Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(end - at),
-                reinterpret_cast<std::intptr_t>(bytes + at));
-            givenBack = ReleasePages(givenBack, bytes + end);
-            at = end;
+        // Pages are given back from the first huge page boundary inside a step on: the page that
+        // straddles a step's start holds bytes of the step before it, still to be copied.
+        const auto base = reinterpret_cast<std::uintptr_t>(bytes);
+        char* givenBackFrom = bytes + size;
+        for (std::size_t k = ends.size(); k-- > 0;) {
+            const std::int64_t from = k > 0 ? ends[k - 1] : 0;
+            const std::int64_t to = ends[k];
+            Sci(QsciScintillaBase::SCI_SETTARGETRANGE, 0, 0);
+            Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(to - from),
+                reinterpret_cast<std::intptr_t>(bytes + from));
+            if (spend) {
+                const std::uintptr_t aligned =
+                    k > 0 ? (base + static_cast<std::uintptr_t>(from) + kStepAlign - 1) & ~(kStepAlign - 1)
+                          : base;
+                char* const start = bytes + (aligned - base);
+                if (start < givenBackFrom) {
+                    ReleasePages(start, givenBackFrom);
+                    givenBackFrom = start;
+                }
+            }
         }
     });
-    utf8 = QByteArray();
+    if (spend) {
+        utf8 = QByteArray();
+    }
 }
 
 // A long text goes in with its display breaks; only the lines where it joins the text around it
@@ -286,7 +333,8 @@ namespace {
 std::size_t PeakBytesOfStore(std::int64_t size, std::int64_t lines, std::int64_t longest,
                              std::int64_t oldBytes, bool keepUndo) {
     const std::int64_t longestLine = lines > 1 ? longest : 0;
-    std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
+    std::int64_t peak =
+        size + KeyRoom(size) + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
     // Bookkeeping of its own (undo actions, caches, growth steps).
     peak += peak / 32 + (1 << 20);
     return static_cast<std::size_t>(peak);
@@ -444,8 +492,8 @@ void ExactDocument::WriteStore(PlannedStore& plan) {
 }
 
 // Scintilla frees its buffer when the whole text goes and grows one that has no more room than an
-// insertion needs; asked for at once with a byte to spare, the new buffer's first touch of its
-// pages is made while the other cores are still writing the bytes.
+// insertion needs; asked for at once with room to spare, the new buffer's first touch of its pages
+// is made while the other cores are still writing the bytes.
 void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     if (plan.oldBytes > 0) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
@@ -454,7 +502,7 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     const bool mayWrap = LinesMayWrap(plan.pieces->LongestLineUnits());
     // Room for a break in every row of about a hundred bytes, where lines may need them.
     const std::int64_t room = mayWrap ? bytes / 64 : 0;
-    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(bytes + room + 1));
+    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(bytes + room + KeyRoom(bytes)));
     plan.utf8 = plan.pieces->Take();
     if (mayWrap) {
         plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
@@ -476,7 +524,8 @@ void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
     if (plan.oldBytes > 0) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
     }
-    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.utf8.size() + 1));
+    Sci(QsciScintillaBase::SCI_ALLOCATE,
+        static_cast<std::uintptr_t>(plan.utf8.size() + KeyRoom(plan.utf8.size())));
     InsertSpending(plan.utf8, plan.breaks);
 }
 

@@ -47,6 +47,9 @@ public:
     std::int64_t TextLength() const;
     std::int64_t CountChars() const { return TextLength() - 2 * positions_.CrLfPairs(); }
     std::int64_t LineCount() const;
+    // Document bytes [from, from + size), breaks included, where Scintilla keeps them: valid until
+    // the next change.
+    const char* RangePointer(std::int64_t from, std::int64_t size) const;
     // The text's UTF-8 in document range [from, to), display breaks left out.
     QByteArray TextBytes(std::int64_t from, std::int64_t to) const;
 

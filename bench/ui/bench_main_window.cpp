@@ -8,14 +8,18 @@
 #include "app/app_state.h"
 #include "bare_scintilla.h"
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/fakes/fake_services.h"
+#include "platform/valid_utf8.h"
 #include "resident_memory.h"
+#include "short_lines.h"
 #include "ui/frmMain.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 #include "widget_bench_main.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
@@ -25,7 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -305,6 +311,64 @@ void Register(const char* name, int button) {
         ->Iterations(3);
 }
 
+// What follows an open, each timed to its repaint: the upper pane stored (untimed) from range(0) MB
+// of short lines as an open stores a well-formed UTF-8 file, then a typed key and a second one; and
+// (range(1) 1) stored afresh, remove spaces and remove spaces again, the lower pane emptied before
+// each. The counters are in ms; first_x_second is the first key's time over the second's.
+void AfterOpen(benchmark::State& state) {
+    const QByteArray bytes = trindle::bench::ShortLinesUtf8(state.range(0) << 20);
+    const bool commands = state.range(1) != 0;
+    Window w(0, false);
+    w.window.show();
+    QApplication::processEvents();
+    auto& upper = *w.window.Text1();
+    const auto open = [&] {
+        w.window.Text2()->StoreText(QStringView());
+        upper.StoreText(QStringView());
+        // A file's bytes are the pane's own to spend, as a fresh copy is.
+        upper.StoreUtf8(*trindle::platform::ValidUtf8::Check(QByteArray(bytes.constData(), bytes.size())));
+        upper.repaint();
+        w.window.Text2()->repaint();
+    };
+    const auto timed = [](trindle::platform::ExactTextEdit& shown, const auto& op) {
+        const auto t0 = std::chrono::steady_clock::now();
+        op();
+        shown.repaint();
+        return Seconds(std::chrono::steady_clock::now() - t0) * 1000;
+    };
+    const auto key = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(&trindle::platform::ScintillaOf(upper), &press);
+    };
+    const auto removeSpaces = [&] {
+        w.window.Text2()->StoreText(QStringView());
+        w.window.Text2()->repaint();
+        return timed(*w.window.Text2(), [&] { w.window.Command(1)->click(); });
+    };
+    std::map<std::string, double> ms;
+    for (auto _ : state) {
+        if (commands) {
+            open();
+            ms["first_command"] += removeSpaces();
+            ms["second_command"] += removeSpaces();
+        }
+        open();
+        const double first = timed(upper, key);
+        ms["first_key"] += first;
+        ms["second_key"] += timed(upper, key);
+        state.SetIterationTime(first / 1000);
+    }
+    w.window.Text2()->StoreText(QStringView());
+    upper.StoreText(QStringView());
+    for (const auto& [name, total] : ms) {
+        state.counters[name + "_ms"] = total / double(state.iterations());
+    }
+    state.counters["first_x_second"] = ms["first_key"] / ms["second_key"];
+    if (commands) {
+        state.counters["first_x_second_command"] = ms["first_command"] / ms["second_command"];
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -339,6 +403,12 @@ int main(int argc, char** argv) {
         RegisterLargeReplace("Painted100M/ReplaceLonger", kLargeUpperUnits, true);
         RegisterLargeReplace("Painted200MB/Replace", kUpper200MBUnits, false);
         RegisterLargeReplace("Painted200MB/ReplaceLonger", kUpper200MBUnits, true);
+        benchmark::RegisterBenchmark("AfterOpen", AfterOpen)
+            ->Args({100, 1})
+            ->Args({1000, 0})
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     };
     return trindle::bench::RunWidgetBenchmarks(argc, argv, registerAll, release);
 }

@@ -2,6 +2,7 @@
 // between text positions and document bytes around display breaks, the text read back exactly, the
 // store's undo step and the revert mark, and display lines cut again after a change.
 #include "platform/exact_document.h"
+#include "platform/valid_utf8.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -134,6 +135,39 @@ private slots:
         e.document.CountEditorChanges();
         QCOMPARE(e.document.Changes(), before + 1);
         QCOMPARE(e.document.Text(), QStringLiteral("z") + text);
+    }
+
+    // A large store goes in in steps, the last first: the text reads back in order, undo brings the
+    // old text back where the store keeps its step, and Scintilla's gap is left a few megabytes
+    // into the text, where the caret's first key and a read of the whole text move little.
+    void largeStoreInSteps_data() {
+        QTest::addColumn<QString>("piece");
+        // 3 bytes a unit: under the undo limit in units, so the store keeps its step.
+        QTest::newRow("kept for undo") << QStringLiteral("あいうえお\r\n");
+        QTest::newRow("spent, no undo") << QStringLiteral("abcdefg\r\n");
+    }
+    void largeStoreInSteps() {
+        QFETCH(QString, piece);
+        Editor e;
+        e.document.Store(u"old");
+        // Each line numbered, so that steps out of order would show.
+        QByteArray bytes;
+        for (int line = 0; bytes.size() < (40 << 20); ++line) {
+            bytes += QByteArray::number(line) + piece.toUtf8();
+        }
+        const QByteArray expected = bytes;
+        auto utf8 = trindle::platform::ValidUtf8::Check(std::move(bytes));
+        QVERIFY(utf8);
+        const bool keepsUndo = utf8->Units() <= ExactDocument::kUndoLimitUnits;
+        e.document.Store(std::move(*utf8));
+        QVERIFY(e.Sci(QsciScintillaBase::SCI_GETGAPPOSITION) <= (8 << 20));
+        QCOMPARE(e.document.TextBytes(0, e.Sci(QsciScintillaBase::SCI_GETLENGTH)), expected);
+        QVERIFY(e.Sci(QsciScintillaBase::SCI_GETGAPPOSITION) <= (8 << 20));
+        QCOMPARE(e.document.CanUndo(), keepsUndo);
+        if (keepsUndo) {
+            e.Sci(QsciScintillaBase::SCI_UNDO);
+            QCOMPARE(e.document.Text(), QStringLiteral("old"));
+        }
     }
 };
 
