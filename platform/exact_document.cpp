@@ -19,7 +19,8 @@
 
 namespace trindle::platform {
 
-ExactDocument::ExactDocument(QsciScintillaBase& editor) : editor_(editor), positions_(editor) {}
+ExactDocument::ExactDocument(QsciScintillaBase& editor, std::int64_t mostBytes)
+    : editor_(editor), mostBytes_(mostBytes), positions_(editor) {}
 
 long ExactDocument::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
     return editor_.SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
@@ -365,6 +366,12 @@ void ExactDocument::MakeRoom(std::size_t bytes) {
     ::operator delete(room);
 }
 
+void ExactDocument::CheckFits(std::int64_t bytes) const {
+    if (bytes > mostBytes_) {
+        throw TooLong();
+    }
+}
+
 void ExactDocument::Store(QStringView text) {
     // Everything that can fail comes before the first change: a failure leaves the widget as it was.
     PlannedStore plan;
@@ -384,6 +391,7 @@ void ExactDocument::Store(ValidUtf8 text) {
     plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
     const std::int64_t units = text.Units();
     plan.keepUndo = TextLength() <= kUndoLimitUnits && units <= kUndoLimitUnits;
+    CheckFits(text.Bytes().size());
     plan.utf8 = std::move(text).TakeBytes();
     plan.allocate = true;
     MeasureForStore(plan);
@@ -414,7 +422,13 @@ void ExactDocument::PlanStore(QStringView text, PlannedStore& plan) const {
         plan.pieces.emplace(text, true);
     }
     const auto& pieces = plan.pieces;
-    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine) {
+    if (pieces) {
+        CheckFits(pieces->Bytes());
+    }
+    // Rows planned after the old text is gone may add a break to every character at the most: where
+    // that might not fit, the breaks are planned and counted first.
+    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine &&
+        (!LinesMayWrap(pieces->LongestLineUnits()) || 2 * pieces->Bytes() <= mostBytes_)) {
         plan.peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(),
                                      plan.oldBytes, plan.keepUndo);
         // Rows are planned once the bytes are written; where a line may be wider than a row, room for
@@ -446,6 +460,7 @@ void ExactDocument::MeasureForStore(PlannedStore& plan) const {
         plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
         plan.peak += 17 * (plan.keepUndo ? 2 : 1) * plan.breaks.size();
     }
+    CheckFits(plan.utf8.size());
 }
 
 // The replacement itself, as one undo step (or none, beyond the undo limit), read-only or not.

@@ -169,6 +169,52 @@ private slots:
             QCOMPARE(e.document.Text(), QStringLiteral("old"));
         }
     }
+
+    // A store past the most bytes a document holds, its display breaks counted, is refused before
+    // anything changes, in either form of the text; one that reaches the bound exactly goes in.
+    void storePastTheBoundRefused_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a long line, with its breaks") << QString(5003, u'a');
+        QTest::newRow("3 bytes a unit") << QString(2000, u'\u3042') + QStringLiteral("\r\n");
+        QTest::newRow("short lines") << QStringLiteral("abc\r\n").repeated(100);
+        // Past 4 M units a text is measured from its units before it is converted.
+        QTest::newRow("large, measured in pieces") << QStringLiteral("abcdefg\r\n").repeated(500'000);
+    }
+    void storePastTheBoundRefused() {
+        QFETCH(QString, text);
+        const auto documentBytes = [&] {
+            Editor e;
+            e.document.Store(text);
+            return e.Sci(QsciScintillaBase::SCI_GETLENGTH);
+        }();
+        for (const bool asUtf8 : {false, true}) {
+            for (const std::int64_t bound : {documentBytes - 1, documentBytes}) {
+                QsciScintillaBase editor;
+                ExactDocument document(editor, bound);
+                document.Create();
+                editor.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+                document.Attach();
+                document.Store(u"old");
+                const std::uint64_t changes = document.Changes();
+                const auto store = [&] {
+                    if (asUtf8) {
+                        document.Store(*trindle::platform::ValidUtf8::Of(text));
+                    } else {
+                        document.Store(text);
+                    }
+                };
+                if (bound == documentBytes) {
+                    store();
+                    QCOMPARE(document.Text(), text);
+                } else {
+                    QVERIFY_THROWS_EXCEPTION(ExactDocument::TooLong, store());
+                    QCOMPARE(document.Text(), QStringLiteral("old"));
+                    QCOMPARE(document.Changes(), changes);
+                    QVERIFY(document.CanUndo());
+                }
+            }
+        }
+    }
 };
 
 QTEST_MAIN(TestExactDocument)
