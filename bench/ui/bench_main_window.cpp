@@ -44,6 +44,8 @@ constexpr qsizetype kUpperUnits = 25 * 1024 * 1024;
 constexpr qsizetype kLargeUpperUnits = 100'000'000;
 // About 200 MB of the upper text's UTF-8 (1.68 bytes a unit).
 constexpr qsizetype kUpper200MBUnits = 119'000'000;
+// 100 MB of short lines with tabs.
+constexpr qsizetype kShortLinesBytes = 100'000'000;
 
 // Japanese and ASCII with every unit some command removes: spaces of both widths, CR LF, lone CR,
 // lone LF, tabs and backspaces.
@@ -78,10 +80,15 @@ struct Window {
     trindle::platform::FakeServices services;
     trindle::ui::frmMain window{state, services.Bundle()};
     qsizetype units;
-    bool paragraphs;
+    // 0: UpperText, 1: ParagraphText, 2: about `units` bytes of short lines (short_lines.h).
+    int shape;
 
-    Window(qsizetype upperUnits, bool paragraphText) : units(upperUnits), paragraphs(paragraphText) {
-        window.Text1()->StoreText(paragraphs ? ParagraphText(units) : UpperText(units));
+    Window(qsizetype upperUnits, int textShape) : units(upperUnits), shape(textShape) {
+        if (shape == 2) {
+            window.Text1()->StoreText(QString::fromUtf8(trindle::bench::ShortLinesUtf8(units)));
+        } else {
+            window.Text1()->StoreText(shape == 1 ? ParagraphText(units) : UpperText(units));
+        }
     }
 };
 
@@ -93,15 +100,15 @@ std::unique_ptr<Window> sharedLarge;
 
 Window& Shared() {
     if (!shared)
-        shared = std::make_unique<Window>(kUpperUnits, false);
+        shared = std::make_unique<Window>(kUpperUnits, 0);
     return *shared;
 }
 
 // The large window holds `units` of the upper text; asked for another size, it is made again.
-Window& SharedLarge(qsizetype units = kLargeUpperUnits, bool paragraphs = false) {
-    if (!sharedLarge || sharedLarge->units != units || sharedLarge->paragraphs != paragraphs) {
+Window& SharedLarge(qsizetype units = kLargeUpperUnits, int shape = 0) {
+    if (!sharedLarge || sharedLarge->units != units || sharedLarge->shape != shape) {
         sharedLarge.reset();
-        sharedLarge = std::make_unique<Window>(units, paragraphs);
+        sharedLarge = std::make_unique<Window>(units, shape);
     }
     return *sharedLarge;
 }
@@ -258,8 +265,8 @@ void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, co
 
 // A clean-up command or reverse on `units` of the upper text, or of paragraphs (remove CR and LF ask
 // about CR LF: yes).
-void LargeCommand(benchmark::State& state, int button, qsizetype units, bool paragraphs) {
-    Window& w = SharedLarge(units, paragraphs);
+void LargeCommand(benchmark::State& state, int button, qsizetype units, int shape) {
+    Window& w = SharedLarge(units, shape);
     MeasureLarge(
         state, w, [&] { w.services.messages.Script({trindle::platform::Answer::Yes}); },
         [&] { w.window.Command(button)->click(); });
@@ -270,8 +277,8 @@ void LargeCommand(benchmark::State& state, int button, qsizetype units, bool par
 // upper pane, replaces every occurrence, stores the lower pane and closes the dialog, to the painted
 // lower pane. The find text occurs once in every 38 units; its replacement takes as many bytes, or
 // (`longer`) twice as many, which makes the result's UTF-8 an eighth longer than the upper pane's.
-void LargeReplace(benchmark::State& state, qsizetype units, bool longer) {
-    Window& w = SharedLarge(units);
+void LargeReplace(benchmark::State& state, qsizetype units, bool longer, int shape) {
+    Window& w = SharedLarge(units, shape);
     const QString find = longer ? QStringLiteral("text") : QStringLiteral("テキスト");
     const QString replacement = longer ? QStringLiteral("テキスト") : QStringLiteral("てきすと");
     trindle::ui::frmReplace* dialog = nullptr;
@@ -289,16 +296,16 @@ void LargeReplace(benchmark::State& state, qsizetype units, bool longer) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void RegisterLargeReplace(const char* name, qsizetype units, bool longer) {
-    benchmark::RegisterBenchmark(name, LargeReplace, units, longer)
+void RegisterLargeReplace(const char* name, qsizetype units, bool longer, int shape = 0) {
+    benchmark::RegisterBenchmark(name, LargeReplace, units, longer, shape)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
 }
 
 void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits,
-                   bool paragraphs = false) {
-    benchmark::RegisterBenchmark(name, LargeCommand, button, units, paragraphs)
+                   int shape = 0) {
+    benchmark::RegisterBenchmark(name, LargeCommand, button, units, shape)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -318,7 +325,7 @@ void Register(const char* name, int button) {
 void AfterOpen(benchmark::State& state) {
     const QByteArray bytes = trindle::bench::ShortLinesUtf8(state.range(0) << 20);
     const bool commands = state.range(1) != 0;
-    Window w(0, false);
+    Window w(0, 0);
     w.window.show();
     QApplication::processEvents();
     auto& upper = *w.window.Text1();
@@ -391,7 +398,9 @@ int main(int argc, char** argv) {
         RegisterLarge("Painted100M/RemoveBackspaces", 15);
         RegisterLarge("Painted100M/RemoveTabs", 16);
         RegisterLarge("Painted100M/Reverse", 12);
-        RegisterLarge("Painted100M/ParagraphsRemoveCrLf", 2, kLargeUpperUnits, true);
+        RegisterLarge("Painted100M/ParagraphsRemoveCrLf", 2, kLargeUpperUnits, 1);
+        RegisterLarge("PaintedShortLines100MB/RemoveSpaces", 1, kShortLinesBytes, 2);
+        RegisterLargeReplace("PaintedShortLines100MB/ReplaceLonger", kShortLinesBytes, true, 2);
         RegisterLarge("Painted200MB/RemoveSpaces", 1, kUpper200MBUnits);
         RegisterLarge("Painted200MB/RemoveCrLf", 2, kUpper200MBUnits);
         RegisterLarge("Painted200MB/RemoveCr", 13, kUpper200MBUnits);
