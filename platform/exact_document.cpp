@@ -274,14 +274,16 @@ void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int6
         return;
     }
     const bool spend = utf8.isDetached() && Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) == 0;
-    char* bytes = spend ? utf8.data() : const_cast<char*>(utf8.constData());
+    // data() would copy bytes that are shared; the pages given back are the document's own.
+    char* const spent = spend ? utf8.data() : nullptr;
+    const char* const bytes = spend ? spent : utf8.constData();
     const std::int64_t size = utf8.size();
     const std::vector<std::int64_t> ends = StepEnds(bytes, size);
     WriteBytes(0, 0, size, breaks, [&] {
         // Pages are given back from the first huge page boundary inside a step on: the page that
         // straddles a step's start holds bytes of the step before it, still to be copied.
         const auto base = reinterpret_cast<std::uintptr_t>(bytes);
-        char* givenBackFrom = bytes + size;
+        char* givenBackFrom = spend ? spent + size : nullptr;
         for (std::size_t k = ends.size(); k-- > 0;) {
             const std::int64_t from = k > 0 ? ends[k - 1] : 0;
             const std::int64_t to = ends[k];
@@ -292,7 +294,7 @@ void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int6
                 const std::uintptr_t aligned =
                     k > 0 ? (base + static_cast<std::uintptr_t>(from) + kStepAlign - 1) & ~(kStepAlign - 1)
                           : base;
-                char* const start = bytes + (aligned - base);
+                char* const start = spent + (aligned - base);
                 if (start < givenBackFrom) {
                     ReleasePages(start, givenBackFrom);
                     givenBackFrom = start;
@@ -307,12 +309,16 @@ void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int6
 
 // A long text goes in with its display breaks; only the lines where it joins the text around it
 // are looked at again afterwards.
-void ExactDocument::ReplaceText(std::int64_t from, std::int64_t to, QStringView text) {
+bool ExactDocument::ReplaceText(std::int64_t from, std::int64_t to, QStringView text) {
     std::vector<std::int64_t> breaks;
     const QByteArray utf8 = Shown(text.toUtf8(), breaks);
+    if (Sci(QsciScintillaBase::SCI_GETLENGTH) - (to - from) + utf8.size() > mostBytes_) {
+        return false;
+    }
     Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
     ReplaceBytes(from, to, utf8, breaks);
     Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
+    return true;
 }
 
 // --- the store ----------------------------------------------------------------------------

@@ -78,7 +78,8 @@ public:
     // The same for a text given as its UTF-8, which the document takes as it is.
     void Store(ValidUtf8 text);
     // Replaces bytes [from, to) with `text`, display breaks planned in it, as one undo step.
-    void ReplaceText(std::int64_t from, std::int64_t to, QStringView text);
+    // False, and nothing changed, where the document would pass the most bytes it holds.
+    bool ReplaceText(std::int64_t from, std::int64_t to, QStringView text);
     // Replaces bytes [from, to) with `utf8`, whose offsets `breaks` are display breaks.
     void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
                       const std::vector<std::int64_t>& breaks = {});

@@ -303,8 +303,7 @@ void RegisterLargeReplace(const char* name, qsizetype units, bool longer, int sh
         ->Iterations(3);
 }
 
-void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits,
-                   int shape = 0) {
+void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits, int shape = 0) {
     benchmark::RegisterBenchmark(name, LargeCommand, button, units, shape)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -215,6 +215,20 @@ private slots:
             }
         }
     }
+
+    // An edit that would take the document past the bound does nothing; one that reaches it goes in.
+    void editPastTheBoundRefused() {
+        QsciScintillaBase editor;
+        ExactDocument document(editor, 6);
+        document.Create();
+        editor.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+        document.Attach();
+        document.Store(u"abc");
+        QVERIFY(!document.ReplaceText(3, 3, u"\u3042a"));
+        QCOMPARE(document.Text(), QStringLiteral("abc"));
+        QVERIFY(document.ReplaceText(1, 3, u"\u3042xy"));
+        QCOMPARE(document.Text(), QStringLiteral("a\u3042xy"));
+    }
 };
 
 QTEST_MAIN(TestExactDocument)
