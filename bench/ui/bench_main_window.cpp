@@ -4,7 +4,8 @@
 // command's time over the anchor's.
 // The same commands and replace on 100 M units and on about 200 MB with the window shown: button to
 // painted lower pane, against a memcpy of the upper pane's UTF-8 bytes into a buffer already
-// touched, in the same iteration.
+// touched, in the same iteration; the same on 100 MB of short lines with tabs. And the first key and
+// the first command after a large open, against the second ones.
 #include "app/app_state.h"
 #include "bare_scintilla.h"
 #include "platform/exact_text_edit.h"
