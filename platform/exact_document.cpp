@@ -19,7 +19,8 @@
 
 namespace trindle::platform {
 
-ExactDocument::ExactDocument(QsciScintillaBase& editor) : editor_(editor), positions_(editor) {}
+ExactDocument::ExactDocument(QsciScintillaBase& editor, std::int64_t mostBytes)
+    : editor_(editor), mostBytes_(mostBytes), positions_(editor) {}
 
 long ExactDocument::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
     return editor_.SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
@@ -91,6 +92,15 @@ std::int64_t ExactDocument::DocPosOfUnits(std::int64_t units, bool roundUp) cons
     }
 }
 
+// The range pointer closes Scintilla's gap only where the range straddles it, moving the bytes
+// before the gap, and needs no room: a pointer to the whole text (SCI_GETCHARACTERPOINTER) moves the
+// gap to the end and grows the buffer when no more than a byte is left in it.
+const char* ExactDocument::RangePointer(std::int64_t from, std::int64_t size) const {
+    return reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                             static_cast<std::uintptr_t>(from),
+                                             static_cast<std::intptr_t>(size)));
+}
+
 void ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
     const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
                                                           static_cast<std::uintptr_t>(from),
@@ -121,9 +131,11 @@ QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
 
 QString ExactDocument::Text() const {
     const long length = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    if (length == 0) {
+        return {};
+    }
     if (breaks_.Empty()) {
-        const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-        return DecodeUtf8(QByteArrayView(bytes, length));
+        return DecodeUtf8(QByteArrayView(RangePointer(0, length), length));
     }
     // The text without its breaks goes through a block of its own, which for a large text is a
     // mapping in huge pages (huge_page_blocks.h), where a byte array would take its pages one by one.
@@ -206,6 +218,15 @@ void ExactDocument::WriteBytes(std::int64_t from, std::int64_t to, std::int64_t 
 
 namespace {
 
+// The room left in a stored text's buffer beyond its bytes. Scintilla grows its buffer, copying all
+// of it, whenever the room left is no more than an insertion (or the terminating byte a pointer to
+// the whole text asks for): with a few megabytes to spare, the first keys and pastes after a large
+// store find room where they go.
+std::int64_t KeyRoom(std::int64_t bytes) {
+    constexpr std::int64_t kMostRoom = std::int64_t(4) << 20;
+    return std::min(bytes / 16, kMostRoom) + 64;
+}
+
 // A large text goes into the emptied document in steps of about this many bytes.
 constexpr std::int64_t kInsertStep = std::int64_t(16) << 20;
 // Steps end just past a huge page's boundary, so that giving a step's pages back splits none.
@@ -213,13 +234,13 @@ constexpr std::uintptr_t kStepAlign = std::uintptr_t(2) << 20;
 
 // Where the step from `at` ends: at the first character start past the huge page boundary about a
 // step on, never between a CR and its LF; at the text's end for the last step.
-std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at) {
-    if (size - at <= kInsertStep + static_cast<std::int64_t>(kStepAlign)) {
+std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at, std::int64_t step) {
+    if (size - at <= step + static_cast<std::int64_t>(kStepAlign)) {
         return size;
     }
     const auto base = reinterpret_cast<std::uintptr_t>(bytes);
     const std::uintptr_t boundary =
-        (base + static_cast<std::uintptr_t>(at + kInsertStep) + kStepAlign - 1) & ~(kStepAlign - 1);
+        (base + static_cast<std::uintptr_t>(at + step) + kStepAlign - 1) & ~(kStepAlign - 1);
     auto end = static_cast<std::int64_t>(boundary - base);
     while (end < size && ((static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80 ||
                           (bytes[end] == '\n' && bytes[end - 1] == '\r'))) {
@@ -228,43 +249,76 @@ std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at) {
     return end;
 }
 
+// Where the steps of a text of `size` bytes end, in order; the last is the text's end. The first
+// step is a huge page or two: the gap is left at its end.
+std::vector<std::int64_t> StepEnds(const char* bytes, std::int64_t size) {
+    std::vector<std::int64_t> ends;
+    for (std::int64_t at = 0; at < size; at = ends.back()) {
+        ends.push_back(StepEnd(bytes, size, at, ends.empty() ? 1 : kInsertStep));
+    }
+    return ends;
+}
+
 } // namespace
 
-// A large text goes into the emptied document in steps, and the pages of each step's bytes go back
-// to the system once Scintilla has copied them: the text's UTF-8 and Scintilla's new buffer are never
-// both held whole. `utf8` is spent then. Where the store keeps its undo step, or the bytes are shared,
-// it goes in at once.
+// A large text goes into the emptied document in steps, the last step first, each at the start:
+// Scintilla's gap follows the bytes just inserted, so it ends a few megabytes into the text, and the
+// first key at the caret (at the start) or a read of the whole text through a range pointer moves
+// no more than those, where a gap at the end would have the whole text moved. Each step moves only
+// the step before it out of the way. Where the store keeps no undo step and the bytes are the document's
+// alone, the pages of each step go back to the system once Scintilla has copied them: the text's UTF-8 and
+// Scintilla's new buffer are never both held whole, and `utf8` is spent then.
 void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int64_t>& breaks) {
-    if (utf8.size() <= 2 * kInsertStep || !utf8.isDetached() ||
-        Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0) {
+    if (utf8.size() <= 2 * kInsertStep) {
         ReplaceBytes(0, 0, utf8, breaks);
         return;
     }
-    char* bytes = utf8.data();
+    const bool spend = utf8.isDetached() && Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) == 0;
+    // data() would copy bytes that are shared; the pages given back are the document's own.
+    char* const spent = spend ? utf8.data() : nullptr;
+    const char* const bytes = spend ? spent : utf8.constData();
     const std::int64_t size = utf8.size();
+    const std::vector<std::int64_t> ends = StepEnds(bytes, size);
     WriteBytes(0, 0, size, breaks, [&] {
-        char* givenBack = bytes;
-        for (std::int64_t at = 0; at < size;) {
-            const std::int64_t end = StepEnd(bytes, size, at);
-            Sci(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(at),
-                static_cast<std::intptr_t>(at));
-            Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(end - at),
-                reinterpret_cast<std::intptr_t>(bytes + at));
-            givenBack = ReleasePages(givenBack, bytes + end);
-            at = end;
+        // Pages are given back from the first huge page boundary inside a step on: the page that
+        // straddles a step's start holds bytes of the step before it, still to be copied.
+        const auto base = reinterpret_cast<std::uintptr_t>(bytes);
+        char* givenBackFrom = spend ? spent + size : nullptr;
+        for (std::size_t k = ends.size(); k-- > 0;) {
+            const std::int64_t from = k > 0 ? ends[k - 1] : 0;
+            const std::int64_t to = ends[k];
+            Sci(QsciScintillaBase::SCI_SETTARGETRANGE, 0, 0);
+            Sci(QsciScintillaBase::SCI_REPLACETARGET, static_cast<std::uintptr_t>(to - from),
+                reinterpret_cast<std::intptr_t>(bytes + from));
+            if (spend) {
+                const std::uintptr_t aligned =
+                    k > 0 ? (base + static_cast<std::uintptr_t>(from) + kStepAlign - 1) & ~(kStepAlign - 1)
+                          : base;
+                char* const start = spent + (aligned - base);
+                if (start < givenBackFrom) {
+                    ReleasePages(start, givenBackFrom);
+                    givenBackFrom = start;
+                }
+            }
         }
     });
-    utf8 = QByteArray();
+    if (spend) {
+        utf8 = QByteArray();
+    }
 }
 
 // A long text goes in with its display breaks; only the lines where it joins the text around it
 // are looked at again afterwards.
-void ExactDocument::ReplaceText(std::int64_t from, std::int64_t to, QStringView text) {
+bool ExactDocument::ReplaceText(std::int64_t from, std::int64_t to, QStringView text) {
     std::vector<std::int64_t> breaks;
     const QByteArray utf8 = Shown(text.toUtf8(), breaks);
+    if (Sci(QsciScintillaBase::SCI_GETLENGTH) - (to - from) + utf8.size() > mostBytes_) {
+        return false;
+    }
     Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
     ReplaceBytes(from, to, utf8, breaks);
     Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
+    return true;
 }
 
 // --- the store ----------------------------------------------------------------------------
@@ -286,7 +340,8 @@ namespace {
 std::size_t PeakBytesOfStore(std::int64_t size, std::int64_t lines, std::int64_t longest,
                              std::int64_t oldBytes, bool keepUndo) {
     const std::int64_t longestLine = lines > 1 ? longest : 0;
-    std::int64_t peak = size + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
+    std::int64_t peak =
+        size + KeyRoom(size) + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
     // Bookkeeping of its own (undo actions, caches, growth steps).
     peak += peak / 32 + (1 << 20);
     return static_cast<std::size_t>(peak);
@@ -317,6 +372,12 @@ void ExactDocument::MakeRoom(std::size_t bytes) {
     ::operator delete(room);
 }
 
+void ExactDocument::CheckFits(std::int64_t bytes) const {
+    if (bytes > mostBytes_) {
+        throw TooLong();
+    }
+}
+
 void ExactDocument::Store(QStringView text) {
     // Everything that can fail comes before the first change: a failure leaves the widget as it was.
     PlannedStore plan;
@@ -336,6 +397,7 @@ void ExactDocument::Store(ValidUtf8 text) {
     plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
     const std::int64_t units = text.Units();
     plan.keepUndo = TextLength() <= kUndoLimitUnits && units <= kUndoLimitUnits;
+    CheckFits(text.Bytes().size());
     plan.utf8 = std::move(text).TakeBytes();
     plan.allocate = true;
     MeasureForStore(plan);
@@ -366,7 +428,13 @@ void ExactDocument::PlanStore(QStringView text, PlannedStore& plan) const {
         plan.pieces.emplace(text, true);
     }
     const auto& pieces = plan.pieces;
-    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine) {
+    if (pieces) {
+        CheckFits(pieces->Bytes());
+    }
+    // Rows planned after the old text is gone may add a break to every character at the most: where
+    // that might not fit, the breaks are planned and counted first.
+    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine &&
+        (!LinesMayWrap(pieces->LongestLineUnits()) || 2 * pieces->Bytes() <= mostBytes_)) {
         plan.peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(),
                                      plan.oldBytes, plan.keepUndo);
         // Rows are planned once the bytes are written; where a line may be wider than a row, room for
@@ -398,6 +466,7 @@ void ExactDocument::MeasureForStore(PlannedStore& plan) const {
         plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
         plan.peak += 17 * (plan.keepUndo ? 2 : 1) * plan.breaks.size();
     }
+    CheckFits(plan.utf8.size());
 }
 
 // The replacement itself, as one undo step (or none, beyond the undo limit), read-only or not.
@@ -444,8 +513,8 @@ void ExactDocument::WriteStore(PlannedStore& plan) {
 }
 
 // Scintilla frees its buffer when the whole text goes and grows one that has no more room than an
-// insertion needs; asked for at once with a byte to spare, the new buffer's first touch of its
-// pages is made while the other cores are still writing the bytes.
+// insertion needs; asked for at once with room to spare, the new buffer's first touch of its pages
+// is made while the other cores are still writing the bytes.
 void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     if (plan.oldBytes > 0) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
@@ -454,7 +523,7 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     const bool mayWrap = LinesMayWrap(plan.pieces->LongestLineUnits());
     // Room for a break in every row of about a hundred bytes, where lines may need them.
     const std::int64_t room = mayWrap ? bytes / 64 : 0;
-    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(bytes + room + 1));
+    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(bytes + room + KeyRoom(bytes)));
     plan.utf8 = plan.pieces->Take();
     if (mayWrap) {
         plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
@@ -476,7 +545,8 @@ void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
     if (plan.oldBytes > 0) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
     }
-    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(plan.utf8.size() + 1));
+    Sci(QsciScintillaBase::SCI_ALLOCATE,
+        static_cast<std::uintptr_t>(plan.utf8.size() + KeyRoom(plan.utf8.size())));
     InsertSpending(plan.utf8, plan.breaks);
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 class QsciScintillaBase;
@@ -30,7 +31,14 @@ public:
     // Stores above this many UTF-16 units (old or new text) keep no undo step.
     static constexpr std::int64_t kUndoLimitUnits = 32LL * 1024 * 1024;
 
-    explicit ExactDocument(QsciScintillaBase& editor);
+    // The most bytes a document holds, its display breaks included, with room for keys and small
+    // pastes beyond it. Scintilla's documents keep 32-bit line starts (a document made with 64-bit
+    // positions would still be reported to the widget in 32 bits, by QScintilla's change signal),
+    // so a text past 2^31 bytes would be drawn wrong: a store of one is refused instead.
+    static constexpr std::int64_t kMostBytes = (std::int64_t(1) << 31) - 1 - (std::int64_t(64) << 20);
+
+    // `mostBytes`: the refusal's bound; tests make it small.
+    explicit ExactDocument(QsciScintillaBase& editor, std::int64_t mostBytes = kMostBytes);
     ExactDocument(const ExactDocument&) = delete;
     ExactDocument& operator=(const ExactDocument&) = delete;
 
@@ -47,6 +55,9 @@ public:
     std::int64_t TextLength() const;
     std::int64_t CountChars() const { return TextLength() - 2 * positions_.CrLfPairs(); }
     std::int64_t LineCount() const;
+    // Document bytes [from, from + size), breaks included, where Scintilla keeps them: valid until
+    // the next change.
+    const char* RangePointer(std::int64_t from, std::int64_t size) const;
     // The text's UTF-8 in document range [from, to), display breaks left out.
     QByteArray TextBytes(std::int64_t from, std::int64_t to) const;
 
@@ -61,12 +72,14 @@ public:
     // --- changes --------------------------------------------------------------------------
 
     // Replaces the whole text as one undo step (none beyond the undo limit), with the caret at the
-    // start; throws std::bad_alloc before any change when memory would run out.
+    // start; throws std::bad_alloc before any change when memory would run out, and TooLong when the
+    // text with its display breaks would pass the most bytes a document holds.
     void Store(QStringView text);
     // The same for a text given as its UTF-8, which the document takes as it is.
     void Store(ValidUtf8 text);
     // Replaces bytes [from, to) with `text`, display breaks planned in it, as one undo step.
-    void ReplaceText(std::int64_t from, std::int64_t to, QStringView text);
+    // False, and nothing changed, where the document would pass the most bytes it holds.
+    bool ReplaceText(std::int64_t from, std::int64_t to, QStringView text);
     // Replaces bytes [from, to) with `utf8`, whose offsets `breaks` are display breaks.
     void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
                       const std::vector<std::int64_t>& breaks = {});
@@ -108,6 +121,11 @@ public:
     // Throws std::bad_alloc unless `bytes` more could be allocated now.
     static void MakeRoom(std::size_t bytes);
 
+    // A store refused for its size.
+    struct TooLong : std::length_error {
+        TooLong() : std::length_error("the text is longer than a document holds") {}
+    };
+
 private:
     struct PlannedStore;
 
@@ -126,6 +144,8 @@ private:
     template <typename Write>
     void WriteBytes(std::int64_t from, std::int64_t to, std::int64_t size,
                     const std::vector<std::int64_t>& breaks, const Write& write);
+    // Throws TooLong unless a document of `bytes` fits.
+    void CheckFits(std::int64_t bytes) const;
     void ConvertForStore(QStringView text, PlannedStore& plan) const;
     void MeasureForStore(PlannedStore& plan) const;
     // Caret, view, length and save point after a store of a text of `units`.
@@ -145,6 +165,7 @@ private:
     bool Misplaced(long pos) const;
 
     QsciScintillaBase& editor_;
+    const std::int64_t mostBytes_;
     Utf16Positions positions_;
     DisplayBreaks breaks_;
     // Counts every change of the text. Scintilla's own changes are counted when they are found.

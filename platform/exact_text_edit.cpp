@@ -87,7 +87,10 @@ void ExactTextView::ReplaceSelection(QStringView text) {
     if (isReadOnly()) {
         return;
     }
-    document_.ReplaceText(Sci(SCI_GETSELECTIONSTART), Sci(SCI_GETSELECTIONEND), text);
+    // A pane at the most it holds takes no more: the key or paste does nothing.
+    if (!document_.ReplaceText(Sci(SCI_GETSELECTIONSTART), Sci(SCI_GETSELECTIONEND), text)) {
+        return;
+    }
     Sci(SCI_GOTOPOS, static_cast<std::uintptr_t>(Sci(SCI_GETTARGETEND)));
     NotifyIfChanged();
 }

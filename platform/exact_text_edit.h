@@ -45,7 +45,8 @@ public:
     virtual std::optional<PaneUtf8> Utf8InPlace() const;
 
     // Replaces the whole text as one undo step; changed() is emitted before this returns. When
-    // memory runs out the store throws std::bad_alloc and leaves the widget as it was.
+    // memory runs out the store throws std::bad_alloc, and for a text longer than a pane holds (past
+    // 2 GB of UTF-8) ExactDocument::TooLong, and leaves the widget as it was.
     virtual void StoreText(QStringView text);
     // The same for a text given as well-formed UTF-8, whose bytes the widget keeps as they are (a
     // large file opened without decoding it to UTF-16 and encoding it back). Handed over by value:

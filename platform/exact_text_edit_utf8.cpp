@@ -19,15 +19,18 @@ bool ExactTextEdit::KnownWellFormed() const {
            view_->SendScintilla(QsciScintillaBase::SCI_GETMODIFY) == 0;
 }
 
-// The pointer closes Scintilla's gap, which moves the bytes after it once (a store leaves the gap at
-// the end). The breaks are line feeds, whole characters of their own in well-formed bytes, so the
-// bytes with them are well-formed exactly when the text is, as long as no break sits inside a
-// character; a check of the bytes as they lie finds both.
+// Read through a range pointer, which moves no more than the bytes before Scintilla's gap (a store
+// leaves the gap near the start) and never grows the buffer. The breaks are line feeds, whole characters of
+// their own in well-formed bytes, so the bytes with them are well-formed exactly when the text is, as long as
+// no break sits inside a character; a check of the bytes as they lie finds both.
 std::optional<PaneUtf8> ExactTextEdit::Utf8InPlace() const {
     const ExactDocument& document = view_->document_;
     const auto size = static_cast<std::int64_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    // An empty document may have no buffer at all; its character pointer is one.
     const auto* bytes =
-        reinterpret_cast<const char*>(view_->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        size > 0
+            ? document.RangePointer(0, size)
+            : reinterpret_cast<const char*>(view_->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     const std::vector<std::int64_t>& breaks = document.Breaks().Positions();
     const std::span<const std::int64_t> positions(breaks.data(), breaks.size());
     if (size == 0) {

@@ -4,18 +4,23 @@
 // command's time over the anchor's.
 // The same commands and replace on 100 M units and on about 200 MB with the window shown: button to
 // painted lower pane, against a memcpy of the upper pane's UTF-8 bytes into a buffer already
-// touched, in the same iteration.
+// touched, in the same iteration; the same on 100 MB of short lines with tabs. And the first key and
+// the first command after a large open, against the second ones.
 #include "app/app_state.h"
 #include "bare_scintilla.h"
 #include "platform/exact_text_edit.h"
+#include "platform/exact_text_edit_internals.h"
 #include "platform/fakes/fake_services.h"
+#include "platform/valid_utf8.h"
 #include "resident_memory.h"
+#include "short_lines.h"
 #include "ui/frmMain.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 #include "widget_bench_main.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
@@ -25,7 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -38,6 +45,8 @@ constexpr qsizetype kUpperUnits = 25 * 1024 * 1024;
 constexpr qsizetype kLargeUpperUnits = 100'000'000;
 // About 200 MB of the upper text's UTF-8 (1.68 bytes a unit).
 constexpr qsizetype kUpper200MBUnits = 119'000'000;
+// 100 MB of short lines with tabs.
+constexpr qsizetype kShortLinesBytes = 100'000'000;
 
 // Japanese and ASCII with every unit some command removes: spaces of both widths, CR LF, lone CR,
 // lone LF, tabs and backspaces.
@@ -72,10 +81,15 @@ struct Window {
     trindle::platform::FakeServices services;
     trindle::ui::frmMain window{state, services.Bundle()};
     qsizetype units;
-    bool paragraphs;
+    // 0: UpperText, 1: ParagraphText, 2: about `units` bytes of short lines (short_lines.h).
+    int shape;
 
-    Window(qsizetype upperUnits, bool paragraphText) : units(upperUnits), paragraphs(paragraphText) {
-        window.Text1()->StoreText(paragraphs ? ParagraphText(units) : UpperText(units));
+    Window(qsizetype upperUnits, int textShape) : units(upperUnits), shape(textShape) {
+        if (shape == 2) {
+            window.Text1()->StoreText(QString::fromUtf8(trindle::bench::ShortLinesUtf8(units)));
+        } else {
+            window.Text1()->StoreText(shape == 1 ? ParagraphText(units) : UpperText(units));
+        }
     }
 };
 
@@ -87,15 +101,15 @@ std::unique_ptr<Window> sharedLarge;
 
 Window& Shared() {
     if (!shared)
-        shared = std::make_unique<Window>(kUpperUnits, false);
+        shared = std::make_unique<Window>(kUpperUnits, 0);
     return *shared;
 }
 
 // The large window holds `units` of the upper text; asked for another size, it is made again.
-Window& SharedLarge(qsizetype units = kLargeUpperUnits, bool paragraphs = false) {
-    if (!sharedLarge || sharedLarge->units != units || sharedLarge->paragraphs != paragraphs) {
+Window& SharedLarge(qsizetype units = kLargeUpperUnits, int shape = 0) {
+    if (!sharedLarge || sharedLarge->units != units || sharedLarge->shape != shape) {
         sharedLarge.reset();
-        sharedLarge = std::make_unique<Window>(units, paragraphs);
+        sharedLarge = std::make_unique<Window>(units, shape);
     }
     return *sharedLarge;
 }
@@ -252,8 +266,8 @@ void MeasureLarge(benchmark::State& state, Window& w, const Prepare& prepare, co
 
 // A clean-up command or reverse on `units` of the upper text, or of paragraphs (remove CR and LF ask
 // about CR LF: yes).
-void LargeCommand(benchmark::State& state, int button, qsizetype units, bool paragraphs) {
-    Window& w = SharedLarge(units, paragraphs);
+void LargeCommand(benchmark::State& state, int button, qsizetype units, int shape) {
+    Window& w = SharedLarge(units, shape);
     MeasureLarge(
         state, w, [&] { w.services.messages.Script({trindle::platform::Answer::Yes}); },
         [&] { w.window.Command(button)->click(); });
@@ -264,8 +278,8 @@ void LargeCommand(benchmark::State& state, int button, qsizetype units, bool par
 // upper pane, replaces every occurrence, stores the lower pane and closes the dialog, to the painted
 // lower pane. The find text occurs once in every 38 units; its replacement takes as many bytes, or
 // (`longer`) twice as many, which makes the result's UTF-8 an eighth longer than the upper pane's.
-void LargeReplace(benchmark::State& state, qsizetype units, bool longer) {
-    Window& w = SharedLarge(units);
+void LargeReplace(benchmark::State& state, qsizetype units, bool longer, int shape) {
+    Window& w = SharedLarge(units, shape);
     const QString find = longer ? QStringLiteral("text") : QStringLiteral("テキスト");
     const QString replacement = longer ? QStringLiteral("テキスト") : QStringLiteral("てきすと");
     trindle::ui::frmReplace* dialog = nullptr;
@@ -283,16 +297,15 @@ void LargeReplace(benchmark::State& state, qsizetype units, bool longer) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void RegisterLargeReplace(const char* name, qsizetype units, bool longer) {
-    benchmark::RegisterBenchmark(name, LargeReplace, units, longer)
+void RegisterLargeReplace(const char* name, qsizetype units, bool longer, int shape = 0) {
+    benchmark::RegisterBenchmark(name, LargeReplace, units, longer, shape)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
 }
 
-void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits,
-                   bool paragraphs = false) {
-    benchmark::RegisterBenchmark(name, LargeCommand, button, units, paragraphs)
+void RegisterLarge(const char* name, int button, qsizetype units = kLargeUpperUnits, int shape = 0) {
+    benchmark::RegisterBenchmark(name, LargeCommand, button, units, shape)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -303,6 +316,64 @@ void Register(const char* name, int button) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+}
+
+// What follows an open, each timed to its repaint: the upper pane stored (untimed) from range(0) MB
+// of short lines as an open stores a well-formed UTF-8 file, then a typed key and a second one; and
+// (range(1) 1) stored afresh, remove spaces and remove spaces again, the lower pane emptied before
+// each. The counters are in ms; first_x_second is the first key's time over the second's.
+void AfterOpen(benchmark::State& state) {
+    const QByteArray bytes = trindle::bench::ShortLinesUtf8(state.range(0) << 20);
+    const bool commands = state.range(1) != 0;
+    Window w(0, 0);
+    w.window.show();
+    QApplication::processEvents();
+    auto& upper = *w.window.Text1();
+    const auto open = [&] {
+        w.window.Text2()->StoreText(QStringView());
+        upper.StoreText(QStringView());
+        // A file's bytes are the pane's own to spend, as a fresh copy is.
+        upper.StoreUtf8(*trindle::platform::ValidUtf8::Check(QByteArray(bytes.constData(), bytes.size())));
+        upper.repaint();
+        w.window.Text2()->repaint();
+    };
+    const auto timed = [](trindle::platform::ExactTextEdit& shown, const auto& op) {
+        const auto t0 = std::chrono::steady_clock::now();
+        op();
+        shown.repaint();
+        return Seconds(std::chrono::steady_clock::now() - t0) * 1000;
+    };
+    const auto key = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(&trindle::platform::ScintillaOf(upper), &press);
+    };
+    const auto removeSpaces = [&] {
+        w.window.Text2()->StoreText(QStringView());
+        w.window.Text2()->repaint();
+        return timed(*w.window.Text2(), [&] { w.window.Command(1)->click(); });
+    };
+    std::map<std::string, double> ms;
+    for (auto _ : state) {
+        if (commands) {
+            open();
+            ms["first_command"] += removeSpaces();
+            ms["second_command"] += removeSpaces();
+        }
+        open();
+        const double first = timed(upper, key);
+        ms["first_key"] += first;
+        ms["second_key"] += timed(upper, key);
+        state.SetIterationTime(first / 1000);
+    }
+    w.window.Text2()->StoreText(QStringView());
+    upper.StoreText(QStringView());
+    for (const auto& [name, total] : ms) {
+        state.counters[name + "_ms"] = total / double(state.iterations());
+    }
+    state.counters["first_x_second"] = ms["first_key"] / ms["second_key"];
+    if (commands) {
+        state.counters["first_x_second_command"] = ms["first_command"] / ms["second_command"];
+    }
 }
 
 } // namespace
@@ -327,7 +398,9 @@ int main(int argc, char** argv) {
         RegisterLarge("Painted100M/RemoveBackspaces", 15);
         RegisterLarge("Painted100M/RemoveTabs", 16);
         RegisterLarge("Painted100M/Reverse", 12);
-        RegisterLarge("Painted100M/ParagraphsRemoveCrLf", 2, kLargeUpperUnits, true);
+        RegisterLarge("Painted100M/ParagraphsRemoveCrLf", 2, kLargeUpperUnits, 1);
+        RegisterLarge("PaintedShortLines100MB/RemoveSpaces", 1, kShortLinesBytes, 2);
+        RegisterLargeReplace("PaintedShortLines100MB/ReplaceLonger", kShortLinesBytes, true, 2);
         RegisterLarge("Painted200MB/RemoveSpaces", 1, kUpper200MBUnits);
         RegisterLarge("Painted200MB/RemoveCrLf", 2, kUpper200MBUnits);
         RegisterLarge("Painted200MB/RemoveCr", 13, kUpper200MBUnits);
@@ -339,6 +412,12 @@ int main(int argc, char** argv) {
         RegisterLargeReplace("Painted100M/ReplaceLonger", kLargeUpperUnits, true);
         RegisterLargeReplace("Painted200MB/Replace", kUpper200MBUnits, false);
         RegisterLargeReplace("Painted200MB/ReplaceLonger", kUpper200MBUnits, true);
+        benchmark::RegisterBenchmark("AfterOpen", AfterOpen)
+            ->Args({100, 1})
+            ->Args({1000, 0})
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     };
     return trindle::bench::RunWidgetBenchmarks(argc, argv, registerAll, release);
 }

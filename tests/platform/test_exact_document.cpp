@@ -2,6 +2,7 @@
 // between text positions and document bytes around display breaks, the text read back exactly, the
 // store's undo step and the revert mark, and display lines cut again after a change.
 #include "platform/exact_document.h"
+#include "platform/valid_utf8.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -134,6 +135,99 @@ private slots:
         e.document.CountEditorChanges();
         QCOMPARE(e.document.Changes(), before + 1);
         QCOMPARE(e.document.Text(), QStringLiteral("z") + text);
+    }
+
+    // A large store goes in in steps, the last first: the text reads back in order, undo brings the
+    // old text back where the store keeps its step, and Scintilla's gap is left a few megabytes
+    // into the text, where the caret's first key and a read of the whole text move little.
+    void largeStoreInSteps_data() {
+        QTest::addColumn<QString>("piece");
+        // 3 bytes a unit: under the undo limit in units, so the store keeps its step.
+        QTest::newRow("kept for undo") << QStringLiteral("あいうえお\r\n");
+        QTest::newRow("spent, no undo") << QStringLiteral("abcdefg\r\n");
+    }
+    void largeStoreInSteps() {
+        QFETCH(QString, piece);
+        Editor e;
+        e.document.Store(u"old");
+        // Each line numbered, so that steps out of order would show.
+        QByteArray bytes;
+        for (int line = 0; bytes.size() < (40 << 20); ++line) {
+            bytes += QByteArray::number(line) + piece.toUtf8();
+        }
+        const QByteArray expected = bytes;
+        auto utf8 = trindle::platform::ValidUtf8::Check(std::move(bytes));
+        QVERIFY(utf8);
+        const bool keepsUndo = utf8->Units() <= ExactDocument::kUndoLimitUnits;
+        e.document.Store(std::move(*utf8));
+        QVERIFY(e.Sci(QsciScintillaBase::SCI_GETGAPPOSITION) <= (8 << 20));
+        QCOMPARE(e.document.TextBytes(0, e.Sci(QsciScintillaBase::SCI_GETLENGTH)), expected);
+        QVERIFY(e.Sci(QsciScintillaBase::SCI_GETGAPPOSITION) <= (8 << 20));
+        QCOMPARE(e.document.CanUndo(), keepsUndo);
+        if (keepsUndo) {
+            e.Sci(QsciScintillaBase::SCI_UNDO);
+            QCOMPARE(e.document.Text(), QStringLiteral("old"));
+        }
+    }
+
+    // A store past the most bytes a document holds, its display breaks counted, is refused before
+    // anything changes, in either form of the text; one that reaches the bound exactly goes in.
+    void storePastTheBoundRefused_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a long line, with its breaks") << QString(5003, u'a');
+        QTest::newRow("3 bytes a unit") << QString(2000, u'\u3042') + QStringLiteral("\r\n");
+        QTest::newRow("short lines") << QStringLiteral("abc\r\n").repeated(100);
+        // Past 4 M units a text is measured from its units before it is converted.
+        QTest::newRow("large, measured in pieces") << QStringLiteral("abcdefg\r\n").repeated(500'000);
+    }
+    void storePastTheBoundRefused() {
+        QFETCH(QString, text);
+        const auto documentBytes = [&] {
+            Editor e;
+            e.document.Store(text);
+            return e.Sci(QsciScintillaBase::SCI_GETLENGTH);
+        }();
+        for (const bool asUtf8 : {false, true}) {
+            for (const std::int64_t bound : {documentBytes - 1, documentBytes}) {
+                QsciScintillaBase editor;
+                ExactDocument document(editor, bound);
+                document.Create();
+                editor.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+                document.Attach();
+                document.Store(u"old");
+                const std::uint64_t changes = document.Changes();
+                const auto store = [&] {
+                    if (asUtf8) {
+                        document.Store(*trindle::platform::ValidUtf8::Of(text));
+                    } else {
+                        document.Store(text);
+                    }
+                };
+                if (bound == documentBytes) {
+                    store();
+                    QCOMPARE(document.Text(), text);
+                } else {
+                    QVERIFY_THROWS_EXCEPTION(ExactDocument::TooLong, store());
+                    QCOMPARE(document.Text(), QStringLiteral("old"));
+                    QCOMPARE(document.Changes(), changes);
+                    QVERIFY(document.CanUndo());
+                }
+            }
+        }
+    }
+
+    // An edit that would take the document past the bound does nothing; one that reaches it goes in.
+    void editPastTheBoundRefused() {
+        QsciScintillaBase editor;
+        ExactDocument document(editor, 6);
+        document.Create();
+        editor.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+        document.Attach();
+        document.Store(u"abc");
+        QVERIFY(!document.ReplaceText(3, 3, u"\u3042a"));
+        QCOMPARE(document.Text(), QStringLiteral("abc"));
+        QVERIFY(document.ReplaceText(1, 3, u"\u3042xy"));
+        QCOMPARE(document.Text(), QStringLiteral("a\u3042xy"));
     }
 };
 
