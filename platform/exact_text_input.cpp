@@ -242,6 +242,9 @@ void ExactInput::DeleteForward() {
 // Ctrl+Backspace and Ctrl+Delete: the selection where there is one, as Backspace; otherwise from the
 // caret to where Ctrl+Left or Ctrl+Right would go.
 void ExactInput::DeleteWord(int delta) {
+    if (view_.isReadOnly()) {
+        return;
+    }
     const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
     if (caret != view_.Sci(QsciScintillaBase::SCI_GETANCHOR)) {
         view_.Sci(QsciScintillaBase::SCI_CLEAR);
