@@ -170,6 +170,7 @@ void ExactTextView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ExactTextView::mouseDoubleClickEvent(QMouseEvent* e) { input_.DoubleClick(e); }
+void ExactTextView::mouseMoveEvent(QMouseEvent* e) { input_.MouseMove(e); }
 
 void ExactTextView::RequestMenuAtCaret() {
     const long caret = Sci(SCI_GETCURRENTPOS);

@@ -261,16 +261,33 @@ void ExactInput::DeleteWord(int delta) {
 }
 
 // Scintilla selects the word under a double click as far as its line goes, which in a wrapped pane
-// is the row: the selection goes on over a break where the same class of character follows it.
+// is the row: the selection goes on over a break where the same class of character follows it. A
+// drag that goes on from the double click selects by words, which Scintilla again ends at rows.
 void ExactInput::DoubleClick(QMouseEvent* e) {
     view_.QsciScintilla::mouseDoubleClickEvent(e);
+    wordDrag_ = e->button() == Qt::LeftButton;
+    if (wordDrag_) {
+        WordsOverBreaks();
+    }
+}
+
+void ExactInput::MouseMove(QMouseEvent* e) {
+    view_.QsciScintilla::mouseMoveEvent(e);
+    if (wordDrag_ && (e->buttons() & Qt::LeftButton)) {
+        WordsOverBreaks();
+    }
+}
+
+void ExactInput::WordsOverBreaks() {
     const DisplayBreaks& breaks = view_.document_.Breaks();
-    const long start = view_.Sci(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const long end = view_.Sci(QsciScintillaBase::SCI_GETSELECTIONEND);
-    if (breaks.Empty() || e->button() != Qt::LeftButton || start == end) {
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long anchor = view_.Sci(QsciScintillaBase::SCI_GETANCHOR);
+    if (breaks.Empty() || caret == anchor) {
         return;
     }
     const PaneWords words(view_, breaks);
+    const long start = std::min(caret, anchor);
+    const long end = std::max(caret, anchor);
     std::int64_t from = start;
     std::int64_t to = end;
     if (breaks.IsBreak(to) && words.ClassBefore(to) == words.ClassAfter(to)) {
@@ -280,8 +297,9 @@ void ExactInput::DoubleClick(QMouseEvent* e) {
         from = words.RunEdge(from, -1);
     }
     if (from != start || to != end) {
-        view_.Sci(QsciScintillaBase::SCI_SETSELECTION, static_cast<std::uintptr_t>(to),
-                  static_cast<std::intptr_t>(from));
+        const bool forward = caret == end;
+        view_.Sci(QsciScintillaBase::SCI_SETSELECTION, static_cast<std::uintptr_t>(forward ? to : from),
+                  static_cast<std::intptr_t>(forward ? from : to));
     }
 }
 
@@ -355,6 +373,7 @@ bool ExactInput::CanInsert(const QMimeData* source) const {
 }
 
 void ExactInput::MousePress(QMouseEvent* e) {
+    wordDrag_ = false;
     if (e->button() == Qt::MiddleButton) {
         // The X selection goes in where the click is, exactly.
         view_.setFocus(Qt::MouseFocusReason);

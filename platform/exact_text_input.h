@@ -33,6 +33,7 @@ public:
     // typed text.
     bool Claims(const QKeyEvent& e) const;
     void DoubleClick(QMouseEvent* e);
+    void MouseMove(QMouseEvent* e);
     void InputMethod(QInputMethodEvent* e);
     void MousePress(QMouseEvent* e);
     void Drop(QDropEvent* e);
@@ -56,11 +57,15 @@ private:
     void DeleteBack();
     void DeleteForward();
     void DeleteWord(int delta);
+    // The selection of whole words after a double click, widened over the breaks it ends at.
+    void WordsOverBreaks();
     void InsertFromMimeData(const QMimeData* source);
     void DropText(QDropEvent* e);
 
     ExactTextView& view_;
     KeyDownHandler keyDownHandler_;
+    // A double click started a selection by words, which a drag with the button held extends.
+    bool wordDrag_ = false;
 };
 
 } // namespace trindle::platform

@@ -50,17 +50,19 @@ int RowLength(const QString& c) {
     return edit.SelStart() / int(c.size());
 }
 
-// One step of a case: a key, or a double click on the character at a text offset.
+// One step of a case: a key, or a double click on the character at a text offset, which may drag on
+// to the character at another before the button goes up.
 struct Step {
     int key = 0;
     Qt::KeyboardModifiers modifiers;
     QString text;
     int doubleClickAt = -1;
+    int dragTo = -1;
 };
 Step Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-    return {key, modifiers, text, -1};
+    return {key, modifiers, text, -1, -1};
 }
-Step DoubleClick(int at) { return {0, Qt::NoModifier, {}, at}; }
+Step DoubleClick(int at, int dragTo = -1) { return {0, Qt::NoModifier, {}, at, dragTo}; }
 
 void Perform(ExactTextEdit& edit, const Step& step) {
     QWidget* view = &ScintillaOf(edit);
@@ -72,14 +74,24 @@ void Perform(ExactTextEdit& edit, const Step& step) {
     edit.SetSelection(step.doubleClickAt, 0);
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(view)->textInterface();
     QWidget* viewport = ScintillaOf(edit).viewport();
-    const QPoint at = viewport->mapFromGlobal(text->characterRect(step.doubleClickAt).center());
-    const QPoint global = viewport->mapToGlobal(at);
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+    const auto middle = [&](int offset) {
+        return viewport->mapFromGlobal(text->characterRect(offset).center());
+    };
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &event);
+    };
+    const QPoint at = middle(step.doubleClickAt);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    QPoint last = at;
+    if (step.dragTo >= 0) {
+        last = middle(step.dragTo);
+        send(QEvent::MouseMove, last, Qt::LeftButton);
     }
+    send(QEvent::MouseButtonRelease, last, Qt::NoButton);
 }
 
 QString State(const ExactTextEdit& edit) {
@@ -171,6 +183,8 @@ void TestExactTextEditKeys::sameInAWrappedPane_data() {
     add("Ctrl+T on the second row", latin, end + 2, 0, {Key(Qt::Key_T, ctrl, u"\x14"_s)});
     add("double click before the row's end", latin, 0, 0, {DoubleClick(won + 1)});
     add("double click after the row's end", latin, 0, 0, {DoubleClick(end + 2)});
+    add("double click before the row's end, drag back", latin, 0, 0, {DoubleClick(won + 1, won - 6)});
+    add("double click after the row's end, drag on", latin, 0, 0, {DoubleClick(end + 2, end + 8)});
     add("Ctrl+Right before the row's end", latin, won + 1, 0, {Key(Qt::Key_Right, ctrl)});
     add("Ctrl+Left after the row's end", latin, end + 3, 0, {Key(Qt::Key_Left, ctrl)});
     add("Ctrl+Shift+Right before the row's end", latin, won + 1, 0, {Key(Qt::Key_Right, ctrlShift)});
