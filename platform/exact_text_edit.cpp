@@ -8,6 +8,7 @@
 #include "platform/utf8_decode.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -132,6 +133,13 @@ void ExactTextView::SetKeyDownHandler(KeyDownHandler handler) {
 // event has been handled, when Scintilla has finished with them and accepts writes again. The change
 // handlers then run inside Qt's event dispatch: that is their handler boundary.
 bool ExactTextView::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Before a key reaches the focused widget, Qt asks it whether it takes the key over the
+        // window's shortcuts: the pane takes its own keys and leaves the rest to the window.
+        auto* key = static_cast<QKeyEvent*>(e);
+        key->setAccepted(input_.Claims(*key));
+        return true;
+    }
     ++eventDepth_;
     const bool handled = QsciScintilla::event(e);
     --eventDepth_;
@@ -164,6 +172,22 @@ void ExactTextView::mouseReleaseEvent(QMouseEvent* e) {
     emit mouseUp(e->button(), e->globalPosition().toPoint());
 }
 
+void ExactTextView::mouseDoubleClickEvent(QMouseEvent* e) { input_.DoubleClick(e); }
+void ExactTextView::mouseMoveEvent(QMouseEvent* e) { input_.MouseMove(e); }
+
+void ExactTextView::RequestMenuAtCaret() {
+    const long caret = Sci(SCI_GETCURRENTPOS);
+    Sci(SCI_SCROLLCARET);
+    const int x = static_cast<int>(Sci(SCI_POINTXFROMPOSITION, 0, caret));
+    const int y =
+        static_cast<int>(Sci(SCI_POINTYFROMPOSITION, 0, caret)) +
+        static_cast<int>(Sci(SCI_TEXTHEIGHT, static_cast<std::uintptr_t>(Sci(
+                                                 SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(caret)))));
+    const QRect area = viewport()->rect();
+    const QPoint at(std::clamp(x, area.left(), area.right()), std::clamp(y, area.top(), area.bottom()));
+    emit menuKeyPressed(viewport()->mapToGlobal(at));
+}
+
 void ExactTextView::contextMenuEvent(QContextMenuEvent* e) {
     // The panes' own menu opens on the right button's release (mouseUp); Scintilla's stays closed.
     e->accept();
@@ -183,11 +207,21 @@ void ExactTextView::undo() {
     NotifyIfChanged();
 }
 
+// The redone edit places the caret and the selection; the steps after it that only cut rows again
+// would leave them where their last break went, so they are put back where the edit left them.
 void ExactTextView::redo() {
+    const DisplayBreaks& breaks = document_.Breaks();
     QsciScintilla::redo();
-    for (int steps = 0;
-         steps < kMaxBreakSteps && document_.Breaks().RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0; ++steps) {
+    const std::int64_t caret = breaks.TextPosOf(Sci(SCI_GETCURRENTPOS));
+    const std::int64_t anchor = breaks.TextPosOf(Sci(SCI_GETANCHOR));
+    int steps = 0;
+    for (; steps < kMaxBreakSteps && breaks.RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0; ++steps) {
         QsciScintilla::redo();
+    }
+    if (steps > 0) {
+        Sci(SCI_SETSELECTION, static_cast<std::uintptr_t>(breaks.DocPosOf(caret)),
+            static_cast<std::intptr_t>(breaks.DocPosOf(anchor)));
+        Sci(SCI_SCROLLCARET);
     }
     NotifyIfChanged();
 }

@@ -119,6 +119,9 @@ signals:
     void changed();
     // A mouse button was released over the widget.
     void mouseUp(Qt::MouseButton button, QPoint globalPos);
+    // The context menu key or Shift+F10 was pressed in the widget: its menu opens at `globalPos`,
+    // just below the caret.
+    void menuKeyPressed(QPoint globalPos);
 
 protected:
     // The data that a middle click pastes: the X selection where the platform has one, else none.

@@ -21,6 +21,7 @@ ExactTextEdit::ExactTextEdit(QWidget* parent) : QWidget(parent), view_(new Exact
     view_->setGeometry(rect());
     connect(view_, &ExactTextView::changed, this, &ExactTextEdit::changed);
     connect(view_, &ExactTextView::mouseUp, this, &ExactTextEdit::mouseUp);
+    connect(view_, &ExactTextView::menuKeyPressed, this, &ExactTextEdit::menuKeyPressed);
 }
 
 // The view goes first, while the widget it asks for its role and X selection is still whole.

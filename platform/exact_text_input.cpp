@@ -4,6 +4,7 @@
 #include "platform/exact_text_view.h"
 
 #include "platform/cached_clipboard.h"
+#include "platform/pane_words.h"
 #include "platform/utf8_decode.h"
 
 #include <Qsci/qscicommand.h>
@@ -17,18 +18,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace trindle::platform {
 namespace {
-
-// Scintilla commands that would bypass the exact paths (they copy a line to the clipboard through
-// a NUL-terminated string) or make a rectangular selection, which the UTF-16 selection cannot
-// describe. Their keys do nothing in the panes.
-constexpr QsciCommand::Command kUnboundCommands[] = {
-    QsciCommand::LineCut,          QsciCommand::LineCopy,           QsciCommand::LineDownRectExtend,
-    QsciCommand::LineUpRectExtend, QsciCommand::CharLeftRectExtend, QsciCommand::CharRightRectExtend,
-    QsciCommand::HomeRectExtend,   QsciCommand::VCHomeRectExtend,   QsciCommand::LineEndRectExtend,
-    QsciCommand::PageUpRectExtend, QsciCommand::PageDownRectExtend,
-};
 
 // Another program's clipboard is a round trip to that program at every look, and one that does not
 // answer costs Qt's clipboard timeout each time: the pastes read through the process's cache, which
@@ -45,12 +38,13 @@ QString CachedText(QClipboard::Mode mode) {
 } // namespace
 
 void ExactInput::SetUp() {
-    for (const QsciCommand::Command command : kUnboundCommands) {
-        if (QsciCommand* bound = view_.standardCommands()->find(command)) {
-            bound->setKey(0);
-            bound->setAlternateKey(0);
-        }
+    // QScintilla's command set keeps its own list of bindings, which it claims keys by before the
+    // window's shortcuts: emptied as well.
+    for (QsciCommand* command : view_.standardCommands()->commands()) {
+        command->setKey(0);
+        command->setAlternateKey(0);
     }
+    view_.Sci(QsciScintillaBase::SCI_CLEARALLCMDKEYS);
     view_.Sci(QsciScintillaBase::SCI_USEPOPUP, QsciScintillaBase::SC_POPUP_NEVER);
     view_.Sci(QsciScintillaBase::SCI_SETMULTIPLESELECTION, 0);
     view_.setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -62,16 +56,20 @@ void ExactInput::KeyPress(QKeyEvent* e) {
     if (!PassedKeyDownHandler(e)) {
         return;
     }
-    if (TypedExactly(e)) {
+    if (const PaneKey* key = FindPaneKey(e->key(), e->modifiers())) {
+        Run(*key);
         e->accept();
-    } else if ((e->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != 0 &&
-               !(e->modifiers() & Qt::ControlModifier) && !e->text().isEmpty()) {
-        KeyAsCommand(e);
-    } else if (view_.document_.Breaks().Empty() && !view_.document_.Breaks().HistoryHasBreaks()) {
-        view_.QsciScintilla::keyPressEvent(e);
+    } else if (IsTyping(*e)) {
+        Type(e);
+        e->accept();
     } else {
-        KeyAtBreaks(e);
+        // The window's own keys (access keys, Ctrl+O, ...) and keys a text box does not have.
+        e->ignore();
     }
+}
+
+bool ExactInput::Claims(const QKeyEvent& e) const {
+    return FindPaneKey(e.key(), e.modifiers()) != nullptr || IsTyping(e);
 }
 
 bool ExactInput::PassedKeyDownHandler(QKeyEvent* e) {
@@ -91,83 +89,110 @@ bool ExactInput::PassedKeyDownHandler(QKeyEvent* e) {
     return true;
 }
 
-bool ExactInput::TypedExactly(QKeyEvent* e) {
-    if (e->matches(QKeySequence::Paste)) {
-        Paste();
-    } else if (e->matches(QKeySequence::Copy)) {
-        Copy();
-    } else if (e->matches(QKeySequence::Cut)) {
-        Cut();
-    } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-               (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
-        view_.ReplaceSelection(u"\r\n");
-    } else if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
-        // A tab character over the selection, as in a plain text box (Scintilla would indent lines).
-        view_.ReplaceSelection(u"\t");
-    } else if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) &&
-               (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::ControlModifier) {
-        // Tab is text here, so Ctrl+Tab and Ctrl+Shift+Tab move the focus on, as in Qt's own
-        // multi-line editors (Scintilla would keep the focus for Tab either way).
-        view_.QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
-    } else if (!e->text().isEmpty() && e->text().front().isHighSurrogate() &&
-               (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
-        // Scintilla types only text that starts with a printable unit, which a surrogate is not.
-        view_.ReplaceSelection(e->text());
-    } else {
+// Printable text, typed without Ctrl, Alt or Meta: with Alt or Meta a key is an access key or
+// nothing, with Ctrl a command or nothing. Ctrl+Alt is typed, since some keyboards send it for AltGr.
+bool ExactInput::IsTyping(const QKeyEvent& e) {
+    const QString text = e.text();
+    if (text.isEmpty() || !(text.front().isPrint() || text.front().isHighSurrogate())) {
         return false;
     }
-    return true;
+    const Qt::KeyboardModifiers held =
+        e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return held == Qt::NoModifier || held == (Qt::ControlModifier | Qt::AltModifier);
 }
 
-// With Alt or Meta held a key runs a command or does nothing: Scintilla would type an Alt+letter
-// that no access key took as the letter. Its commands go by the key code alone. Ctrl+Alt is left
-// alone, since some keyboards send it for AltGr.
-void ExactInput::KeyAsCommand(QKeyEvent* e) {
-    QKeyEvent command(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
-                      e->nativeModifiers(), QString(), e->isAutoRepeat(), static_cast<quint16>(e->count()),
-                      e->device());
-    view_.QsciScintilla::keyPressEvent(&command);
-    e->setAccepted(command.isAccepted());
+// Scintilla types the text (one undo step for a run of typing, overtype as it is set). Overtype at
+// a row's end overwrites the text's next character, which stands after the break.
+void ExactInput::Type(QKeyEvent* e) {
+    if (e->text().front().isHighSurrogate()) {
+        // Scintilla types only text that starts with a printable unit, which a surrogate is not.
+        view_.ReplaceSelection(e->text());
+        return;
+    }
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    if (view_.Sci(QsciScintillaBase::SCI_GETOVERTYPE) != 0 &&
+        caret == view_.Sci(QsciScintillaBase::SCI_GETANCHOR) && view_.document_.Breaks().IsBreak(caret)) {
+        view_.Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret + 1));
+    }
+    view_.QsciScintilla::keyPressEvent(e);
 }
 
-// Keys in a text with display breaks: no key deletes or selects a break alone. Backspace at the
-// start of a display line deletes the character before the break, Delete at its end the one after
-// it; a move left or right that only crossed a break moves on by one more step. Undo and redo go
-// through the widget's own, which step over the changes that only cut display lines.
-void ExactInput::KeyAtBreaks(QKeyEvent* e) {
-    const int key = e->key();
-    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    if (e->matches(QKeySequence::Undo)) {
-        view_.undo();
-        e->accept();
+void ExactInput::Run(const PaneKey& key) {
+    using Base = QsciScintillaBase;
+    const bool x = key.extend;
+    switch (key.action) {
+    case PaneAction::kCharLeft:
+        return Move(x ? Base::SCI_CHARLEFTEXTEND : Base::SCI_CHARLEFT, true);
+    case PaneAction::kCharRight:
+        return Move(x ? Base::SCI_CHARRIGHTEXTEND : Base::SCI_CHARRIGHT, true);
+    case PaneAction::kWordLeft:
+        return MoveByWord(-1, x);
+    case PaneAction::kWordRight:
+        return MoveByWord(1, x);
+    case PaneAction::kRowUp:
+        return Move(x ? Base::SCI_LINEUPEXTEND : Base::SCI_LINEUP);
+    case PaneAction::kRowDown:
+        return Move(x ? Base::SCI_LINEDOWNEXTEND : Base::SCI_LINEDOWN);
+    case PaneAction::kRowStart:
+        // The row's very start, whatever spaces it starts with.
+        return Move(x ? Base::SCI_HOMEEXTEND : Base::SCI_HOME);
+    case PaneAction::kRowEnd:
+        return Move(x ? Base::SCI_LINEENDEXTEND : Base::SCI_LINEEND);
+    case PaneAction::kPageUp:
+        return Move(x ? Base::SCI_PAGEUPEXTEND : Base::SCI_PAGEUP);
+    case PaneAction::kPageDown:
+        return Move(x ? Base::SCI_PAGEDOWNEXTEND : Base::SCI_PAGEDOWN);
+    case PaneAction::kTextStart:
+        return Move(x ? Base::SCI_DOCUMENTSTARTEXTEND : Base::SCI_DOCUMENTSTART);
+    case PaneAction::kTextEnd:
+        return Move(x ? Base::SCI_DOCUMENTENDEXTEND : Base::SCI_DOCUMENTEND);
+    case PaneAction::kDeleteBack:
+        return DeleteBack();
+    case PaneAction::kDeleteForward:
+        return DeleteForward();
+    case PaneAction::kDeleteWordBack:
+        return DeleteWord(-1);
+    case PaneAction::kDeleteWordForward:
+        return DeleteWord(1);
+    case PaneAction::kUndo:
+        return view_.undo();
+    case PaneAction::kRedo:
+        return view_.redo();
+    case PaneAction::kCut:
+        return Cut();
+    case PaneAction::kCopy:
+        return Copy();
+    case PaneAction::kPaste:
+        return Paste();
+    case PaneAction::kSelectAll:
+        view_.Sci(Base::SCI_SELECTALL);
+        return;
+    case PaneAction::kToggleOvertype:
+        view_.Sci(Base::SCI_EDITTOGGLEOVERTYPE);
+        return;
+    case PaneAction::kTab:
+        // A tab character over the selection, as in a plain text box (Scintilla would indent lines).
+        return view_.ReplaceSelection(u"\t");
+    case PaneAction::kNewLine:
+        return view_.ReplaceSelection(u"\r\n");
+    case PaneAction::kContextMenu:
+        return view_.RequestMenuAtCaret();
+    case PaneAction::kFocusNext:
+    case PaneAction::kFocusPrevious:
+        // Scintilla's own keeps the focus for Tab either way.
+        view_.QWidget::focusNextPrevChild(key.action == PaneAction::kFocusNext);
         return;
     }
-    if (e->matches(QKeySequence::Redo) || (key == Qt::Key_Y && mods == Qt::ControlModifier)) {
-        view_.redo();
-        e->accept();
-        return;
-    }
+}
+
+// A move that left caret and anchor at the same text positions only crossed a break: it goes
+// again, twice at the most. No key selects a break alone.
+void ExactInput::Move(unsigned int message, bool overBreaks) {
     const DisplayBreaks& breaks = view_.document_.Breaks();
     const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
     const long anchor = view_.Sci(QsciScintillaBase::SCI_GETANCHOR);
-    if (caret == anchor && !view_.isReadOnly()) {
-        if (key == Qt::Key_Backspace && breaks.IsBreak(caret - 1)) {
-            view_.Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret - 1));
-        } else if (key == Qt::Key_Delete && breaks.IsBreak(caret)) {
-            view_.Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret + 1));
-        }
-    }
-    view_.QsciScintilla::keyPressEvent(e);
-    if (key == Qt::Key_Left || key == Qt::Key_Right) {
-        MoveOverBreaks(e, caret, anchor);
-    }
-}
-
-// A move that left caret and anchor at the same text positions only crossed a break: the key goes
-// again, twice at the most.
-void ExactInput::MoveOverBreaks(QKeyEvent* e, long caret, long anchor) {
-    const DisplayBreaks& breaks = view_.document_.Breaks();
-    for (int again = 0; again < 2; ++again) {
+    view_.Sci(message);
+    for (int again = 0; overBreaks && !breaks.Empty() && again < 2; ++again) {
         const long movedCaret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
         const long movedAnchor = view_.Sci(QsciScintillaBase::SCI_GETANCHOR);
         if ((movedCaret == caret && movedAnchor == anchor) ||
@@ -175,7 +200,106 @@ void ExactInput::MoveOverBreaks(QKeyEvent* e, long caret, long anchor) {
             breaks.TextPosOf(movedAnchor) != breaks.TextPosOf(anchor)) {
             return;
         }
-        view_.QsciScintilla::keyPressEvent(e);
+        view_.Sci(message);
+    }
+}
+
+// Words run across a row's end (pane_words.h); the caret goes where Scintilla's word move would
+// put it in the text without breaks.
+void ExactInput::MoveByWord(int delta, bool extend) {
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const auto to =
+        static_cast<std::uintptr_t>(PaneWords(view_, view_.document_.Breaks()).NextWordStart(caret, delta));
+    if (extend) {
+        view_.Sci(QsciScintillaBase::SCI_SETSELECTION, to, view_.Sci(QsciScintillaBase::SCI_GETANCHOR));
+    } else {
+        view_.Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, to);
+    }
+    view_.Sci(QsciScintillaBase::SCI_SCROLLCARET);
+    view_.Sci(QsciScintillaBase::SCI_CHOOSECARETX);
+}
+
+// No key deletes a break alone: Backspace at the start of a row deletes the character before the
+// break, Delete at a row's end the one after it.
+void ExactInput::DeleteBack() {
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    if (caret == view_.Sci(QsciScintillaBase::SCI_GETANCHOR) && !view_.isReadOnly() &&
+        view_.document_.Breaks().IsBreak(caret - 1)) {
+        view_.Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret - 1));
+    }
+    view_.Sci(QsciScintillaBase::SCI_DELETEBACK);
+}
+
+void ExactInput::DeleteForward() {
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    if (caret == view_.Sci(QsciScintillaBase::SCI_GETANCHOR) && !view_.isReadOnly() &&
+        view_.document_.Breaks().IsBreak(caret)) {
+        view_.Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(caret + 1));
+    }
+    view_.Sci(QsciScintillaBase::SCI_CLEAR);
+}
+
+// Ctrl+Backspace and Ctrl+Delete: the selection where there is one, as Backspace; otherwise from the
+// caret to where Ctrl+Left or Ctrl+Right would go.
+void ExactInput::DeleteWord(int delta) {
+    if (view_.isReadOnly()) {
+        return;
+    }
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    if (caret != view_.Sci(QsciScintillaBase::SCI_GETANCHOR)) {
+        view_.Sci(QsciScintillaBase::SCI_CLEAR);
+        return;
+    }
+    const std::int64_t to = PaneWords(view_, view_.document_.Breaks()).NextWordStart(caret, delta);
+    const std::int64_t from = std::min<std::int64_t>(caret, to);
+    const std::int64_t length = std::max<std::int64_t>(caret, to) - from;
+    if (length > 0) {
+        view_.Sci(QsciScintillaBase::SCI_DELETERANGE, static_cast<std::uintptr_t>(from),
+                  static_cast<std::intptr_t>(length));
+        view_.Sci(QsciScintillaBase::SCI_SCROLLCARET);
+    }
+}
+
+// Scintilla selects the word under a double click as far as its line goes, which in a wrapped pane
+// is the row: the selection goes on over a break where the same class of character follows it. A
+// drag that goes on from the double click selects by words, which Scintilla again ends at rows.
+void ExactInput::DoubleClick(QMouseEvent* e) {
+    view_.QsciScintilla::mouseDoubleClickEvent(e);
+    wordDrag_ = e->button() == Qt::LeftButton;
+    if (wordDrag_) {
+        WordsOverBreaks();
+    }
+}
+
+void ExactInput::MouseMove(QMouseEvent* e) {
+    view_.QsciScintilla::mouseMoveEvent(e);
+    if (wordDrag_ && (e->buttons() & Qt::LeftButton)) {
+        WordsOverBreaks();
+    }
+}
+
+void ExactInput::WordsOverBreaks() {
+    const DisplayBreaks& breaks = view_.document_.Breaks();
+    const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long anchor = view_.Sci(QsciScintillaBase::SCI_GETANCHOR);
+    if (breaks.Empty() || caret == anchor) {
+        return;
+    }
+    const PaneWords words(view_, breaks);
+    const long start = std::min(caret, anchor);
+    const long end = std::max(caret, anchor);
+    std::int64_t from = start;
+    std::int64_t to = end;
+    if (breaks.IsBreak(to) && words.ClassBefore(to) == words.ClassAfter(to)) {
+        to = words.RunEdge(to, 1);
+    }
+    if (from > 0 && breaks.IsBreak(from - 1) && words.ClassBefore(from) == words.ClassAfter(from)) {
+        from = words.RunEdge(from, -1);
+    }
+    if (from != start || to != end) {
+        const bool forward = caret == end;
+        view_.Sci(QsciScintillaBase::SCI_SETSELECTION, static_cast<std::uintptr_t>(forward ? to : from),
+                  static_cast<std::intptr_t>(forward ? from : to));
     }
 }
 
@@ -249,6 +373,7 @@ bool ExactInput::CanInsert(const QMimeData* source) const {
 }
 
 void ExactInput::MousePress(QMouseEvent* e) {
+    wordDrag_ = false;
     if (e->button() == Qt::MiddleButton) {
         // The X selection goes in where the click is, exactly.
         view_.setFocus(Qt::MouseFocusReason);

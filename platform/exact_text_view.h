@@ -77,6 +77,7 @@ signals:
     // Passed on as the widget's own signals.
     void changed();
     void mouseUp(Qt::MouseButton button, QPoint globalPos);
+    void menuKeyPressed(QPoint globalPos);
 
 protected:
     bool event(QEvent* e) override;
@@ -85,6 +86,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -125,6 +128,8 @@ private:
     void SetUpDocument();
     void SetUpDisplay();
     void ReportCaretAndSelection() { accessibleCaret_.Report(); }
+    // The context menu key: reported with the point below the caret, which it scrolls into view.
+    void RequestMenuAtCaret();
     void LeaveSelectionToMarks();
     // What a middle click pastes, as the owning widget offers it.
     const QMimeData* XSelectionData() const { return owner_.SelectionMimeData(); }

@@ -78,6 +78,11 @@ PaneEditMenu::PaneEditMenu(app::AppState& state, platform::MessageBoxes& message
                 [this, number = number](Qt::MouseButton button, QPoint globalPos) {
                     platform::RunHandler([&] { MouseUp(number, button, globalPos); });
                 });
+        // The menu key opens the menu as the right button does, below the caret.
+        connect(pane, &platform::ExactTextEdit::menuKeyPressed, this,
+                [this, number = number](QPoint globalPos) {
+                    platform::RunHandler([&] { MouseUp(number, Qt::RightButton, globalPos); });
+                });
         pane->SetKeyDownHandler([this](int& key, Qt::KeyboardModifiers modifiers) {
             platform::RunHandler([&] { KeyDown(key, modifiers); });
         });

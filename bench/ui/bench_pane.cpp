@@ -7,7 +7,8 @@
 // - the first paint of a text that is one long line, against the same text in short lines, under
 //   the display settings that might make Scintilla lay it out faster;
 // - Scintilla's own wrap at the pane's width, against the pane without it, and the widget's own
-//   planning of every row's end from the characters' widths, against a memcpy of the text's UTF-8.
+//   planning of every row's end from the characters' widths, against a memcpy of the text's UTF-8;
+// - the accessible row at an offset of a wrapped line of 20 M units.
 #include "bare_scintilla.h"
 #include "engine/text_engine.h"
 #include "platform/display_rows.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -596,6 +598,33 @@ BENCHMARK(BM_Wrapped)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// What a screen reader asks at every Down arrow: the line at the caret, which is the row on screen,
+// in a wrapped pane holding one line of range(0) M units, at offsets spread over the line. The
+// counter: the text's own line there (a paragraph), read once.
+void BM_AccessibleRow(benchmark::State& state) {
+    const QString text = MixedText(state.range(0) * 1'000'000, true);
+    ExactTextEdit pane;
+    pane.resize(569, 201);
+    pane.WrapAtWidth();
+    pane.show();
+    QApplication::processEvents();
+    pane.StoreText(text);
+    QAccessibleTextInterface* accessible =
+        QAccessible::queryAccessibleInterface(&ScintillaOf(pane))->textInterface();
+    int offset = 0;
+    int start = 0;
+    int end = 0;
+    for (auto _ : state) {
+        offset = (offset + 7'654'321) % int(text.size());
+        benchmark::DoNotOptimize(accessible->textAtOffset(offset, QAccessible::LineBoundary, &start, &end));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(accessible->textAtOffset(offset, QAccessible::ParagraphBoundary, &start, &end));
+    state.counters["paragraph_ms"] = double(timer.nsecsElapsed()) / 1e6;
+}
+BENCHMARK(BM_AccessibleRow)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

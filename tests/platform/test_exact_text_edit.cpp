@@ -781,6 +781,13 @@ private slots:
         QVERIFY(claims(Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")));
         QVERIFY(claims(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
         QVERIFY(!claims(Qt::Key_B, Qt::AltModifier, QStringLiteral("b")));
+        // The window's own keys, and Scintilla's that a text box does not have, are left to the window.
+        for (const Qt::Key key :
+             {Qt::Key_O, Qt::Key_F, Qt::Key_H, Qt::Key_Q, Qt::Key_U, Qt::Key_D, Qt::Key_L}) {
+            QVERIFY2(!claims(key, Qt::ControlModifier, QString(QChar(key - Qt::Key_A + 1))),
+                     qPrintable(QKeySequence(Qt::CTRL | key).toString()));
+        }
+        QVERIFY(claims(Qt::Key_Menu, Qt::NoModifier, QString()));
     }
 
     void mouseUpForEveryButton() {

@@ -179,6 +179,97 @@ private slots:
         }
     }
 
+    // A line to assistive technology is a row on screen: reading each row of a wrapped paragraph
+    // by its offsets gives that row, and the rows before and after it; a sentence and a paragraph
+    // are the text's own line, with its line end. A word split by a row's end is one word.
+    void linesAreRowsParagraphsAreLines() {
+        QString paragraph;
+        while (paragraph.size() < 1500) {
+            paragraph += u"wonderful 日本語の文章です。 "_s;
+        }
+        const QString text = paragraph + u"\r\nsecond line"_s;
+        ExactTextEdit edit;
+        edit.resize(569, 201);
+        edit.WrapAtWidth();
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.StoreText(text);
+        QsciScintilla& view = ScintillaOf(edit);
+        // Each row's start and end in the text, read through the caret.
+        const auto textPos = [&](long pos) {
+            view.SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
+            return edit.SelStart();
+        };
+        const long lines = view.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+        QVERIFY(lines > 10);
+        QList<QPair<int, int>> rows;
+        for (long line = 0; line < lines; ++line) {
+            const int start = textPos(view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+            const int end =
+                line + 1 < lines
+                    ? textPos(view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1))
+                    : int(text.size());
+            rows.append({start, end});
+        }
+        QAccessibleTextInterface* accessible = TextOf(edit);
+        int start = -1;
+        int end = -1;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const auto [from, to] = rows[r];
+            for (const int offset : {from, (from + to) / 2, to - 1}) {
+                const QString row = accessible->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+                QVERIFY2(start == from && end == to && row == text.mid(from, to - from),
+                         qPrintable(u"row %1 (%2-%3) read at %4 as %5-%6"_s.arg(r)
+                                        .arg(from)
+                                        .arg(to)
+                                        .arg(offset)
+                                        .arg(start)
+                                        .arg(end)));
+            }
+            const QString before =
+                accessible->textBeforeOffset(from + 1, QAccessible::LineBoundary, &start, &end);
+            if (r == 0) {
+                QVERIFY(before.isEmpty() && start == -1);
+            } else {
+                QCOMPARE(before, text.mid(rows[r - 1].first, from - rows[r - 1].first));
+            }
+            const QString after =
+                accessible->textAfterOffset(from + 1, QAccessible::LineBoundary, &start, &end);
+            if (r + 1 == rows.size()) {
+                QVERIFY(after.isEmpty() && start == -1);
+            } else {
+                QCOMPARE(after, text.mid(to, rows[r + 1].second - to));
+            }
+        }
+        const int lineEnd = int(paragraph.size()) + 2;
+        for (const auto type : {QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary}) {
+            for (const int offset : {0, rows[1].first, rows[rows.size() - 2].first - 1, lineEnd - 1}) {
+                QCOMPARE(accessible->textAtOffset(offset, type, &start, &end), text.left(lineEnd));
+                QCOMPARE(start, 0);
+                QCOMPARE(end, lineEnd);
+            }
+            QCOMPARE(accessible->textAtOffset(lineEnd + 3, type, &start, &end), u"second line"_s);
+            QCOMPARE(accessible->textAfterOffset(5, type, &start, &end), u"second line"_s);
+            QCOMPARE(accessible->textBeforeOffset(lineEnd + 3, type, &start, &end), text.left(lineEnd));
+        }
+        // The rows' ends that fall inside "wonderful": the word is whole.
+        int split = 0;
+        for (qsizetype r = 0; r + 1 < rows.size(); ++r) {
+            const int at = rows[r].second;
+            if (at >= lineEnd || text[at - 1] < u'a' || text[at - 1] > u'z' || text[at] < u'a' ||
+                text[at] > u'z') {
+                continue;
+            }
+            const QString word = accessible->textAtOffset(at - 1, QAccessible::WordBoundary, &start, &end);
+            QVERIFY2(start < at - 1 || end > at, qPrintable(word));
+            QCOMPARE(word, u"wonderful"_s);
+            QCOMPARE(accessible->textAtOffset(at, QAccessible::WordBoundary, &start, &end), word);
+            ++split;
+        }
+        QVERIFY(split > 0);
+        QCOMPARE(accessible->textAtOffset(lineEnd + 1, QAccessible::CharBoundary, &start, &end), u"e"_s);
+    }
+
     // The caret and the selection are reported as they move, by code and by the keys. Reports reach
     // assistive technology only while it listens: under X with the accessibility bus running.
     void movesAreReported() {

@@ -248,21 +248,11 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows() {
     };
     const QString pasted = u"貼りa\U0001F600b"_s;
     if (action == u"Home") {
-        // As on any line, the first Home goes past the spaces and tabs the row starts with, and the
-        // second to the row's start.
+        // Home goes to the row's very start, whatever spaces or tabs the row starts with.
         caretAtMiddle(1);
-        int blanks = 0;
-        while (model[rows[1].start + blanks] == u' ' || model[rows[1].start + blanks] == u'\t') {
-            ++blanks;
-        }
         SendKey(view, Qt::Key_Home);
-        QCOMPARE(edit.SelStart(), rows[1].start + blanks);
+        QCOMPARE(edit.SelStart(), rows[1].start);
         QCOMPARE(CaretLine(edit), rows[1].line);
-        if (blanks > 0) {
-            SendKey(view, Qt::Key_Home);
-            QCOMPARE(edit.SelStart(), rows[1].start);
-            QCOMPARE(CaretLine(edit), rows[1].line);
-        }
     } else if (action == u"End") {
         caretAtMiddle(1);
         SendKey(view, Qt::Key_End);
