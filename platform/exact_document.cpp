@@ -312,13 +312,17 @@ void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int6
 bool ExactDocument::ReplaceText(std::int64_t from, std::int64_t to, QStringView text) {
     std::vector<std::int64_t> breaks;
     const QByteArray utf8 = Shown(text.toUtf8(), breaks);
-    if (Sci(QsciScintillaBase::SCI_GETLENGTH) - (to - from) + utf8.size() > mostBytes_) {
+    if (!Holds(from, to, utf8.size())) {
         return false;
     }
     Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
     ReplaceBytes(from, to, utf8, breaks);
     Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
     return true;
+}
+
+bool ExactDocument::Holds(std::int64_t from, std::int64_t to, std::int64_t added) const {
+    return Sci(QsciScintillaBase::SCI_GETLENGTH) - (to - from) + added <= mostBytes_;
 }
 
 // --- the store ----------------------------------------------------------------------------

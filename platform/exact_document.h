@@ -80,6 +80,9 @@ public:
     // Replaces bytes [from, to) with `text`, display breaks planned in it, as one undo step.
     // False, and nothing changed, where the document would pass the most bytes it holds.
     bool ReplaceText(std::int64_t from, std::int64_t to, QStringView text);
+    // Whether replacing bytes [from, to) with `added` bytes keeps the document within the most bytes
+    // it holds.
+    bool Holds(std::int64_t from, std::int64_t to, std::int64_t added) const;
     // Replaces bytes [from, to) with `utf8`, whose offsets `breaks` are display breaks.
     void ReplaceBytes(std::int64_t from, std::int64_t to, const QByteArray& utf8,
                       const std::vector<std::int64_t>& breaks = {});

@@ -437,6 +437,12 @@ void ExactInput::DropText(QDropEvent* e) {
     const bool moveWithin =
         (e->source() == &view_ || e->source() == view_.viewport()) && e->dropAction() == Qt::MoveAction;
     ExactDocument& document = view_.document_;
+    // A drop that would take the pane past the most bytes it holds is refused, as a paste is; a move
+    // within the pane keeps its length.
+    if (!moveWithin && !document.Holds(pos, pos, utf8.size())) {
+        e->ignore();
+        return;
+    }
     view_.Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
     if (moveWithin) {
         const long from = view_.Sci(QsciScintillaBase::SCI_GETSELECTIONSTART);
