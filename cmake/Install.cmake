@@ -13,8 +13,8 @@ include(GNUInstallDirs)
 
 set(TRINDLE_INSTALL_APPDIR "opt/trindle" CACHE STRING
     "Folder of the executable, its data file and its home page (relative to the install prefix)")
-set(TRINDLE_SCREENSHOT_BASE_URL "https://trindle.org/screenshots" CACHE STRING
-    "Web address where the pictures of resources/screenshots are published (AppStream metainfo)")
+set(TRINDLE_SCREENSHOT_BASE_URL "" CACHE STRING
+    "Web address where the pictures of resources/screenshots are published; empty: the AppStream metainfo lists no screenshots")
 
 set(trindle_resources ${CMAKE_SOURCE_DIR}/resources)
 set(trindle_icon ${trindle_resources}/org.trindle.Trindle.svg)
@@ -79,28 +79,9 @@ foreach(size ${TRINDLE_ICON_SIZES})
 endforeach()
 add_custom_target(trindle_icons ALL DEPENDS ${icon_outputs})
 
-# The AppStream metainfo with the screenshots' captions and web addresses.
-set(caption_en_main-window "The main window: every space, tab, backspace and line break visible; the spaces removed below")
-set(caption_ja_main-window "メインウィンドウ：スペース、タブ、バックスペース、改行が見え、下の欄はスペースを削除した結果")
-set(caption_en_search "The search dialog over the main window, with the match selected in the upper pane")
-set(caption_ja_search "検索ダイアログ：上の欄で見つかった文字列が選択されている")
-set(caption_en_announcement "The announcement shown at start-up")
-set(caption_ja_announcement "起動時に表示されるお知らせ")
-set(TRINDLE_SCREENSHOTS_XML "")
-foreach(shot ${trindle_screenshots})
-    string(REGEX REPLACE "\\.png$" "" name ${shot})
-    if(name STREQUAL "main-window")
-        set(type " type=\"default\"")
-    else()
-        set(type "")
-    endif()
-    string(APPEND TRINDLE_SCREENSHOTS_XML
-        "    <screenshot${type}>\n"
-        "      <caption>${caption_en_${name}}</caption>\n"
-        "      <caption xml:lang=\"ja\">${caption_ja_${name}}</caption>\n"
-        "      <image>${TRINDLE_SCREENSHOT_BASE_URL}/${shot}</image>\n"
-        "    </screenshot>\n")
-endforeach()
+# The AppStream metainfo, with the screenshots' captions and web addresses when they are published.
+include(${CMAKE_SOURCE_DIR}/cmake/MetainfoScreenshots.cmake)
+trindle_metainfo_screenshots(TRINDLE_SCREENSHOTS_XML "${TRINDLE_SCREENSHOT_BASE_URL}" ${trindle_screenshots})
 configure_file(${trindle_resources}/org.trindle.Trindle.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/org.trindle.Trindle.metainfo.xml @ONLY)
 

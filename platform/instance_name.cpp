@@ -3,43 +3,55 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include <cstdlib>
 #include <sys/un.h>
 
 namespace trindle::platform {
 
 namespace {
 
-bool AllDigits(const QByteArray& text) {
-    if (text.isEmpty())
+// Reads a number as the X library does (strtoul in base 10: blanks and a sign before the digits
+// allowed, "082" is 82), into `number`; the rest of the text follows in `end`. False without a digit.
+bool ReadXNumber(const char* text, int& number, const char*& end) {
+    char* stop = nullptr;
+    const unsigned long value = std::strtoul(text, &stop, 10);
+    if (stop == text)
         return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
+    number = static_cast<int>(value); // the library keeps an int, wrapping as this cast does
+    end = stop;
     return true;
 }
 
-// DISPLAY is [protocol/][host]:number[.screen]. The screen is only which of the server's screens
-// the windows go to; the local socket can be asked for by an empty host, by "unix", or by the
-// protocol "unix". A form that does not parse stays as it is, so that it still names one server.
+// DISPLAY is [protocol/][host]:number[.screen], taken apart as the X library takes it apart: the
+// protocol ends at the last "/", the host at the last ":", and the number and the screen are read
+// as numbers, so that ":082", ":+82" and ": 82" all reach display 82 and are one server here too.
+// The screen is only which of the server's screens the windows go to; the local socket can be asked
+// for by an empty host, by "unix", or by the protocol "unix". A form the library refuses stays as
+// it is: no program reaches a server through it.
 QByteArray XServerOf(const QByteArray& display) {
-    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype slash = display.lastIndexOf('/');
+    const QByteArray protocol = slash >= 0 ? display.left(slash) : QByteArray();
+    const QByteArray address = display.mid(slash + 1);
+    const qsizetype colon = address.lastIndexOf(':');
     if (colon < 0)
         return display;
-    QByteArray host = display.left(colon);
-    QByteArray number = display.mid(colon + 1);
-    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
-        number.truncate(dot);
-    if (!AllDigits(number) || host.endsWith(':')) // a DECnet "host::0" is left alone
+    QByteArray host = address.left(colon);
+    const QByteArray numbers = address.mid(colon + 1); // NUL-terminated, as strtoul needs
+    int number = 0;
+    const char* end = nullptr;
+    if (!ReadXNumber(numbers.constData(), number, end))
         return display;
-    QByteArray protocol;
-    if (const qsizetype slash = host.indexOf('/'); slash >= 0) {
-        protocol = host.left(slash);
-        host = host.mid(slash + 1);
+    if (*end != '\0') {
+        int screen = 0;
+        const char* screenEnd = nullptr;
+        if (*end != '.' || !ReadXNumber(end + 1, screen, screenEnd) || *screenEnd != '\0')
+            return display;
     }
+    if (host.endsWith(':')) // a DECnet "host::0" is left alone
+        return display;
     if (protocol == "unix" || host == "unix")
         host.clear();
-    return host + ':' + number;
+    return host + ':' + QByteArray::number(number);
 }
 
 } // namespace

@@ -9,8 +9,9 @@
 namespace trindle::platform {
 
 // The display that a program on Qt's platform plug-in `platform` shows its windows on, one spelling
-// for each server. For X (xcb), `xDisplay` (DISPLAY) without its screen number, with the local forms
-// ":5", "unix:5" and "unix/:5" made ":5"; a remote one keeps its host ("host:5"). For Wayland the
+// for each server. For X (xcb), `xDisplay` (DISPLAY) read as the X library reads it, without its
+// screen number: the number as a number (":05" and ":+5" are ":5"), and the local forms ":5",
+// "unix:5" and "unix/:5" made ":5"; a remote one keeps its host ("host:5"). For Wayland the
 // compositor's socket as the client finds it: `waylandDisplay` (default "wayland-0") under
 // `runtimeDir` unless it is a path. Any other plug-in (offscreen, minimal, vnc) has no display to
 // share, and the plug-in's name stands for it: one such instance for each user.

@@ -1,5 +1,7 @@
 #include "platform/qt_file_dialog_service.h"
 
+#include "platform/name_only_file_icons.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -19,7 +21,10 @@ int QtFileDialogService::Run(QFileDialog& dialog) { return dialog.exec(); }
 std::optional<QString> QtFileDialogService::Choose(Purpose purpose) {
     // A fresh dialog each time, set up the same way; only the last chosen name carries over, as the
     // folder it lies in and the name in the name box. No title, default suffix or overwrite question.
+    // The icons outlive the dialog, whose model asks them about every file it lists.
+    NameOnlyFileIcons icons;
     QFileDialog dialog(parent_);
+    dialog.setIconProvider(&icons);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(Filter);
     if (purpose == Purpose::Open) {

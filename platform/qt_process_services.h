@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -19,11 +20,15 @@ namespace trindle::platform {
 // sandbox without network) does not see the others. They carry no permissions either, so a name
 // already taken counts only when its holder answers as this user: a name that another user took
 // first (or that no one listens on) leaves the check off rather than keeping the program from
-// starting on that display.
+// starting on that display. A holder that is there but cannot answer (stopped, with its queue of
+// checks full) counts as taken. A name bound and not yet listened on is asked again a few times
+// before it counts as free: between another start's bind and its listen, that start is the holder.
 class QtInstanceLock : public InstanceLock {
 public:
     // `name`: the abstract name to hold; empty for the one of this process's user and display.
-    explicit QtInstanceLock(QByteArray name = {});
+    // `pause`: waits before a name that is bound but not listened on is asked again; by default a
+    // few milliseconds.
+    explicit QtInstanceLock(QByteArray name = {}, std::function<void()> pause = {});
     ~QtInstanceLock() override;
     QtInstanceLock(const QtInstanceLock&) = delete;
     QtInstanceLock& operator=(const QtInstanceLock&) = delete;
@@ -37,6 +42,7 @@ private:
     void AnswerChecks();
 
     QByteArray name_;
+    std::function<void()> pause_;
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> checks_;
 };

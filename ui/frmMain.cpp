@@ -8,6 +8,7 @@
 #include "platform/program_closing.h"
 #include "platform/program_name.h"
 #include "platform/twips.h"
+#include "ui/access_key_button.h"
 #include "ui/main_window_layout.h"
 #include "ui/pane_edit_menu.h"
 #include "ui/replace_controller.h"
@@ -17,6 +18,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -109,8 +111,12 @@ void frmMain::BuildButtons() {
         &frmMain::Command16Click, &frmMain::Command17Click,
     };
     for (const ControlRow& row : kButtonRows) {
-        auto* button = new QPushButton(row.caption.toString(), centralWidget());
+        auto* button = new AccessKeyPushButton(row.caption.toString(), centralWidget());
         button->setObjectName(row.name.toString());
+        // An access key that the File menu's title shares is the menu bar's, every time: Qt would
+        // take turns between the two, and open the menu only at every other press.
+        if (button->shortcut() == QKeySequence::mnemonic(kFileMenu.caption.toString()))
+            button->setShortcut(QKeySequence());
         button->setGeometry(PlaceOf(row));
         button->setEnabled(row.enabledAtStart);
         button->setAutoDefault(false);

@@ -4,6 +4,7 @@
 #include "platform/japanese_font.h"
 #include "platform/program_closing.h"
 #include "platform/twips.h"
+#include "ui/access_key_button.h"
 #include "ui/announcement_layout.h"
 #include "ui/home_page_url.h"
 
@@ -116,11 +117,11 @@ void frmOshirase::BuildControls() {
             widget = image1_;
             break;
         case AnnouncementControlKind::CheckBox:
-            check1_ = new QCheckBox(caption, parent);
+            check1_ = new AccessKeyCheckBox(caption, parent);
             widget = check1_;
             break;
         case AnnouncementControlKind::Button: {
-            auto* button = new QPushButton(caption, parent);
+            auto* button = new AccessKeyPushButton(caption, parent);
             // Enter clicks the button that has the focus, as Command1 has when the dialog opens.
             button->setAutoDefault(true);
             widget = button;

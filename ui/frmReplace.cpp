@@ -8,6 +8,7 @@
 #include "platform/program_closing.h"
 #include "platform/twips.h"
 #include "platform/wait_cursor.h"
+#include "ui/access_key_button.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
 #include "ui/store_result.h"
@@ -93,11 +94,11 @@ void frmReplace::BuildControls() {
             break;
         }
         case ReplaceControlKind::CaseBox:
-            check1_ = new QCheckBox(caption, this);
+            check1_ = new AccessKeyCheckBox(caption, this);
             widget = check1_;
             break;
         case ReplaceControlKind::Button: {
-            auto* button = new QPushButton(caption, this);
+            auto* button = new AccessKeyPushButton(caption, this);
             // No default button: Enter clicks nothing unless a button has the focus.
             button->setAutoDefault(false);
             button->setDefault(false);

@@ -12,31 +12,39 @@ ReplaceController::ReplaceController(app::AppState& state, platform::MessageBoxe
 
 frmReplace* ReplaceController::Dialog() const { return dialog_.data(); }
 
-frmReplace& ReplaceController::Show() {
+frmReplace& ReplaceController::Build() {
     if (!dialog_) {
         auto* dialog = new frmReplace(state_, messages_, host_, dialogParent_.data());
         // A closed dialog only waits for its deletion: the next opening builds a new one.
         connect(dialog, &frmReplace::unloaded, this, [this] { dialog_.clear(); });
         dialog_ = dialog;
     }
-    frmReplace& dialog = *dialog_;
+    return *dialog_;
+}
+
+void ReplaceController::Show(frmReplace& dialog) {
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
-    return dialog;
 }
 
 void ReplaceController::OpenForReplace() {
-    frmReplace& dialog = Show();
+    frmReplace& dialog = Build();
+    Show(dialog);
     dialog.EnableReplacementBox();
     dialog.PreFillFromUpperSelection();
 }
 
 void ReplaceController::OpenForSearch() {
-    frmReplace& dialog = Show();
+    const bool fresh = !dialog_;
+    frmReplace& dialog = Build();
+    if (!fresh)
+        Show(dialog);
     state_.SearchMode = true;
     state_.LockedText = host_.UpperPane().Text();
     dialog.ApplySearchShape();
+    if (fresh)
+        Show(dialog);
     dialog.PreFillFromUpperSelection();
 }
 

@@ -27,6 +27,9 @@ public:
     // pre-fill the find box from the upper pane's selection.
     void OpenForReplace();
     // Show the dialog, SearchMode := 1, LockedText := the upper text, the search shape, the pre-fill.
+    // A dialog built for it takes the shape before it is first shown: the window manager places a
+    // window when it is mapped, and a resize right after that (before the frame is known) moved its
+    // top-left corner. Nothing of the replace shape is seen in between either way.
     void OpenForSearch();
     // Close the dialog if it is open (query-unload and unload handlers run).
     void CloseDialog();
@@ -35,7 +38,9 @@ public:
     frmReplace* Dialog() const;
 
 private:
-    frmReplace& Show();
+    // The dialog, built (with its load handler) when it is closed; not shown.
+    frmReplace& Build();
+    void Show(frmReplace& dialog);
 
     app::AppState& state_;
     platform::MessageBoxes& messages_;

@@ -12,11 +12,14 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using trindle::app::mdlMain;
 using trindle::platform::ProgramClosing;
@@ -212,6 +215,12 @@ void TestLifecycle::directoryNamedInBytesOnly() {
     const QByteArray folder = QFile::encodeName(dir.path()) + "/sj_\x83\x65\x83\x58\x83\x67";
     QVERIFY(::mkdir(folder.constData(), 0755) == 0);
     const QByteArray data = folder + "/Trindletemp.txt";
+    // QDir cannot remove what it can only name with replacement characters: the folder goes by its
+    // bytes, whatever the test's outcome, and then the temporary folder is empty enough to go.
+    auto removeFolder = qScopeGuard([&] {
+        ::unlink(data.constData());
+        ::rmdir(folder.constData());
+    });
     const auto write = [&](const char* bytes) {
         FILE* file = std::fopen(data.constData(), "wb");
         return file && std::fputs(bytes, file) >= 0 && std::fclose(file) == 0;
@@ -253,6 +262,9 @@ void TestLifecycle::directoryNamedInBytesOnly() {
     state.VisitCount = 0;
     again.SaveCounterFile();
     QCOMPARE(read(), QByteArray("0\r\n"));
+    removeFolder.dismiss();
+    QVERIFY(::unlink(data.constData()) == 0 && ::rmdir(folder.constData()) == 0); // nothing else left in it
+    QVERIFY(dir.remove());
 }
 
 void TestLifecycle::closingSequence_data() {

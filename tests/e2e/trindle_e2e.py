@@ -336,8 +336,8 @@ def choose_file(program, path, settle=0.3):
 
 
 def file_menu(program, item_key):
-    """Opens the File menu with a click on the menu bar (Alt+N is also the copy-upper button's
-    access key) and chooses an item by its access key."""
+    """Opens the File menu with a click on the menu bar, as a mouse user does, and chooses an item by
+    its access key."""
     menu = wait_for(lambda: program.find("menu item", "ファイル(N)"), 5)
     if menu is None:
         fail("no File menu in the tree")

@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +15,8 @@
 #include <QTranslator>
 
 #include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -124,6 +129,59 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();
         });
         QCOMPARE(service.ChooseFileToSave(), dir_.filePath(u"new name"_s));
+    }
+
+    // Listing a folder opens none of its files: the dialog's types and icons go by names alone. A
+    // type guessed from the contents had the dialog read /proc/kmsg on the user-interface thread,
+    // a read that never returns. The folder's files are watched for every open while the dialog
+    // lists them in its detail view, with the Type column filled.
+    void listingAFolderReadsNoFile() {
+        QTemporaryDir browse;
+        QVERIFY(browse.isValid());
+        QVERIFY(WriteBytes(browse.filePath(u"report"_s), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"));
+        QVERIFY(WriteBytes(browse.filePath(u"notes.txt"_s), "%PDF-1.4\n"));
+        QVERIFY(WriteBytes(browse.filePath(u"script"_s), "#!/bin/sh\necho\n"));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(browse.path()).constData(),
+                                    IN_OPEN | IN_ACCESS) >= 0);
+
+        AnsweredFileDialogService service;
+        QString reportType, notesType;
+        service.WhenShown([&](QFileDialog* dialog) {
+            dialog->setViewMode(QFileDialog::Detail);
+            dialog->setDirectory(browse.path());
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(model);
+            const auto typeOf = [&](const QString& name) {
+                const QModelIndex file = model->index(browse.filePath(name));
+                return file.isValid() ? model->data(file.siblingAtColumn(2)).toString() : QString();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(!typeOf(u"report"_s).isEmpty() && !typeOf(u"notes.txt"_s).isEmpty() &&
+                                         !typeOf(u"script"_s).isEmpty(),
+                                     20000);
+            reportType = typeOf(u"report"_s);
+            notesType = typeOf(u"notes.txt"_s);
+            dialog->reject();
+        });
+        QCOMPARE(service.ChooseFileToOpen(), std::nullopt);
+
+        QStringList opened;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got = 0; (got = ::read(watch, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0)
+                    opened << QFile::decodeName(event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        opened.removeDuplicates();
+        QCOMPARE(opened, QStringList());
+        const QMimeDatabase mime;
+        QVERIFY(reportType != mime.mimeTypeForName(u"application/pdf"_s).comment());
+        QCOMPARE(notesType, mime.mimeTypeForName(u"text/plain"_s).comment());
     }
 };
 

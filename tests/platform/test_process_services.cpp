@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using trindle::platform::ProgramClosing;
 using trindle::platform::QtInstanceLock;
@@ -43,6 +45,8 @@ private slots:
     void programStartedByTheHolderKeepsNoLock();
     void nameTakenByNoInstanceOfOursIsPassedBy_data();
     void nameTakenByNoInstanceOfOursIsPassedBy();
+    void holderThatCannotBeAskedHolds();
+    void startBetweenBindAndListenHolds();
     void closeSignalArrivesFromTheEventLoop_data();
     void closeSignalArrivesFromTheEventLoop();
     void urlOpenerRefusesAMissingLocalPage();
@@ -120,6 +124,15 @@ void TestProcessServices::displayOf_data() {
                                << QByteArray(":5");
     QTest::newRow("unix protocol") << QByteArray("xcb") << QByteArray("unix/:5") << QByteArray()
                                    << QByteArray(":5");
+    // The number as the X library reads it: every spelling of 5 reaches display 5.
+    QTest::newRow("leading zero") << QByteArray("xcb") << QByteArray(":05") << QByteArray()
+                                  << QByteArray(":5");
+    QTest::newRow("plus sign") << QByteArray("xcb") << QByteArray(":+5.0") << QByteArray()
+                               << QByteArray(":5");
+    QTest::newRow("blank before the number")
+        << QByteArray("xcb") << QByteArray("unix: 005") << QByteArray() << QByteArray(":5");
+    QTest::newRow("refused screen stays")
+        << QByteArray("xcb") << QByteArray(":5.x") << QByteArray() << QByteArray(":5.x");
     QTest::newRow("other number") << QByteArray("xcb") << QByteArray(":50") << QByteArray()
                                   << QByteArray(":50");
     // Over TCP the host is part of the server (localhost:10 is often another machine's, over ssh).
@@ -256,6 +269,68 @@ void TestProcessServices::nameTakenByNoInstanceOfOursIsPassedBy() {
     QVERIFY(holder.Holds());
     QtInstanceLock lock(name);
     QVERIFY(!lock.AnotherInstanceRunning());
+}
+
+namespace {
+
+// A socket of this process bound to `name`, closed at the end of the test.
+struct BoundName {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address = {};
+    socklen_t size = 0;
+    explicit BoundName(const QByteArray& name) {
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+        size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    }
+    ~BoundName() { ::close(fd); }
+    BoundName(const BoundName&) = delete;
+    BoundName& operator=(const BoundName&) = delete;
+    bool Bind() const {
+        return fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0;
+    }
+};
+
+} // namespace
+
+// A stopped holder takes no checks, and once its queue is full a start cannot ask it: the name is
+// taken all the same. Here the holder is a socket that listens and never accepts.
+void TestProcessServices::holderThatCannotBeAskedHolds() {
+    const QByteArray name = TestName("full");
+    BoundName holder(name);
+    QVERIFY(holder.Bind());
+    QVERIFY(::listen(holder.fd, 0) == 0);
+    std::vector<int> waiting; // connections the holder never takes, until the queue refuses more
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const bool queued =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&holder.address), holder.size) == 0;
+        const int error = errno;
+        waiting.push_back(fd);
+        if (!queued) {
+            QCOMPARE(error, EAGAIN);
+            break;
+        }
+    }
+    const bool running = QtInstanceLock(name).AnotherInstanceRunning();
+    for (const int fd : waiting)
+        ::close(fd);
+    QVERIFY(running);
+}
+
+// Another start that has bound the name and not yet listened on it is the holder: a start that asks
+// it in between is refused, not let run beside it.
+void TestProcessServices::startBetweenBindAndListenHolds() {
+    const QByteArray name = TestName("binding");
+    BoundName other(name);
+    QVERIFY(other.Bind());
+    int pauses = 0;
+    QtInstanceLock lock(name, [&] {
+        ++pauses;
+        ::listen(other.fd, 4); // the other start goes on to listen while this one waits
+    });
+    QVERIFY(lock.AnotherInstanceRunning());
+    QCOMPARE(pauses, 1);
 }
 
 void TestProcessServices::closeSignalArrivesFromTheEventLoop_data() {

@@ -9,6 +9,10 @@
 #include "ui/replace_controller.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using trindle::tests::MainWindowHarness;
@@ -112,6 +116,45 @@ private slots:
         QCOMPARE(h.state.Busy, busy);
         QCOMPARE(h.upper->Text(), QStringLiteral("abcabcabc")); // no key reached the pane as text
         QVERIFY(h.messages.Shown().empty());
+    }
+
+    // Alt+N is the File menu's access key and the copy-upper button's: the menu bar's, every time,
+    // as on the desktop the program comes from. Qt took turns, and every other press only moved the
+    // focus to the button.
+    void altNOpensTheFileMenuEveryTime() {
+        MainWindowHarness h;
+        h.upper->StoreText(u"abc"); // the File menu and copy-upper enabled
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        for (int press = 1; press <= 3; ++press) {
+            h.upper->setFocus(Qt::OtherFocusReason);
+            QTRY_COMPARE(trindle::tests::FocusedControl(), static_cast<QWidget*>(h.upper));
+            QTest::keyClick(&ScintillaOf(*h.upper), Qt::Key_N, Qt::AltModifier);
+            QVERIFY2(h.window->mnuFile()->isVisible(), qPrintable(QStringLiteral("press %1").arg(press)));
+            QTest::keyClick(h.window->mnuFile(), Qt::Key_Escape);
+            QTest::keyClick(h.window->menuBar(), Qt::Key_Escape); // and out of the menu bar
+            QTRY_VERIFY(!h.window->mnuFile()->isVisible());
+        }
+        QVERIFY(h.window->Command(8)->hasFocus() == false);
+        QCOMPARE(h.clipboard.Text(), QString()); // copy-upper never ran
+    }
+
+    // An access key runs its command as it is pressed, with no wait for the button's animation; a
+    // disabled button takes none.
+    void accessKeyRunsItsCommandAtOnce() {
+        MainWindowHarness h;
+        h.upper->StoreText(u"a b");
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.upper->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(trindle::tests::FocusedControl(), static_cast<QWidget*>(h.upper));
+        QSignalSpy copyLower(h.window->Command(9), &QPushButton::clicked);
+        QTest::keyClick(&ScintillaOf(*h.upper), Qt::Key_O, Qt::AltModifier); // copy-lower, disabled
+        QCOMPARE(copyLower.count(), 0);
+        QSignalSpy removeSpaces(h.window->Command(1), &QPushButton::clicked);
+        QTest::keyClick(&ScintillaOf(*h.upper), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(removeSpaces.count(), 1); // no event loop has run since the key
+        QCOMPARE(h.lower->Text(), QStringLiteral("ab"));
     }
 };
 

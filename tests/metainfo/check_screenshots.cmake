@@ -1,0 +1,40 @@
+# Run with cmake -P: SOURCE (the source tree), BUILT (the build's metainfo), BASE (the web address
+# the build was given, empty for none).
+include(${SOURCE}/cmake/MetainfoScreenshots.cmake)
+
+# The build's own metainfo: pictures exactly when it was given an address, every one under it.
+file(READ ${BUILT} built)
+string(REGEX MATCHALL "<image>[^<]*</image>" images "${built}")
+string(FIND "${built}" "<screenshots" element)
+if(BASE STREQUAL "")
+    if(images OR NOT element EQUAL -1)
+        message(SEND_ERROR "the metainfo lists screenshots, though no address was given: ${images}")
+    endif()
+else()
+    if(NOT images)
+        message(SEND_ERROR "the metainfo lists no screenshots under ${BASE}")
+    endif()
+    foreach(image IN LISTS images)
+        string(FIND "${image}" "<image>${BASE}" at)
+        if(NOT at EQUAL 0)
+            message(SEND_ERROR "a screenshot lies outside ${BASE}: ${image}")
+        endif()
+    endforeach()
+endif()
+
+# The element itself, for an address given and for none.
+trindle_metainfo_screenshots(none "" main-window.png search.png)
+if(NOT none STREQUAL "")
+    message(SEND_ERROR "no address gave screenshots: ${none}")
+endif()
+trindle_metainfo_screenshots(given "https://example.org/trindle/" main-window.png search.png)
+string(REGEX MATCHALL "<image>[^<]*</image>" images "${given}")
+set(wanted "<image>https://example.org/trindle/main-window.png</image>"
+           "<image>https://example.org/trindle/search.png</image>")
+if(NOT images STREQUAL wanted)
+    message(SEND_ERROR "an address gave the pictures [${images}]")
+endif()
+string(FIND "${given}" "<screenshot type=\"default\">" default)
+if(default EQUAL -1)
+    message(SEND_ERROR "the main window is not the default screenshot")
+endif()
