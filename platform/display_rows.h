@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
     // The width in pixels of one character (a code point, never a tab or a line end) as the pane
     // draws it. It is called only on the thread that calls the planner.
     using Measure = std::function<double(char32_t)>;
+    // The width in pixels of a cluster of several code points (a letter with its marks, an emoji
+    // sequence, a flag) as the pane draws it; none: the sum of its code points' widths.
+    using MeasureCluster = std::function<double(std::u32string_view)>;
 
     // How Plan shares a text out among threads. The breaks depend on `chunkBytes` and never on
     // `threads`.
@@ -41,7 +46,7 @@ public:
         int threads = 0;
     };
 
-    RowPlanner(Measure measure, double tabWidth);
+    RowPlanner(Measure measure, double tabWidth, MeasureCluster measureCluster = {});
 
     // The width of `c`, measured on its first use.
     double WidthOf(char32_t c);
@@ -78,13 +83,17 @@ private:
                    ChunkPlan& plan) const;
     // Measures what the plans noted; true if any was noted.
     bool MeasureNoted(const std::vector<ChunkPlan>& plans);
+    std::int32_t ClusterUnits(const std::string& cluster);
 
     Measure measure_;
+    MeasureCluster measureCluster_;
     std::int32_t tabUnits_;
     // The Basic Multilingual Plane's widths by code point, the rest by hash. Both are written only
     // between the parallel passes, on the calling thread.
     std::vector<std::int32_t> basic_;
     std::unordered_map<char32_t, std::int32_t> astral_;
+    // Clusters of several code points by their bytes.
+    std::unordered_map<std::string, std::int32_t> clusters_;
 };
 
 } // namespace trindle::platform

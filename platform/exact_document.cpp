@@ -587,7 +587,7 @@ void ExactDocument::KeepDisplayLinesShort() {
         const long lastNow = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION,
                                  static_cast<std::uintptr_t>(std::min<std::int64_t>(
                                      touched.to, Sci(QsciScintillaBase::SCI_GETLENGTH))));
-        if (lastNow - first <= 2 * kReplannedRows) {
+        if (lastNow - first <= 2 * kTouchedRows) {
             ReplanRows(first, lastNow, began);
         } else {
             ReplanRows(lastNow - 1, lastNow, began);
@@ -638,23 +638,19 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
     };
     const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
     const auto joined = [&](long line) { return line + 1 < lines && breaks_.IsBreak(lineEnd(line)); };
-    // The row before may take what the first row lost; the rows after take what it gained.
+    // The row before may take what the first row lost; the rows after take what it gained or lost.
     if (first > 0 && breaks_.IsBreak(lineStart(first) - 1)) {
         --first;
     }
-    for (long extra = 0; extra < kReplannedRows && joined(last); ++extra) {
+    if (joined(last)) {
         ++last;
     }
     const std::int64_t start = lineStart(first);
     std::vector<std::int64_t> existing;
     std::vector<std::int64_t> planned;
-    // While the rows grow in number the window takes one row more, up to a bound: a row left short
-    // by an edit before takes in what this one pushes on, and the rows after it keep their places.
-    // Past the bound it looks as far again for such a row; where there is none, the window ends at
-    // the bound and its last row continues on a new short row, just where the next edit's window
-    // looks, so that rows left short do not pile up.
-    std::vector<std::int64_t> boundExisting;
-    std::vector<std::int64_t> boundPlanned;
+    // The window takes one row more until the plan breaks where its last row starts: the rows from
+    // there on are planned as they stand. Up to a bound: past it the window's last row is left short
+    // or continues on a short row, and the rows after it keep their places.
     for (long more = 0;; ++more) {
         const std::int64_t end = lineEnd(last);
         if (end <= start) {
@@ -677,15 +673,9 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
         }
         text.append(bytes + (at - start), end - at);
         planned = PlanBreaks(text.constData(), text.size());
-        if (planned.size() <= existing.size() || !joined(last)) {
-            break;
-        }
-        if (more == kReplannedRows) {
-            boundExisting = existing;
-            boundPlanned = planned;
-        } else if (more == 2 * kReplannedRows) {
-            existing = std::move(boundExisting);
-            planned = std::move(boundPlanned);
+        const bool inStep = !existing.empty() && last > first &&
+                            std::binary_search(planned.begin(), planned.end(), existing.back());
+        if (inStep || !joined(last) || more == kReplannedRows) {
             break;
         }
         ++last;

@@ -134,8 +134,8 @@ private:
     // The steps of KeepDisplayLinesShort for one display line; `began`: its undo step is open.
     void DropMisplacedBreaks(long line, bool& began);
     void CutLongLine(long line, bool& began);
-    // Plans again the rows of display lines [first, last] and of a few after them in the same line,
-    // and moves the breaks that are not where the plan puts them.
+    // Plans again the rows of display lines [first, last] and of those after them in the same line
+    // that the change moves, and moves the breaks that are not where the plan puts them.
     void ReplanRows(long first, long last, bool& began);
     void MendBytes(long from, long to, const QByteArray& bytes, const std::vector<std::int64_t>& breaks,
                    bool& began);
@@ -158,10 +158,11 @@ private:
     mutable std::uint64_t lengthAt_ = 0;
     RowPlanner* rows_ = nullptr;
     double rowWidth_ = 0;
-    // After an edit the rows up to this many past the touched ones are planned again: an edit in a
-    // paragraph moves the breaks of the rows after it up to there, and the last of them may be left
-    // short, where the rows after keep their places.
-    static constexpr long kReplannedRows = 8;
+    // After an edit the rows after the touched ones are planned again until they are as planned
+    // before, up to this many: a paragraph's rows stay full where an edit moves their breaks.
+    static constexpr long kReplannedRows = 256;
+    // Touched rows up to about twice this many are planned again as one window.
+    static constexpr long kTouchedRows = 8;
 };
 
 } // namespace trindle::platform
