@@ -22,11 +22,13 @@ constexpr double kWidestUnits = 1 << 30;
 constexpr int kMostThreads = 8;
 // The start of a text whose characters are measured before the chunks are planned.
 constexpr std::int64_t kSampleBytes = std::int64_t{64} << 10;
-// A tab that would end less than this before its stop runs on to the next: Scintilla's minimum of
-// 2 px and an eighth of a pixel, by which Scintilla's sums of fractional widths (a run from a
-// fallback font, a blob) may come out above ours, so that a tab so near the bound is never planned
-// narrower than it is drawn.
-constexpr std::int64_t kTabMinimumUnits = 2 * 1024 + 128;
+// A tab that would end less than this before its stop runs on to the next (Scintilla's minimum).
+constexpr std::int64_t kTabMinimumUnits = 2 * 1024;
+// Where a tab starts this close to that bound, the text before it since the last tab or blob is
+// measured as one run, as Scintilla lays it out: a fallback font's kerning makes the run a fraction
+// of a pixel wider or narrower than its characters alone, which decides the tab's stop. (The run
+// before a blob is measured so always: blobs are rare, and a tab after one starts from it.)
+constexpr std::int64_t kNearStopUnits = 1024;
 // How far before a chunk's start its first row's decision may look.
 constexpr std::int64_t kContextBytes = 256;
 
@@ -35,6 +37,14 @@ std::int32_t ToUnits(double pixels) {
         return 0;
     }
     return static_cast<std::int32_t>(std::min(std::round(pixels * kUnitsPerPixel), kWidestUnits));
+}
+
+// Characters Scintilla shows as a blob holding their name (pane_widths.h), each measured apart from
+// the text round it: control characters, the separators, U+FEFF, noncharacters, bytes that are not
+// UTF-8.
+bool IsBlob(char32_t c, int length) {
+    return c < 0x20 || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029 || c == 0xFEFF ||
+           (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || (c == kReplacement && length == 1);
 }
 
 bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
@@ -209,11 +219,16 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
     if (from > 0 && from < to && !IsLineEnd(bytes[from - 1]) && !IsLineEnd(bytes[from])) {
         plan.breaks.push_back(from);
     }
+    // The run Scintilla measures as one: since the row's start, a tab or a blob.
+    std::int64_t segment = from;
+    std::int64_t segmentX = 0;
     const auto startRow = [&](std::int64_t at) {
         plan.breaks.push_back(at);
         rowStart = at;
         x = 0;
         empty = true;
+        segment = at;
+        segmentX = 0;
     };
     // The row ends before the cluster at `at`, which does not fit: where the next row starts.
     const auto endRow = [&](std::int64_t at) {
@@ -274,13 +289,28 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             empty = true;
             rowStart = i;
             lineStart = i;
+            segment = i;
+            segmentX = 0;
             continue;
         }
         // One cluster: a tab, a character, or a character with the marks and joiners drawn with it.
         std::int64_t end = i + 1;
         std::int64_t next = 0;
+        bool endsRun = b == '\t';
         if (b == '\t') {
-            next = ((x + kTabMinimumUnits) / tab + 1) * tab;
+            std::int64_t reach = x + kTabMinimumUnits;
+            const std::int64_t offStop = reach % tab;
+            if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && i > segment) {
+                const std::string run(reinterpret_cast<const char*>(bytes + segment),
+                                      static_cast<std::size_t>(i - segment));
+                const auto found = clusters_.find(run);
+                if (found == clusters_.end()) {
+                    plan.notedClusters.push_back(run);
+                } else {
+                    reach = segmentX + found->second + kTabMinimumUnits;
+                }
+            }
+            next = (reach / tab + 1) * tab;
         } else {
             int length = 1;
             char32_t c = 0;
@@ -318,6 +348,19 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
                     units = 0;
                 }
             }
+            endsRun = IsBlob(c, length);
+            if (endsRun && i > segment) {
+                // The run before a blob as Scintilla measures it, so that the tabs after it start
+                // where Scintilla draws them.
+                const std::string run(reinterpret_cast<const char*>(bytes + segment),
+                                      static_cast<std::size_t>(i - segment));
+                const auto found = clusters_.find(run);
+                if (found == clusters_.end()) {
+                    plan.notedClusters.push_back(run);
+                } else {
+                    x = segmentX + found->second;
+                }
+            }
             next = x + units;
         }
         if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
@@ -327,6 +370,10 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
         x = next;
         empty = false;
         i = end;
+        if (endsRun) {
+            segment = i;
+            segmentX = x;
+        }
     }
     plan.noted.assign(noted.begin(), noted.end());
 }

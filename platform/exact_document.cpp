@@ -707,6 +707,46 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
 
 // --- rows -----------------------------------------------------------------------------------
 
+// From the last line of the text back, so that the lines before keep their numbers: each line of
+// the text, all its rows, planned as one window.
+void ExactDocument::ReplanEveryRow() {
+    if (rows_ == nullptr) {
+        return;
+    }
+    const bool readOnly = ReadOnly();
+    if (readOnly) {
+        Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
+    }
+    const bool modified = Sci(QsciScintillaBase::SCI_GETMODIFY) != 0;
+    const std::int64_t anchor = UnitsAt(Sci(QsciScintillaBase::SCI_GETANCHOR));
+    const std::int64_t caret = UnitsAt(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const std::uint64_t changes = changes_;
+    bool began = false;
+    for (long line = Sci(QsciScintillaBase::SCI_GETLINECOUNT) - 1; line >= 0;) {
+        long first = line;
+        while (first > 0 &&
+               breaks_.IsBreak(
+                   Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)) - 1)) {
+            --first;
+        }
+        ReplanRows(first, line, began);
+        line = first - 1;
+    }
+    if (began) {
+        Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
+    }
+    breaks_.TakeTouched();
+    changes_ = changes;
+    if (!modified) {
+        Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
+    }
+    Sci(QsciScintillaBase::SCI_SETSEL, static_cast<std::uintptr_t>(DocPosOfUnits(anchor)),
+        static_cast<std::intptr_t>(DocPosOfUnits(caret)));
+    if (readOnly) {
+        Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
+    }
+}
+
 void ExactDocument::WrapRows(RowPlanner* planner, double width) {
     rows_ = planner;
     rowWidth_ = width;

@@ -80,6 +80,10 @@ public:
     // bytes alone. What is stored already keeps its breaks until it is changed.
     void WrapRows(RowPlanner* planner, double width);
     bool WrapsRows() const { return rows_ != nullptr; }
+    // Plans every row again (at new widths: a zoom), the moved breaks as one undo step of breaks
+    // alone, the caret and the selection kept at their place in the text; no change of the text is
+    // counted.
+    void ReplanEveryRow();
     // The display breaks of `size` bytes of text (offsets before which one goes), as this document
     // places them.
     std::vector<std::int64_t> PlanBreaks(const char* bytes, std::int64_t size) const;

@@ -64,7 +64,22 @@ void ExactTextView::WrapAtWidth() {
     // that the rows' width does not change as the text grows past a page or shrinks within one.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QsciScintillaBase::SCN_ZOOM, this, &ExactTextView::FollowZoom, Qt::UniqueConnection);
     FitRowsToWidth();
+}
+
+// A zoom draws every character at another width: the widths are measured again and every row is
+// planned again, the view back at the rows' start with the caret in it. The text is the same, so no
+// change is reported.
+void ExactTextView::FollowZoom() {
+    if (!rows_) {
+        return;
+    }
+    rows_ = std::make_unique<RowPlanner>(PaneWidths(*this).Planner());
+    FitRowsToWidth();
+    document_.ReplanEveryRow();
+    Sci(SCI_SETXOFFSET, 0);
+    Sci(SCI_SCROLLCARET);
 }
 
 void ExactTextView::FitRowsToWidth() {

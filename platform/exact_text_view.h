@@ -126,6 +126,7 @@ private:
     void SetUpDisplay();
     void ReportCaretAndSelection() { accessibleCaret_.Report(); }
     void LeaveSelectionToMarks();
+    void FollowZoom();
     // What a middle click pastes, as the owning widget offers it.
     const QMimeData* XSelectionData() const { return owner_.SelectionMimeData(); }
     // Reports the changes not yet reported, once no change and no event is under way.

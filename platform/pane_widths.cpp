@@ -6,6 +6,7 @@
 
 #include <QTextLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace trindle::platform {
@@ -32,6 +33,21 @@ double LaidOut(const QFont& font, const QString& text) {
 
 bool IsNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
+// The pane's font at the size Scintilla draws it: its zoom adds points (down to 2 points at least).
+// It is made as Scintilla makes its fonts, from the family's name, size, weight and slant alone, so
+// that characters the family lacks come from the same fallback fonts.
+QFont ZoomedFont(const QsciScintilla& pane) {
+    const QFont& text = pane.font();
+    QFont font;
+    font.setStyleStrategy(QFont::PreferDefault);
+    font.setFamily(text.family());
+    const long zoom = pane.SendScintilla(QsciScintillaBase::SCI_GETZOOM);
+    font.setPointSizeF(std::max(2.0, text.pointSizeF() + double(zoom)));
+    font.setWeight(text.weight());
+    font.setItalic(text.italic());
+    return font;
+}
+
 QFont NamesFont(const QFont& text) {
     QFont names(QString::fromLatin1(MarkPainter::kMnemonicFamily));
     names.setPointSizeF(text.pointSizeF());
@@ -41,7 +57,7 @@ QFont NamesFont(const QFont& text) {
 } // namespace
 
 PaneWidths::PaneWidths(const QsciScintilla& pane)
-    : textFont_(pane.font()), namesFont_(NamesFont(pane.font())), text_(textFont_), names_(namesFont_),
+    : textFont_(ZoomedFont(pane)), namesFont_(NamesFont(textFont_)), text_(textFont_), names_(namesFont_),
       tab_(pane.tabWidth() * text_.horizontalAdvance(QLatin1Char(' '))) {}
 
 double PaneWidths::Blob(const QString& text) const { return LaidOut(namesFont_, text) + kBlobMargin; }

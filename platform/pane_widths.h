@@ -22,7 +22,7 @@ namespace trindle::platform {
 
 class PaneWidths {
 public:
-    // The widths of `pane`'s font and tab width as they are now.
+    // The widths of `pane`'s font at its zoom and tab width as they are now.
     explicit PaneWidths(const QsciScintilla& pane);
 
     // The width in pixels of `c` (never a tab or a line end) as the pane draws it. It measures with

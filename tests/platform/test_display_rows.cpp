@@ -186,7 +186,7 @@ Starts PlainPlan(const QByteArray& text, double width, std::int64_t longest, con
             k += length;
         }
         const bool tab = text[i] == '\t';
-        const double next = tab ? (std::floor((x + 2.125) / kTab) + 1) * kTab : x + own;
+        const double next = tab ? (std::floor((x + 2) / kTab) + 1) * kTab : x + own;
         if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
             if (i - rowStart >= longest) {
                 startRow(i);
@@ -249,8 +249,8 @@ void TestDisplayRows::plan_data() {
     QTest::newRow("full rows") << "abcdefg"_ba << 3.0 << Starts{3, 6};
     QTest::newRow("a combining mark stays with its letter") << u"ab\u0301c"_s.toUtf8() << 2.0 << Starts{4};
     QTest::newRow("a tab to its stop") << "a\tbc"_ba << 6.0 << Starts{};
-    // "c" and the tab after it are not parted; a tab that would end less than 2 px (and an eighth)
-    // before its stop runs on.
+    // "c" and the tab after it are not parted; a tab that would end less than 2 px before its stop
+    // runs on.
     QTest::newRow("a tab past the row goes on with the word before it")
         << "ab\tc\td"_ba << 6.0 << Starts{2, 3};
     QTest::newRow("a tab ending 1 px before its stop") << "abc\td"_ba << 7.0 << Starts{3};

@@ -384,6 +384,7 @@ private slots:
     void movesAndEditsAcrossRows();
     void longLineInsideThePane();
     void generatedTextsRowByRow();
+    void largeStoreWrapsItsLines();
 };
 
 void TestExactTextEditWrap::movesAndEditsAcrossRows_data() {
@@ -711,7 +712,8 @@ void TestExactTextEditWrap::longLineInsideThePane() {
 
 // Two hundred texts of every kind, each a paragraph of many rows: every row lies inside the pane, no
 // row starts inside a cluster or with what may not start one, and every wrapped row is full up to
-// its next place to end; and so on screen after deleting at its start and typing in its middle.
+// its next place to end; and so on screen after deleting at its start and typing in its middle, and
+// on every row at other zooms.
 void TestExactTextEditWrap::generatedTextsRowByRow() {
     ExactTextEdit edit;
     ShowPane(edit, QString());
@@ -738,7 +740,39 @@ void TestExactTextEditWrap::generatedTextsRowByRow() {
         const long caret = CaretLine(edit);
         fault = RowFault(edit, std::max(0L, caret - 6), caret + 6);
         QVERIFY2(fault.isEmpty(), qPrintable(u"text %1 after typing: "_s.arg(t) + fault));
+        // Zoomed in and out (as Ctrl+plus, Ctrl+minus and Ctrl+wheel do): every row planned again at
+        // the new widths, the selection where it was in the text.
+        // (RowFault moves the caret, so the selection is checked first.)
+        const QString before = edit.Text();
+        for (const long zoom : {4L, -3L, 0L}) {
+            edit.SetSelection(int(edit.TextLength() / 3), 5);
+            const int selStart = edit.SelStart();
+            const int selLength = edit.SelLength();
+            Sci(edit, QsciScintillaBase::SCI_SETZOOM, zoom);
+            QCOMPARE(edit.SelStart(), selStart);
+            QCOMPARE(edit.SelLength(), selLength);
+            QCOMPARE(edit.Text(), before);
+            fault = RowFault(edit, 0, Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT) - 1);
+            QVERIFY2(fault.isEmpty(), qPrintable(u"text %1 at zoom %2: "_s.arg(t).arg(zoom) + fault));
+        }
     }
+}
+
+// A store of more than 4 Mi units (written on several cores) whose lines are wider than the pane:
+// each line goes in as rows inside the pane.
+void TestExactTextEditWrap::largeStoreWrapsItsLines() {
+    const QString line = Repeated(u"abc 日本語 def　"_s, 300).left(300) + u"\r\n"_s;
+    const QString text = line.repeated((qsizetype{4} << 20) / line.size() + 2);
+    QVERIFY(text.size() > qsizetype{4} << 20);
+    ExactTextEdit edit;
+    ShowPane(edit, text);
+    QCOMPARE(edit.TextLength(), text.size());
+    QCOMPARE(edit.LineCount(), LinesOf(text));
+    QVERIFY2(Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT) > 3 * edit.LineCount(),
+             qPrintable(u"%1 rows for %2 lines"_s.arg(Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT))
+                            .arg(edit.LineCount())));
+    const QString fault = RowFault(edit, 0, 40);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestExactTextEditWrap)
