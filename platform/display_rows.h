@@ -1,9 +1,12 @@
 // Where the rows of one line of the pane end when each row is as wide as the pane, found without
-// Scintilla laying the line out. Scintilla draws the pane's text one character after another, each
-// as wide as it is alone (the pane's font and its fallbacks do not kern), and a tab up to the next
-// multiple of its width from the start of its line; so the widths of the characters, each measured
-// once, place every row's end, at a cost of a table look-up per character where a layout of the
-// line costs about a microsecond per character.
+// Scintilla laying the line out. Scintilla draws the pane's text one cluster after another (a
+// character, or one with the marks and joiners drawn with it), each about as wide as it is alone,
+// and a tab up to the next multiple of its width from the start of its line, or to the one after
+// where it would end less than 2 px before it; so the widths of the clusters, each measured once,
+// place every row's end, at a cost of a table look-up per character where a layout of the line
+// costs about a microsecond per character. A row ends where Unicode's line breaking rules allow
+// (row_break_rules.h), spaces at its end staying on it; only a row with no such place is cut
+// between clusters.
 //
 // This is meant for display breaks placed at the rows' ends, so that a long line reads as a
 // paragraph with every row full.
@@ -53,8 +56,9 @@ public:
     double TabWidth() const { return double(tabUnits_) / 1024; }
 
     // Offsets in `size` bytes of UTF-8 of one line (no line end in them) at which a row after the
-    // first starts: each row is at most `width` pixels wide and holds every character that fits,
-    // a row holds at least one character, and a character of no width (a combining mark) stays
+    // first starts: each row is at most `width` pixels wide (spaces at its end left out) and holds
+    // every character up to the last place to end a row that fits, a row holds at least one
+    // cluster, and a character of no width (a combining mark) stays
     // with the one before it. Bytes that are not UTF-8 are measured as U+FFFD each.
     std::vector<std::int64_t> RowStarts(const char* bytes, std::int64_t size, double width);
 
