@@ -1,6 +1,7 @@
 #include "platform/display_rows.h"
 
 #include "engine/parallel_pieces.h"
+#include "platform/row_break_rules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,12 +22,29 @@ constexpr double kWidestUnits = 1 << 30;
 constexpr int kMostThreads = 8;
 // The start of a text whose characters are measured before the chunks are planned.
 constexpr std::int64_t kSampleBytes = std::int64_t{64} << 10;
+// A tab that would end less than this before its stop runs on to the next (Scintilla's minimum).
+constexpr std::int64_t kTabMinimumUnits = 2 * 1024;
+// Where a tab starts this close to that bound, the text before it since the last tab or blob is
+// measured as one run, as Scintilla lays it out: a fallback font's kerning makes the run a fraction
+// of a pixel wider or narrower than its characters alone, which decides the tab's stop. (The run
+// before a blob is measured so always: blobs are rare, and a tab after one starts from it.)
+constexpr std::int64_t kNearStopUnits = 1024;
+// How far before a chunk's start its first row's decision may look.
+constexpr std::int64_t kContextBytes = 256;
 
 std::int32_t ToUnits(double pixels) {
     if (!(pixels > 0)) {
         return 0;
     }
     return static_cast<std::int32_t>(std::min(std::round(pixels * kUnitsPerPixel), kWidestUnits));
+}
+
+// Characters Scintilla shows as a blob holding their name (pane_widths.h), each measured apart from
+// the text round it: control characters, the separators, U+FEFF, noncharacters, bytes that are not
+// UTF-8.
+bool IsBlob(char32_t c, int length) {
+    return c < 0x20 || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029 || c == 0xFEFF ||
+           (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || (c == kReplacement && length == 1);
 }
 
 bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
@@ -103,26 +121,11 @@ std::int64_t CharacterStart(const unsigned char* bytes, std::int64_t size, std::
     return at;
 }
 
-// Characters drawn with the one before them (combining marks, the kana voicing marks, variation
-// selectors, joiners, skin tones), which a chunk's row leaves with it.
-struct Range {
-    char32_t first;
-    char32_t last;
-};
-constexpr Range kJoinedToTheOneBefore[] = {
-    {0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D},   {0x20D0, 0x20FF},
-    {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0100, 0xE01EF},
-};
-
-bool IsJoinedToTheOneBefore(char32_t c) {
-    return std::any_of(std::begin(kJoinedToTheOneBefore), std::end(kJoinedToTheOneBefore),
-                       [c](const Range& range) { return c >= range.first && c <= range.last; });
-}
-
 // Where a chunk starting near `at` starts: after a line end close after it, so that a line that fits
-// its row is never cut by a chunk; else at a character's start, and not before a character drawn
-// with the one before it (past a few of them at most, so that a chunk stays about its size).
-std::int64_t ChunkStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
+// its row is never cut by a chunk; else at the first place near it where a row may start, so that
+// no chunk's first row splits a cluster or starts with a character that may not start one.
+std::int64_t ChunkStart(const unsigned char* bytes, std::int64_t size, std::int64_t at,
+                        RowBreakRules& rules) {
     const std::int64_t reach = std::min(size, at + RowPlanner::kLineEndReach);
     for (std::int64_t i = at; i < reach; ++i) {
         if (bytes[i] == '\r' || bytes[i] == '\n') {
@@ -130,14 +133,13 @@ std::int64_t ChunkStart(const unsigned char* bytes, std::int64_t size, std::int6
         }
     }
     at = CharacterStart(bytes, size, at);
-    for (int step = 0; step < 8 && at < size && bytes[at] >= 0x80; ++step) {
-        int length = 1;
-        if (!IsJoinedToTheOneBefore(DecodeAt(bytes + at, size - at, length))) {
-            break;
-        }
-        at += length;
+    // The line's bytes before it, as far as a decision looks back.
+    std::int64_t lineStart = at;
+    while (lineStart > 0 && at - lineStart < kContextBytes && !IsLineEnd(bytes[lineStart - 1])) {
+        --lineStart;
     }
-    return at;
+    lineStart = CharacterStart(bytes, at, lineStart);
+    return rules.NextBreak(bytes, lineStart, at, reach);
 }
 
 } // namespace
@@ -153,11 +155,12 @@ struct RowPlanner::ChunkPlan {
     std::vector<std::int64_t> breaks;
     // Characters not measured when it was planned: its breaks are then to be planned again.
     std::vector<char32_t> noted;
+    std::vector<std::string> notedClusters;
 };
 
-RowPlanner::RowPlanner(Measure measure, double tabWidth)
-    : measure_(std::move(measure)), tabUnits_(std::max<std::int32_t>(ToUnits(tabWidth), 1)),
-      basic_(0x10000, kUnknown) {}
+RowPlanner::RowPlanner(Measure measure, double tabWidth, MeasureCluster measureCluster)
+    : measure_(std::move(measure)), measureCluster_(std::move(measureCluster)),
+      tabUnits_(std::max<std::int32_t>(ToUnits(tabWidth), 1)), basic_(0x10000, kUnknown) {}
 
 double RowPlanner::WidthOf(char32_t c) {
     std::int32_t& units = c < 0x10000 ? basic_[c] : astral_.try_emplace(c, kUnknown).first->second;
@@ -191,15 +194,19 @@ RowPlanner::Geometry RowPlanner::GeometryFor(double width, std::int64_t longestR
     return geometry;
 }
 
-// A row takes characters while they fit; the first character of a row is always placed, so a row
-// holds at least one. A character of no width never starts a row by its width. A tab runs to the
-// next tab stop, counted from the row's start: each row is a line to Scintilla once a display
-// break ends the row before it.
+// A row takes clusters while they fit; the first cluster of a row is always placed, so a row holds
+// at least one. A cluster of no width never ends a row by its width. A tab runs to the next tab
+// stop counted from the row's start (each row is a line to Scintilla once a display break ends the
+// row before it), and to the one after where it would end less than Scintilla's minimum before it.
+// Where a cluster does not fit, the row ends at the last place in it where one may (spaces before
+// that place stay on the row, even past its width), else before that cluster.
 void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::int64_t to,
                            const Geometry& geometry, ChunkPlan& plan) const {
     plan.breaks.clear();
     plan.noted.clear();
+    plan.notedClusters.clear();
     std::unordered_set<char32_t> noted;
+    RowBreakRules rules;
     const std::int64_t width = geometry.width;
     const std::int64_t longest = geometry.longestRow;
     const std::int64_t ascii = geometry.ascii;
@@ -207,15 +214,52 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
     std::int64_t x = 0;
     bool empty = true;
     std::int64_t rowStart = from;
+    std::int64_t lineStart = from;
     // A chunk inside a line starts a row of its own.
     if (from > 0 && from < to && !IsLineEnd(bytes[from - 1]) && !IsLineEnd(bytes[from])) {
         plan.breaks.push_back(from);
     }
+    // The run Scintilla measures as one: since the row's start, a tab or a blob.
+    std::int64_t segment = from;
+    std::int64_t segmentX = 0;
+    const auto startRow = [&](std::int64_t at) {
+        plan.breaks.push_back(at);
+        rowStart = at;
+        x = 0;
+        empty = true;
+        segment = at;
+        segmentX = 0;
+    };
+    // The row ends before the cluster at `at`, which does not fit: where the next row starts.
+    const auto endRow = [&](std::int64_t at) {
+        if (at - rowStart >= longest) {
+            startRow(at);
+            return at;
+        }
+        std::int64_t after = at;
+        while (after < to && bytes[after] == ' ') {
+            ++after;
+        }
+        if (after == to || IsLineEnd(bytes[after])) {
+            return after;
+        }
+        const std::int64_t found = rules.LastBreak(bytes, lineStart, rowStart, after, to);
+        startRow(found > rowStart ? found : after);
+        return rowStart;
+    };
     for (std::int64_t i = from; i < to;) {
         const unsigned char b = bytes[i];
+        // A run of characters of one width: as many as the row has room for in one step. The run's
+        // last character goes on alone where a mark follows it.
+        std::int64_t n = 0;
         if (ascii >= 0 && IsPrintableAscii(b)) {
-            // A run of characters of one width: as many as the row has room for in one step.
-            std::int64_t n = PrintableRun(bytes + i, to - i);
+            n = PrintableRun(bytes + i, to - i);
+            if (i + n < to && bytes[i + n] >= 0xCC && rules.MayExtend(bytes + i + n, to - i - n) &&
+                RowBreakRules::ClusterEnd(bytes, i + n - 1, to) > i + n) {
+                --n;
+            }
+        }
+        if (n > 0) {
             if (empty) {
                 x = ascii;
                 empty = false;
@@ -234,11 +278,8 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
                 if (n == 0) {
                     break;
                 }
-                plan.breaks.push_back(i);
-                rowStart = i;
-                x = ascii;
-                ++i;
-                --n;
+                i = endRow(i);
+                break;
             }
             continue;
         }
@@ -247,64 +288,92 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             x = 0;
             empty = true;
             rowStart = i;
+            lineStart = i;
+            segment = i;
+            segmentX = 0;
             continue;
         }
-        if (b >= 0x80) {
-            // Characters of two to four bytes, one after another (a run of CJK above all).
-            do {
-                const unsigned lead = bytes[i];
-                int length = 3;
-                char32_t c = 0;
-                if ((lead & 0xF0) == 0xE0 && to - i >= 3) {
-                    const unsigned second = bytes[i + 1];
-                    const unsigned third = bytes[i + 2];
-                    c = (lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
-                    if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80 || c < 0x800 ||
-                        (c >= 0xD800 && c < 0xE000)) {
-                        c = kReplacement;
-                        length = 1;
-                    }
+        // One cluster: a tab, a character, or a character with the marks and joiners drawn with it.
+        std::int64_t end = i + 1;
+        std::int64_t next = 0;
+        bool endsRun = b == '\t';
+        if (b == '\t') {
+            std::int64_t reach = x + kTabMinimumUnits;
+            const std::int64_t offStop = reach % tab;
+            if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && i > segment) {
+                const std::string run(reinterpret_cast<const char*>(bytes + segment),
+                                      static_cast<std::size_t>(i - segment));
+                const auto found = clusters_.find(run);
+                if (found == clusters_.end()) {
+                    plan.notedClusters.push_back(run);
                 } else {
-                    c = DecodeAt(bytes + i, to - i, length);
+                    reach = segmentX + found->second + kTabMinimumUnits;
                 }
-                std::int32_t units = c < 0x10000 ? basic_[c] : Units(c);
+            }
+            next = (reach / tab + 1) * tab;
+        } else {
+            int length = 1;
+            char32_t c = 0;
+            if (b < 0x80) {
+                c = b;
+            } else if ((b & 0xF0) == 0xE0 && to - i >= 3) {
+                const unsigned second = bytes[i + 1];
+                const unsigned third = bytes[i + 2];
+                c = (b & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+                length = 3;
+                if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80 || c < 0x800 ||
+                    (c >= 0xD800 && c < 0xE000)) {
+                    c = kReplacement;
+                    length = 1;
+                }
+            } else {
+                c = DecodeAt(bytes + i, to - i, length);
+            }
+            end = i + length;
+            std::int32_t units = 0;
+            if (end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end) &&
+                (end = RowBreakRules::ClusterEnd(bytes, i, to)) > i + length) {
+                const std::string key(reinterpret_cast<const char*>(bytes + i),
+                                      static_cast<std::size_t>(end - i));
+                const auto found = clusters_.find(key);
+                if (found == clusters_.end()) {
+                    plan.notedClusters.push_back(key);
+                } else {
+                    units = found->second;
+                }
+            } else {
+                units = c < 0x10000 ? basic_[c] : Units(c);
                 if (units == kUnknown) {
                     noted.insert(c);
                     units = 0;
                 }
-                const std::int64_t next = x + units;
-                if (!empty && (i - rowStart >= longest || (next > width && units > 0))) {
-                    plan.breaks.push_back(i);
-                    rowStart = i;
-                    x = units;
+            }
+            endsRun = IsBlob(c, length);
+            if (endsRun && i > segment) {
+                // The run before a blob as Scintilla measures it, so that the tabs after it start
+                // where Scintilla draws them.
+                const std::string run(reinterpret_cast<const char*>(bytes + segment),
+                                      static_cast<std::size_t>(i - segment));
+                const auto found = clusters_.find(run);
+                if (found == clusters_.end()) {
+                    plan.notedClusters.push_back(run);
                 } else {
-                    x = next;
+                    x = segmentX + found->second;
                 }
-                empty = false;
-                i += length;
-            } while (i < to && bytes[i] >= 0x80);
+            }
+            next = x + units;
+        }
+        if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
+            i = endRow(i);
             continue;
         }
-        // A tab, a control character, or printable ASCII of differing widths.
-        const bool isTab = b == '\t';
-        std::int64_t own = 0;
-        if (!isTab) {
-            own = basic_[b];
-            if (own == kUnknown) {
-                noted.insert(b);
-                own = 0;
-            }
-        }
-        const std::int64_t next = isTab ? (x / tab + 1) * tab : x + own;
-        if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
-            plan.breaks.push_back(i);
-            rowStart = i;
-            x = isTab ? tab : own;
-        } else {
-            x = next;
-        }
+        x = next;
         empty = false;
-        ++i;
+        i = end;
+        if (endsRun) {
+            segment = i;
+            segmentX = x;
+        }
     }
     plan.noted.assign(noted.begin(), noted.end());
 }
@@ -316,8 +385,38 @@ bool RowPlanner::MeasureNoted(const std::vector<ChunkPlan>& plans) {
             WidthOf(c);
             any = true;
         }
+        for (const std::string& cluster : plan.notedClusters) {
+            ClusterUnits(cluster);
+            any = true;
+        }
     }
     return any;
+}
+
+std::int32_t RowPlanner::ClusterUnits(const std::string& cluster) {
+    const auto found = clusters_.find(cluster);
+    if (found != clusters_.end()) {
+        return found->second;
+    }
+    std::u32string points;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cluster.data());
+    const auto size = static_cast<std::int64_t>(cluster.size());
+    for (std::int64_t i = 0; i < size;) {
+        int length = 1;
+        points.push_back(bytes[i] < 0x80 ? bytes[i] : DecodeAt(bytes + i, size - i, length));
+        i += length;
+    }
+    std::int32_t units = 0;
+    if (measureCluster_) {
+        units = ToUnits(measureCluster_(points));
+    } else {
+        for (const char32_t c : points) {
+            WidthOf(c);
+            units += Units(c);
+        }
+    }
+    clusters_.emplace(cluster, units);
+    return units;
 }
 
 std::vector<std::int64_t> RowPlanner::RowStarts(const char* text, std::int64_t size, double width) {
@@ -348,8 +447,9 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
     const Geometry geometry = GeometryFor(width, longestRow);
     const std::int64_t chunkBytes = std::max<std::int64_t>(pieces.chunkBytes, 1);
     std::vector<std::int64_t> starts{0};
+    RowBreakRules rules;
     for (std::int64_t at = chunkBytes; at < size; at += chunkBytes) {
-        const std::int64_t start = ChunkStart(bytes, size, at);
+        const std::int64_t start = ChunkStart(bytes, size, at, rules);
         if (start > starts.back() && start < size) {
             starts.push_back(start);
         }
@@ -387,7 +487,7 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
     if (MeasureNoted(plans)) {
         std::vector<std::size_t> tentative;
         for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-            if (!plans[chunk].noted.empty()) {
+            if (!plans[chunk].noted.empty() || !plans[chunk].notedClusters.empty()) {
                 tentative.push_back(chunk);
             }
         }

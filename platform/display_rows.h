@@ -1,9 +1,12 @@
 // Where the rows of one line of the pane end when each row is as wide as the pane, found without
-// Scintilla laying the line out. Scintilla draws the pane's text one character after another, each
-// as wide as it is alone (the pane's font and its fallbacks do not kern), and a tab up to the next
-// multiple of its width from the start of its line; so the widths of the characters, each measured
-// once, place every row's end, at a cost of a table look-up per character where a layout of the
-// line costs about a microsecond per character.
+// Scintilla laying the line out. Scintilla draws the pane's text one cluster after another (a
+// character, or one with the marks and joiners drawn with it), each about as wide as it is alone,
+// and a tab up to the next multiple of its width from the start of its line, or to the one after
+// where it would end less than 2 px before it; so the widths of the clusters, each measured once,
+// place every row's end, at a cost of a table look-up per character where a layout of the line
+// costs about a microsecond per character. A row ends where Unicode's line breaking rules allow
+// (row_break_rules.h), spaces at its end staying on it; only a row with no such place is cut
+// between clusters.
 //
 // This is meant for display breaks placed at the rows' ends, so that a long line reads as a
 // paragraph with every row full.
@@ -17,6 +20,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +32,9 @@ public:
     // The width in pixels of one character (a code point, never a tab or a line end) as the pane
     // draws it. It is called only on the thread that calls the planner.
     using Measure = std::function<double(char32_t)>;
+    // The width in pixels of a cluster of several code points (a letter with its marks, an emoji
+    // sequence, a flag) as the pane draws it; none: the sum of its code points' widths.
+    using MeasureCluster = std::function<double(std::u32string_view)>;
 
     // How Plan shares a text out among threads. The breaks depend on `chunkBytes` and never on
     // `threads`.
@@ -41,15 +49,16 @@ public:
         int threads = 0;
     };
 
-    RowPlanner(Measure measure, double tabWidth);
+    RowPlanner(Measure measure, double tabWidth, MeasureCluster measureCluster = {});
 
     // The width of `c`, measured on its first use.
     double WidthOf(char32_t c);
     double TabWidth() const { return double(tabUnits_) / 1024; }
 
     // Offsets in `size` bytes of UTF-8 of one line (no line end in them) at which a row after the
-    // first starts: each row is at most `width` pixels wide and holds every character that fits,
-    // a row holds at least one character, and a character of no width (a combining mark) stays
+    // first starts: each row is at most `width` pixels wide (spaces at its end left out) and holds
+    // every character up to the last place to end a row that fits, a row holds at least one
+    // cluster, and a character of no width (a combining mark) stays
     // with the one before it. Bytes that are not UTF-8 are measured as U+FFFD each.
     std::vector<std::int64_t> RowStarts(const char* bytes, std::int64_t size, double width);
 
@@ -78,13 +87,17 @@ private:
                    ChunkPlan& plan) const;
     // Measures what the plans noted; true if any was noted.
     bool MeasureNoted(const std::vector<ChunkPlan>& plans);
+    std::int32_t ClusterUnits(const std::string& cluster);
 
     Measure measure_;
+    MeasureCluster measureCluster_;
     std::int32_t tabUnits_;
     // The Basic Multilingual Plane's widths by code point, the rest by hash. Both are written only
     // between the parallel passes, on the calling thread.
     std::vector<std::int32_t> basic_;
     std::unordered_map<char32_t, std::int32_t> astral_;
+    // Clusters of several code points by their bytes.
+    std::unordered_map<std::string, std::int32_t> clusters_;
 };
 
 } // namespace trindle::platform

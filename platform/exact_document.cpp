@@ -661,7 +661,7 @@ void ExactDocument::KeepDisplayLinesShort() {
         const long lastNow = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION,
                                  static_cast<std::uintptr_t>(std::min<std::int64_t>(
                                      touched.to, Sci(QsciScintillaBase::SCI_GETLENGTH))));
-        if (lastNow - first <= 2 * kReplannedRows) {
+        if (lastNow - first <= 2 * kTouchedRows) {
             ReplanRows(first, lastNow, began);
         } else {
             ReplanRows(lastNow - 1, lastNow, began);
@@ -712,23 +712,19 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
     };
     const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
     const auto joined = [&](long line) { return line + 1 < lines && breaks_.IsBreak(lineEnd(line)); };
-    // The row before may take what the first row lost; the rows after take what it gained.
+    // The row before may take what the first row lost; the rows after take what it gained or lost.
     if (first > 0 && breaks_.IsBreak(lineStart(first) - 1)) {
         --first;
     }
-    for (long extra = 0; extra < kReplannedRows && joined(last); ++extra) {
+    if (joined(last)) {
         ++last;
     }
     const std::int64_t start = lineStart(first);
     std::vector<std::int64_t> existing;
     std::vector<std::int64_t> planned;
-    // While the rows grow in number the window takes one row more, up to a bound: a row left short
-    // by an edit before takes in what this one pushes on, and the rows after it keep their places.
-    // Past the bound it looks as far again for such a row; where there is none, the window ends at
-    // the bound and its last row continues on a new short row, just where the next edit's window
-    // looks, so that rows left short do not pile up.
-    std::vector<std::int64_t> boundExisting;
-    std::vector<std::int64_t> boundPlanned;
+    // The window takes one row more until the plan breaks where its last row starts: the rows from
+    // there on are planned as they stand. Up to a bound: past it the window's last row is left short
+    // or continues on a short row, and the rows after it keep their places.
     for (long more = 0;; ++more) {
         const std::int64_t end = lineEnd(last);
         if (end <= start) {
@@ -751,15 +747,9 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
         }
         text.append(bytes + (at - start), end - at);
         planned = PlanBreaks(text.constData(), text.size());
-        if (planned.size() <= existing.size() || !joined(last)) {
-            break;
-        }
-        if (more == kReplannedRows) {
-            boundExisting = existing;
-            boundPlanned = planned;
-        } else if (more == 2 * kReplannedRows) {
-            existing = std::move(boundExisting);
-            planned = std::move(boundPlanned);
+        const bool inStep = !existing.empty() && last > first &&
+                            std::binary_search(planned.begin(), planned.end(), existing.back());
+        if (inStep || !joined(last) || more == kReplannedRows) {
             break;
         }
         ++last;
@@ -790,6 +780,46 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
 }
 
 // --- rows -----------------------------------------------------------------------------------
+
+// From the last line of the text back, so that the lines before keep their numbers: each line of
+// the text, all its rows, planned as one window.
+void ExactDocument::ReplanEveryRow() {
+    if (rows_ == nullptr) {
+        return;
+    }
+    const bool readOnly = ReadOnly();
+    if (readOnly) {
+        Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
+    }
+    const bool modified = Sci(QsciScintillaBase::SCI_GETMODIFY) != 0;
+    const std::int64_t anchor = UnitsAt(Sci(QsciScintillaBase::SCI_GETANCHOR));
+    const std::int64_t caret = UnitsAt(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const std::uint64_t changes = changes_;
+    bool began = false;
+    for (long line = Sci(QsciScintillaBase::SCI_GETLINECOUNT) - 1; line >= 0;) {
+        long first = line;
+        while (first > 0 &&
+               breaks_.IsBreak(
+                   Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)) - 1)) {
+            --first;
+        }
+        ReplanRows(first, line, began);
+        line = first - 1;
+    }
+    if (began) {
+        Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
+    }
+    breaks_.TakeTouched();
+    changes_ = changes;
+    if (!modified) {
+        Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
+    }
+    Sci(QsciScintillaBase::SCI_SETSEL, static_cast<std::uintptr_t>(DocPosOfUnits(anchor)),
+        static_cast<std::intptr_t>(DocPosOfUnits(caret)));
+    if (readOnly) {
+        Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
+    }
+}
 
 void ExactDocument::WrapRows(RowPlanner* planner, double width) {
     rows_ = planner;

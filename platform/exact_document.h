@@ -96,6 +96,10 @@ public:
     // bytes alone. What is stored already keeps its breaks until it is changed.
     void WrapRows(RowPlanner* planner, double width);
     bool WrapsRows() const { return rows_ != nullptr; }
+    // Plans every row again (at new widths: a zoom), the moved breaks as one undo step of breaks
+    // alone, the caret and the selection kept at their place in the text; no change of the text is
+    // counted.
+    void ReplanEveryRow();
     // The display breaks of `size` bytes of text (offsets before which one goes), as this document
     // places them.
     std::vector<std::int64_t> PlanBreaks(const char* bytes, std::int64_t size) const;
@@ -157,8 +161,8 @@ private:
     // The steps of KeepDisplayLinesShort for one display line; `began`: its undo step is open.
     void DropMisplacedBreaks(long line, bool& began);
     void CutLongLine(long line, bool& began);
-    // Plans again the rows of display lines [first, last] and of a few after them in the same line,
-    // and moves the breaks that are not where the plan puts them.
+    // Plans again the rows of display lines [first, last] and of those after them in the same line
+    // that the change moves, and moves the breaks that are not where the plan puts them.
     void ReplanRows(long first, long last, bool& began);
     void MendBytes(long from, long to, const QByteArray& bytes, const std::vector<std::int64_t>& breaks,
                    bool& began);
@@ -182,10 +186,11 @@ private:
     mutable std::uint64_t lengthAt_ = 0;
     RowPlanner* rows_ = nullptr;
     double rowWidth_ = 0;
-    // After an edit the rows up to this many past the touched ones are planned again: an edit in a
-    // paragraph moves the breaks of the rows after it up to there, and the last of them may be left
-    // short, where the rows after keep their places.
-    static constexpr long kReplannedRows = 8;
+    // After an edit the rows after the touched ones are planned again until they are as planned
+    // before, up to this many: a paragraph's rows stay full where an edit moves their breaks.
+    static constexpr long kReplannedRows = 256;
+    // Touched rows up to about twice this many are planned again as one window.
+    static constexpr long kTouchedRows = 8;
 };
 
 } // namespace trindle::platform

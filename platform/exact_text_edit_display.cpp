@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <cmath>
+
 namespace trindle::platform {
 namespace {
 
@@ -54,29 +56,46 @@ void ExactTextView::SetUpDisplay() {
     LeaveSelectionToMarks();
 }
 
-// Rows are planned from the widths the pane draws single characters at, which is how Scintilla
-// places them in this pane (display_rows.h, pane_widths.h).
+// Rows are planned from the widths the pane draws its characters and clusters at, which is how
+// Scintilla places them in this pane (display_rows.h, pane_widths.h).
 void ExactTextView::WrapAtWidth() {
     rows_ = std::make_unique<RowPlanner>(PaneWidths(*this).Planner());
-    // No line is wider than the view: nothing to scroll sideways.
+    // No line is wider than the view: nothing to scroll sideways. The vertical scroll bar stays, so
+    // that the rows' width does not change as the text grows past a page or shrinks within one.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QsciScintillaBase::SCN_ZOOM, this, &ExactTextView::FollowZoom, Qt::UniqueConnection);
     FitRowsToWidth();
+}
+
+// A zoom draws every character at another width: the widths are measured again and every row is
+// planned again, the view back at the rows' start with the caret in it. The text is the same, so no
+// change is reported.
+void ExactTextView::FollowZoom() {
+    if (!rows_) {
+        return;
+    }
+    rows_ = std::make_unique<RowPlanner>(PaneWidths(*this).Planner());
+    FitRowsToWidth();
+    document_.ReplanEveryRow();
+    Sci(SCI_SETXOFFSET, 0);
+    Sci(SCI_SCROLLCARET);
 }
 
 void ExactTextView::FitRowsToWidth() {
     if (!rows_) {
         return;
     }
-    // The width the text has with the vertical scroll bar shown, whether it is shown now or not, less
-    // the left margin and a cell for the row's mark and one a row of characters from fallback fonts
-    // may run over by.
+    // The width the text has with the vertical scroll bar shown, less the left margin and the cell of
+    // the mark at a wrapped row's end (drawn in the marks' Latin font, a pixel in).
     const int scrollBar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
                               ? 0
                               : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const double cell = QFontMetricsF(font()).horizontalAdvance(u'a');
-    const double width =
-        double(contentsRect().width() - scrollBar) - double(Sci(SCI_GETMARGINLEFT)) - 2 * cell;
-    document_.WrapRows(rows_.get(), std::max(width, 2 * cell));
+    QFont latin(QString::fromLatin1(MarkPainter::kMnemonicFamily));
+    latin.setPointSizeF(font().pointSizeF());
+    const double mark = std::ceil(QFontMetricsF(latin).horizontalAdvance(QString::fromUtf16(u"\u21AA"))) + 1;
+    const double width = double(contentsRect().width() - scrollBar) - double(Sci(SCI_GETMARGINLEFT)) - mark;
+    document_.WrapRows(rows_.get(), std::max(width, 2 * QFontMetricsF(font()).horizontalAdvance(u'a')));
 }
 
 // QScintilla's setFont gives every style the new font, the control characters' style included.

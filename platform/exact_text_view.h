@@ -131,6 +131,7 @@ private:
     // The context menu key: reported with the point below the caret, which it scrolls into view.
     void RequestMenuAtCaret();
     void LeaveSelectionToMarks();
+    void FollowZoom();
     // What a middle click pastes, as the owning widget offers it.
     const QMimeData* XSelectionData() const { return owner_.SelectionMimeData(); }
     // Reports the changes not yet reported, once no change and no event is under way.

@@ -4,6 +4,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QTextLayout>
+
+#include <algorithm>
 #include <array>
 
 namespace trindle::platform {
@@ -19,7 +22,31 @@ constexpr std::array<const char*, 0x20> kC1 = {
     "SPA", "EPA", "SOS", "SGCI", "SCI", "CSI", "ST",  "OSC", "PM",  "APC",
 };
 
+// The width of `text` laid out in `font` in one run, as Scintilla measures the runs it draws.
+double LaidOut(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? line.cursorToX(int(text.size())) : 0;
+}
+
 bool IsNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+
+// The pane's font at the size Scintilla draws it: its zoom adds points (down to 2 points at least).
+// It is made as Scintilla makes its fonts, from the family's name, size, weight and slant alone, so
+// that characters the family lacks come from the same fallback fonts.
+QFont ZoomedFont(const QsciScintilla& pane) {
+    const QFont& text = pane.font();
+    QFont font;
+    font.setStyleStrategy(QFont::PreferDefault);
+    font.setFamily(text.family());
+    const long zoom = pane.SendScintilla(QsciScintillaBase::SCI_GETZOOM);
+    font.setPointSizeF(std::max(2.0, text.pointSizeF() + double(zoom)));
+    font.setWeight(text.weight());
+    font.setItalic(text.italic());
+    return font;
+}
 
 QFont NamesFont(const QFont& text) {
     QFont names(QString::fromLatin1(MarkPainter::kMnemonicFamily));
@@ -30,10 +57,10 @@ QFont NamesFont(const QFont& text) {
 } // namespace
 
 PaneWidths::PaneWidths(const QsciScintilla& pane)
-    : text_(pane.font()), names_(NamesFont(pane.font())),
+    : textFont_(ZoomedFont(pane)), namesFont_(NamesFont(textFont_)), text_(textFont_), names_(namesFont_),
       tab_(pane.tabWidth() * text_.horizontalAdvance(QLatin1Char(' '))) {}
 
-double PaneWidths::Blob(const QString& text) const { return names_.horizontalAdvance(text) + kBlobMargin; }
+double PaneWidths::Blob(const QString& text) const { return LaidOut(namesFont_, text) + kBlobMargin; }
 
 double PaneWidths::Of(char32_t c) const {
     if (c < 0x20) {
@@ -60,8 +87,13 @@ double PaneWidths::Of(char32_t c) const {
     return text_.horizontalAdvance(one);
 }
 
+double PaneWidths::OfCluster(std::u32string_view points) const {
+    return LaidOut(textFont_, QString::fromUcs4(points.data(), qsizetype(points.size())));
+}
+
 RowPlanner PaneWidths::Planner() const {
-    return RowPlanner([widths = *this](char32_t c) { return widths.Of(c); }, tab_);
+    return RowPlanner([widths = *this](char32_t c) { return widths.Of(c); }, tab_,
+                      [widths = *this](std::u32string_view points) { return widths.OfCluster(points); });
 }
 
 } // namespace trindle::platform

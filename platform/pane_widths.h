@@ -14,18 +14,23 @@
 
 #include <QFontMetricsF>
 
+#include <string_view>
+
 class QsciScintilla;
 
 namespace trindle::platform {
 
 class PaneWidths {
 public:
-    // The widths of `pane`'s font and tab width as they are now.
+    // The widths of `pane`'s font at its zoom and tab width as they are now.
     explicit PaneWidths(const QsciScintilla& pane);
 
     // The width in pixels of `c` (never a tab or a line end) as the pane draws it. It measures with
     // the pane's fonts, so only on the GUI thread.
     double Of(char32_t c) const;
+    // The width of a cluster of several code points (a letter with its marks, an emoji sequence, a
+    // flag), laid out together as the pane draws them.
+    double OfCluster(std::u32string_view points) const;
     // The width of a tab stop.
     double Tab() const { return tab_; }
 
@@ -35,6 +40,8 @@ public:
 private:
     double Blob(const QString& text) const;
 
+    QFont textFont_;
+    QFont namesFont_;
     QFontMetricsF text_;
     QFontMetricsF names_;
     double tab_;

@@ -11,7 +11,12 @@
 #include <QFontMetricsF>
 #include <QTest>
 
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -67,10 +72,59 @@ char32_t DecodeOne(const unsigned char* p, std::int64_t left, int& length) {
     return c;
 }
 
-// Where rows start in a chunked plan besides the widths' own: each multiple of `chunk` moved past
-// up to three continuation bytes and then past combining acute accents, inside a line.
-std::set<std::int64_t> ChunkRows(const QByteArray& text, std::int64_t chunk) {
+// The starts of grapheme clusters by ICU, and of each byte that is not UTF-8.
+std::set<std::int64_t> ClusterStarts(const QByteArray& text) {
+    std::set<std::int64_t> clusters;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUTF8(&ut, text.constData(), text.size(), &status);
+    ubrk_setUText(it, &ut, &status);
+    for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it)) {
+        clusters.insert(b);
+    }
+    ubrk_close(it);
+    utext_close(&ut);
+    // The pane shows each byte that starts no well-formed sequence as a character of its own.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
+    for (std::int64_t i = 0; i < text.size();) {
+        int length = 1;
+        if (DecodeOne(bytes + i, text.size() - i, length) == 0xFFFD && length == 1) {
+            clusters.insert(i);
+            clusters.insert(i + 1);
+        }
+        i += length;
+    }
+    return clusters;
+}
+
+// Where a row may start in `text` by ICU's iterator over the whole text: a line break (the strict
+// Japanese rules) that is also a cluster's start.
+std::set<std::int64_t> Opportunities(const QByteArray& text) {
+    std::set<std::int64_t> lines;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_LINE, "ja@lb=strict", nullptr, 0, &status);
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUTF8(&ut, text.constData(), text.size(), &status);
+    ubrk_setUText(it, &ut, &status);
+    for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it)) {
+        lines.insert(b);
+    }
+    ubrk_close(it);
+    utext_close(&ut);
+    const std::set<std::int64_t> clusters = ClusterStarts(text);
+    std::set<std::int64_t> both;
+    std::set_intersection(clusters.begin(), clusters.end(), lines.begin(), lines.end(),
+                          std::inserter(both, both.end()));
+    return both;
+}
+
+// Where rows start in a chunked plan besides the widths' own: at each multiple of `chunk` inside a
+// line, moved on to a character's start and then to the first place a row may start.
+std::set<std::int64_t> ChunkRows(const QByteArray& text, std::int64_t chunk,
+                                 const std::set<std::int64_t>& opportunities) {
     std::set<std::int64_t> rows;
+    std::int64_t last = 0;
     for (std::int64_t at = chunk; at < text.size(); at += chunk) {
         // A line end close after it starts the chunk instead.
         const QByteArray reach = text.mid(at, RowPlanner::kLineEndReach);
@@ -81,25 +135,34 @@ std::set<std::int64_t> ChunkRows(const QByteArray& text, std::int64_t chunk) {
         for (int step = 0; step < 3 && start < text.size() && (text[start] & 0xC0) == 0x80; ++step) {
             ++start;
         }
-        while (text.mid(start, 2) == "\xcc\x81"_ba) {
-            start += 2;
-        }
-        if (start < text.size() && !IsLineEnd(text[start]) && !IsLineEnd(text[start - 1])) {
+        const auto next = opportunities.lower_bound(start);
+        start = next == opportunities.end() ? text.size() : *next;
+        if (start > last && start < text.size() && !IsLineEnd(text[start]) && !IsLineEnd(text[start - 1])) {
             rows.insert(start);
+            last = start;
         }
     }
     return rows;
 }
 
-// The planner in its plainest form: one character after another in doubles, a row started where
-// the next character would pass the width or the bytes' bound, and at every one of `rows`.
+// The planner in its plainest form: one cluster after another in doubles; where one does not fit,
+// the row ends at the last place in it where a row may start (spaces at its end staying on it),
+// else before that cluster; a row started where the bytes' bound is reached, and at every one of
+// `rows`.
 Starts PlainPlan(const QByteArray& text, double width, std::int64_t longest, const Measure& measure,
-                 const std::set<std::int64_t>& rows) {
+                 const std::set<std::int64_t>& rows, const std::set<std::int64_t>& opportunities,
+                 const std::set<std::int64_t>& clusters) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
     Starts plan;
     double x = 0;
     bool empty = true;
     std::int64_t rowStart = 0;
+    const auto startRow = [&](std::int64_t at) {
+        plan.push_back(at);
+        rowStart = at;
+        x = 0;
+        empty = true;
+    };
     for (std::int64_t i = 0; i < text.size();) {
         if (IsLineEnd(text[i])) {
             x = 0;
@@ -107,26 +170,46 @@ Starts PlainPlan(const QByteArray& text, double width, std::int64_t longest, con
             rowStart = ++i;
             continue;
         }
-        if (rows.count(i) != 0) {
-            plan.push_back(i);
-            rowStart = i;
-            x = 0;
-            empty = true;
+        if (rows.count(i) != 0 && i != rowStart) {
+            startRow(i);
         }
-        int length = 1;
-        const char32_t c = DecodeOne(bytes + i, text.size() - i, length);
-        const bool tab = c == U'\t';
-        const double own = tab ? kTab : measure(c);
-        const double next = tab ? (std::floor(x / kTab) + 1) * kTab : x + own;
+        // The cluster at i, which ends at a line end at the latest.
+        std::int64_t end = i + 1;
+        while (end < text.size() && clusters.count(end) == 0 && !IsLineEnd(text[end])) {
+            ++end;
+        }
+        double own = 0;
+        for (std::int64_t k = i; k < end;) {
+            int length = 1;
+            const char32_t c = DecodeOne(bytes + k, end - k, length);
+            own += c == U'\t' ? 0 : measure(c);
+            k += length;
+        }
+        const bool tab = text[i] == '\t';
+        const double next = tab ? (std::floor((x + 2) / kTab) + 1) * kTab : x + own;
         if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
-            plan.push_back(i);
-            rowStart = i;
-            x = own;
-        } else {
-            x = next;
+            if (i - rowStart >= longest) {
+                startRow(i);
+                continue;
+            }
+            std::int64_t after = i;
+            while (after < text.size() && text[after] == ' ') {
+                ++after;
+            }
+            if (after == text.size() || IsLineEnd(text[after])) {
+                i = after;
+                continue;
+            }
+            auto found = opportunities.upper_bound(after);
+            const std::int64_t b =
+                found != opportunities.begin() && *std::prev(found) > rowStart ? *std::prev(found) : after;
+            startRow(b);
+            i = b;
+            continue;
         }
+        x = next;
         empty = false;
-        i += length;
+        i = end;
     }
     return plan;
 }
@@ -166,7 +249,11 @@ void TestDisplayRows::plan_data() {
     QTest::newRow("full rows") << "abcdefg"_ba << 3.0 << Starts{3, 6};
     QTest::newRow("a combining mark stays with its letter") << u"ab\u0301c"_s.toUtf8() << 2.0 << Starts{4};
     QTest::newRow("a tab to its stop") << "a\tbc"_ba << 6.0 << Starts{};
-    QTest::newRow("a tab past the row starts the next") << "ab\tc\td"_ba << 6.0 << Starts{4};
+    // "c" and the tab after it are not parted; a tab that would end less than 2 px before its stop
+    // runs on.
+    QTest::newRow("a tab past the row goes on with the word before it")
+        << "ab\tc\td"_ba << 6.0 << Starts{2, 3};
+    QTest::newRow("a tab ending 1 px before its stop") << "abc\td"_ba << 7.0 << Starts{3};
     QTest::newRow("a character wider than a row has one of its own")
         << u"日a日"_s.toUtf8() << 3.0 << Starts{3, 4};
     QTest::newRow("bytes that are not UTF-8, one each") << "\xff\xfe\xe3\x81"_ba << 3.0 << Starts{3};
@@ -189,7 +276,10 @@ void TestDisplayRows::planOfLines_data() {
     QTest::newRow("each line apart") << "abcde\r\nabc\nabcd\rab"_ba << Starts{3, 14};
     QTest::newRow("a row that ends with its line needs no break") << "abc\r\nabc"_ba << Starts{};
     QTest::newRow("empty lines") << "\n\r\n\r\rabcd\n"_ba << Starts{8};
-    QTest::newRow("no width, cut by bytes") << u"a\u0301\u0301\u0301b"_s.toUtf8() << Starts{5};
+    QTest::newRow("no width, cut by bytes, a cluster kept whole")
+        << u"a\u0301\u0301\u0301b"_s.toUtf8() << Starts{7};
+    QTest::newRow("no width, marks at the line's start one cluster")
+        << u"\u0301\u0301\u0301b"_s.toUtf8() << Starts{6};
 }
 
 void TestDisplayRows::planOfLines() {
@@ -223,13 +313,17 @@ void TestDisplayRows::asThePlainPlanner_data() {
 
 void TestDisplayRows::asThePlainPlanner() {
     QFETCH(QByteArray, text);
+    const std::set<std::int64_t> opportunities = Opportunities(text);
+    const std::set<std::int64_t> clusters = ClusterStarts(text);
     for (const Measure& measure : {Measure(EvenWidths), Measure(UnevenWidths)}) {
         RowPlanner planner(measure, kTab);
         for (const double width : {0.0, 1.0, 2.5, 7.0, 40.0, 1e6}) {
             for (const std::int64_t longest : {std::int64_t{3}, std::int64_t{2048}}) {
                 for (const std::int64_t chunk :
                      {std::int64_t{7}, std::int64_t{64}, RowPlanner::Pieces{}.chunkBytes}) {
-                    const Starts expected = PlainPlan(text, width, longest, measure, ChunkRows(text, chunk));
+                    const Starts expected =
+                        PlainPlan(text, width, longest, measure, ChunkRows(text, chunk, opportunities),
+                                  opportunities, clusters);
                     const Starts planned = planner.Plan(text.constData(), text.size(), width, longest,
                                                         RowPlanner::Pieces{chunk, 3});
                     QVERIFY2(
@@ -271,7 +365,9 @@ void TestDisplayRows::onAnyNumberOfThreads() {
                  alone);
     }
     QCOMPARE(planner.Plan(text.constData(), text.size(), 80.0, 2048, RowPlanner::Pieces{4096, 8}), alone);
-    QCOMPARE(alone, PlainPlan(text, 80.0, 2048, EvenWidths, ChunkRows(text, 4096)));
+    const std::set<std::int64_t> opportunities = Opportunities(text);
+    QCOMPARE(alone, PlainPlan(text, 80.0, 2048, EvenWidths, ChunkRows(text, 4096, opportunities),
+                              opportunities, ClusterStarts(text)));
     QVERIFY(!elsewhere);
     for (const auto& [c, times] : measured) {
         QVERIFY2(times == 1, qPrintable(u"U+%1 measured %2 times"_s.arg(std::uint32_t(c), 4, 16).arg(times)));
@@ -311,7 +407,6 @@ void TestDisplayRows::rowsAsThePaneShowsThem() {
     // The pane's fonts, measured apart from Scintilla (whose own measure of a text is in whole pixels).
     const PaneWidths widths(ScintillaOf(pane));
     const QFontMetricsF metrics(ScintillaOf(pane).font());
-    const double tab = widths.Tab();
     RowPlanner planner = widths.Planner();
     // A row leaves one cell for its end's mark.
     const long cell = long(metrics.horizontalAdvance(u'a'));
@@ -320,6 +415,7 @@ void TestDisplayRows::rowsAsThePaneShowsThem() {
 
     const QByteArray utf8 = line.toUtf8();
     const Starts starts = planner.RowStarts(utf8.constData(), utf8.size(), double(width));
+    const std::set<std::int64_t> opportunities = Opportunities(utf8);
     QVERIFY(starts.size() > 3);
     QByteArray rows;
     std::int64_t from = 0;
@@ -335,19 +431,36 @@ void TestDisplayRows::rowsAsThePaneShowsThem() {
     for (long row = 0; row < lines; ++row) {
         const long start = Sci(pane, QsciScintillaBase::SCI_POSITIONFROMLINE, row);
         const long end = Sci(pane, QsciScintillaBase::SCI_GETLINEENDPOSITION, row);
-        const long shown = XOf(pane, end) - XOf(pane, start);
+        // Spaces at the row's end hang past it.
+        long last = end;
+        while (last > start && rows.at(last - 1) == ' ') {
+            --last;
+        }
+        const long shown = XOf(pane, last) - XOf(pane, start);
         QVERIFY2(shown <= width + slack,
                  qPrintable(u"row %1 is %2 px wide, a row %3"_s.arg(row).arg(shown).arg(width)));
         if (row + 1 < lines) {
-            // The next row's first character, where Scintilla puts it.
+            // What the next row starts with up to the next place a row may end (its spaces left
+            // out: they hang), where Scintilla puts it: it would not have fitted. A tab's width
+            // depends on where it starts, so such a start is left out.
+            const std::int64_t rowFrom = starts[std::size_t(row)];
+            const std::int64_t rowEnd =
+                std::size_t(row + 1) < starts.size() ? starts[std::size_t(row + 1)] : utf8.size();
+            const auto found = opportunities.upper_bound(rowFrom);
+            std::int64_t to = found == opportunities.end() ? utf8.size() : *found;
+            while (to > rowFrom && utf8[to - 1] == ' ') {
+                --to;
+            }
+            if (to > rowEnd || to == rowFrom || utf8.mid(rowFrom, to - rowFrom).contains('\t')) {
+                continue;
+            }
             const long next = Sci(pane, QsciScintillaBase::SCI_POSITIONFROMLINE, row + 1);
-            const long after = Sci(pane, QsciScintillaBase::SCI_POSITIONAFTER, next);
-            const long firstWidth =
-                rows.at(next) == '\t' ? long(tab) - shown % long(tab) : XOf(pane, after) - XOf(pane, next);
-            QVERIFY2(shown + firstWidth > width - slack,
-                     qPrintable(
-                         u"row %1 (%2 px) had room for the next character (%3 px)"_s.arg(row).arg(shown).arg(
-                             firstWidth)));
+            const long firstWidth = XOf(pane, next + long(to - rowFrom)) - XOf(pane, next);
+            const long full = XOf(pane, end) - XOf(pane, start);
+            QVERIFY2(full + firstWidth > width - slack,
+                     qPrintable(u"row %1 (%2 px) had room for what the next starts with (%3 px)"_s.arg(row)
+                                    .arg(shown)
+                                    .arg(firstWidth)));
         }
     }
 }

@@ -10,10 +10,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <random>
 
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::ExactTextEdit;
@@ -113,11 +121,15 @@ QList<QPair<int, QRect>> CharacterRects(ExactTextEdit& edit) {
 }
 
 // A character whose rectangle reaches past the text area of the pane (left or right), or empty.
+// Spaces are left out, and a line end after one: spaces at a row's end hang past it.
 QString WidthFault(ExactTextEdit& edit) {
     QWidget* viewport = ScintillaOf(edit).viewport();
     const QRect area(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QString text = edit.Text();
     for (const auto& [offset, rect] : CharacterRects(edit)) {
-        if (rect.left() < area.left() || rect.right() > area.right()) {
+        const bool hangs = text[offset] == u' ' || ((text[offset] == u'\r' || text[offset] == u'\n') &&
+                                                    offset > 0 && text[offset - 1] == u' ');
+        if (!hangs && (rect.left() < area.left() || rect.right() > area.right())) {
             return u"the character at %1 lies at x %2 to %3, the pane's text at %4 to %5"_s.arg(offset)
                 .arg(rect.left())
                 .arg(rect.right())
@@ -158,6 +170,211 @@ QString MixedText() {
 }
 QString TabText() { return Repeated(u"a\tbc\t日本\tdefg\t\tZ "_s, 300) + u"\rlast"_s; }
 
+// Texts of every kind the rows must hold: scripts, tabs, combining marks, control characters (shown
+// as blobs), emoji sequences and flags, Japanese punctuation and small kana, each made from pieces
+// in an order of their own (a fixed seed: the same texts on every run).
+QStringList GeneratedTexts(int count) {
+    const QStringList pieces = {
+        u"wonderful "_s,
+        u"the "_s,
+        u"quick-brown "_s,
+        u"(parenthesis) "_s,
+        u"\"quoted\" "_s,
+        u"mail@example.com "_s,
+        u"3.14 "_s,
+        u"100% "_s,
+        u"$5 "_s,
+        u"end. "_s,
+        u"Why? "_s,
+        u"Русский текст "_s,
+        u"ελληνικά "_s,
+        u"\t"_s,
+        u"a\tb "_s,
+        u"e\u0301 "_s,
+        u"a\u0308\u0323x "_s,
+        u"\x01"_s,
+        u"\x08"_s,
+        u"\u0085"_s,
+        u"\uFEFF"_s,
+        u"\U0001F600"_s,
+        u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s,
+        u"\U0001F44D\U0001F3FD"_s,
+        u"\U0001F1EF\U0001F1F5"_s,
+        u"\U0001F1FA\U0001F1F8 "_s,
+        u"1\uFE0F\u20E3"_s,
+        u"吾輩は猫である。"_s,
+        u"「名前」はまだ無い、"_s,
+        u"ちょっと"_s,
+        u"キャー"_s,
+        u"ー"_s,
+        u"（括弧）"_s,
+        u"…"_s,
+        u"ｶﾀｶﾅ"_s,
+        u"　"_s,
+        u"한국어 "_s,
+        u"ภาษาไทย "_s,
+        u"\U00020B9F"_s,
+        u"が"_s,
+        u"か\u3099"_s,
+        u"Supercalifragilisticexpialidocious"_s,
+        u"0123456789"_s,
+        u"    "_s,
+    };
+    std::mt19937 random(20240101);
+    QStringList texts;
+    for (int t = 0; t < count; ++t) {
+        // Each text leans on a few pieces, so that a run of one kind fills rows.
+        std::vector<int> favourites;
+        for (int k = 0; k < 4; ++k) {
+            favourites.push_back(int(random() % std::uint32_t(pieces.size())));
+        }
+        QString text;
+        const int units = 200 + int(random() % 1300);
+        while (text.size() < units) {
+            const int pick = random() % 3 == 0 ? int(random() % std::uint32_t(pieces.size()))
+                                               : favourites[random() % favourites.size()];
+            text += pieces[pick];
+        }
+        texts.append(text);
+    }
+    return texts;
+}
+
+// The places a row may start in `line` (UTF-8): a line break by ICU's strict Japanese rules that is
+// also a grapheme cluster's start.
+QSet<qsizetype> RowStartsAllowed(const QByteArray& line) {
+    QSet<qsizetype> found[2];
+    const UBreakIteratorType types[2] = {UBRK_CHARACTER, UBRK_LINE};
+    for (int k = 0; k < 2; ++k) {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* it = ubrk_open(types[k], "ja@lb=strict", nullptr, 0, &status);
+        UText ut = UTEXT_INITIALIZER;
+        utext_openUTF8(&ut, line.constData(), line.size(), &status);
+        ubrk_setUText(it, &ut, &status);
+        for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it)) {
+            found[k].insert(b);
+        }
+        ubrk_close(it);
+        utext_close(&ut);
+    }
+    return found[0] & found[1];
+}
+
+bool IsClusterStart(const QByteArray& line, qsizetype at) {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUTF8(&ut, line.constData(), line.size(), &status);
+    ubrk_setUText(it, &ut, &status);
+    const bool boundary = ubrk_isBoundary(it, std::int32_t(at)) != 0;
+    ubrk_close(it);
+    utext_close(&ut);
+    return boundary;
+}
+
+long XAt(const ExactTextEdit& edit, long pos) {
+    return Sci(edit, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos);
+}
+
+// What is wrong with the rows of lines [first, last] of the pane (Scintilla's lines, each a row),
+// or empty: a row's last character that ends past the pane's text (spaces at its end hang), a
+// wrapped row that starts inside a cluster or with a character no row may start with, or ends with
+// one no row may end with, and a wrapped row that had room for what the next row starts with up to
+// its first place to end.
+QString RowFault(ExactTextEdit& edit, long first, long last) {
+    const QsciScintilla& view = ScintillaOf(edit);
+    const long right = view.viewport()->width();
+    const long cell = long(QFontMetricsF(view.font()).horizontalAdvance(u'a'));
+    const long lines = Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT);
+    last = std::min(last, lines - 1);
+    const auto bytesOf = [&](long from, long to) {
+        return QByteArray(
+            reinterpret_cast<const char*>(Sci(edit, QsciScintillaBase::SCI_GETRANGEPOINTER, from, to - from)),
+            to - from);
+    };
+    // Rows go on from the row before when it ended in a display break: the pane's end of line
+    // there is a break of its own, which leaves the text's line ends alone.
+    const auto wrapped = [&](long line) {
+        return line + 1 < lines && LineEnd(edit, line) + 1 == LineStart(edit, line + 1) &&
+               Sci(edit, QsciScintillaBase::SCI_GETCHARAT, LineEnd(edit, line)) == '\n' &&
+               TextPosAt(edit, LineEnd(edit, line)) == TextPosAt(edit, LineStart(edit, line + 1));
+    };
+    for (long line = first; line <= last; ++line) {
+        const long start = LineStart(edit, line);
+        const long end = LineEnd(edit, line);
+        const QByteArray row = bytesOf(start, end);
+        qsizetype shownEnd = row.size();
+        while (shownEnd > 0 && row[shownEnd - 1] == ' ') {
+            --shownEnd;
+        }
+        if (XAt(edit, start + long(shownEnd)) > right) {
+            return u"row %1 ends at x %2, the pane's text at %3: %4"_s.arg(line)
+                .arg(XAt(edit, start + long(shownEnd)))
+                .arg(right)
+                .arg(QString::fromUtf8(row));
+        }
+        if (!wrapped(line)) {
+            continue;
+        }
+        // The whole line of the text this row belongs to, and where the next row starts in it.
+        long lineFirst = line;
+        while (lineFirst > 0 && wrapped(lineFirst - 1)) {
+            --lineFirst;
+        }
+        long lineLast = line + 1;
+        while (wrapped(lineLast)) {
+            ++lineLast;
+        }
+        QByteArray text;
+        qsizetype nextStart = 0;
+        for (long l = lineFirst; l <= lineLast; ++l) {
+            if (l == line + 1) {
+                nextStart = text.size();
+            }
+            text += bytesOf(LineStart(edit, l), LineEnd(edit, l));
+        }
+        const QSet<qsizetype> allowed = RowStartsAllowed(text);
+        if (!IsClusterStart(text, nextStart)) {
+            return u"row %1 starts inside a cluster: %2"_s.arg(line + 1).arg(
+                QString::fromUtf8(text.mid(nextStart - 8, 16)));
+        }
+        // Where the row held a place to end, it ended at one.
+        const qsizetype rowStart = nextStart - row.size();
+        const bool hasOpportunity = std::any_of(allowed.begin(), allowed.end(),
+                                                [&](qsizetype b) { return b > rowStart && b <= nextStart; });
+        if (hasOpportunity && !allowed.contains(nextStart)) {
+            return u"row %1 starts where no row may: \"%2\" after \"%3\""_s.arg(line + 1)
+                .arg(QString::fromUtf8(text.mid(nextStart, 8)))
+                .arg(QString::fromUtf8(text.mid(rowStart, nextStart - rowStart).right(8)));
+        }
+        // Full: the next row's first piece up to where a row may end (its spaces left out) would
+        // have run past the pane's text, less the cell of the row's mark and one of slack.
+        qsizetype upTo = nextStart + 1;
+        while (upTo < text.size() && !allowed.contains(upTo)) {
+            ++upTo;
+        }
+        while (upTo > nextStart && text[upTo - 1] == ' ') {
+            --upTo;
+        }
+        const long nextRowStart = LineStart(edit, line + 1);
+        const long nextRowEnd = LineEnd(edit, line + 1);
+        const QByteArray piece = text.mid(nextStart, upTo - nextStart);
+        if (nextRowStart + long(piece.size()) > nextRowEnd || piece.contains('\t') || piece.isEmpty()) {
+            continue;
+        }
+        const long pieceWidth = XAt(edit, nextRowStart + long(piece.size())) - XAt(edit, nextRowStart);
+        if (XAt(edit, end) + pieceWidth <= right - 2 * cell) {
+            return u"row %1 [%6] ends at x %2 and had room for \"%3\" (%4 px) before %5"_s.arg(line)
+                .arg(XAt(edit, end))
+                .arg(QString::fromUtf8(piece))
+                .arg(pieceWidth)
+                .arg(right)
+                .arg(QString::fromUtf8(row));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestExactTextEditWrap : public QObject {
@@ -166,6 +383,8 @@ private slots:
     void movesAndEditsAcrossRows_data();
     void movesAndEditsAcrossRows();
     void longLineInsideThePane();
+    void generatedTextsRowByRow();
+    void largeStoreWrapsItsLines();
 };
 
 void TestExactTextEditWrap::movesAndEditsAcrossRows_data() {
@@ -479,6 +698,71 @@ void TestExactTextEditWrap::longLineInsideThePane() {
     const int from = edit.SelStart();
     text.remove(from, 2500 - from);
     QVERIFY2(rowsFault(2).isEmpty(), qPrintable(u"after Backspace: "_s + rowsFault(2)));
+}
+
+// Two hundred texts of every kind, each a paragraph of many rows: every row lies inside the pane, no
+// row starts inside a cluster or with what may not start one, and every wrapped row is full up to
+// its next place to end; and so on screen after deleting at its start and typing in its middle, and
+// on every row at other zooms.
+void TestExactTextEditWrap::generatedTextsRowByRow() {
+    ExactTextEdit edit;
+    ShowPane(edit, QString());
+    QWidget* view = &ScintillaOf(edit);
+    const QStringList texts = GeneratedTexts(200);
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        edit.StoreText(texts[t]);
+        QString fault = RowFault(edit, 0, Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT) - 1);
+        QVERIFY2(fault.isEmpty(), qPrintable(u"text %1: "_s.arg(t) + fault));
+        if (t % 10 != 0) {
+            continue;
+        }
+        // Ten Deletes near the start, then typing in the middle: the rows on screen.
+        edit.SetSelection(20, 0);
+        for (int k = 0; k < 10; ++k) {
+            SendKey(view, Qt::Key_Delete);
+        }
+        fault = RowFault(edit, 0, 12);
+        QVERIFY2(fault.isEmpty(), qPrintable(u"text %1 after Delete: "_s.arg(t) + fault));
+        edit.SetSelection(int(edit.TextLength() / 2), 0);
+        for (const QChar c : u"typed more"_s) {
+            SendKey(view, Qt::Key_A, Qt::NoModifier, QString(c));
+        }
+        const long caret = CaretLine(edit);
+        fault = RowFault(edit, std::max(0L, caret - 6), caret + 6);
+        QVERIFY2(fault.isEmpty(), qPrintable(u"text %1 after typing: "_s.arg(t) + fault));
+        // Zoomed in and out (as Ctrl+plus, Ctrl+minus and Ctrl+wheel do): every row planned again at
+        // the new widths, the selection where it was in the text.
+        // (RowFault moves the caret, so the selection is checked first.)
+        const QString before = edit.Text();
+        for (const long zoom : {4L, -3L, 0L}) {
+            edit.SetSelection(int(edit.TextLength() / 3), 5);
+            const int selStart = edit.SelStart();
+            const int selLength = edit.SelLength();
+            Sci(edit, QsciScintillaBase::SCI_SETZOOM, zoom);
+            QCOMPARE(edit.SelStart(), selStart);
+            QCOMPARE(edit.SelLength(), selLength);
+            QCOMPARE(edit.Text(), before);
+            fault = RowFault(edit, 0, Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT) - 1);
+            QVERIFY2(fault.isEmpty(), qPrintable(u"text %1 at zoom %2: "_s.arg(t).arg(zoom) + fault));
+        }
+    }
+}
+
+// A store of more than 4 Mi units (written on several cores) whose lines are wider than the pane:
+// each line goes in as rows inside the pane.
+void TestExactTextEditWrap::largeStoreWrapsItsLines() {
+    const QString line = Repeated(u"abc 日本語 def　"_s, 300).left(300) + u"\r\n"_s;
+    const QString text = line.repeated((qsizetype{4} << 20) / line.size() + 2);
+    QVERIFY(text.size() > qsizetype{4} << 20);
+    ExactTextEdit edit;
+    ShowPane(edit, text);
+    QCOMPARE(edit.TextLength(), text.size());
+    QCOMPARE(edit.LineCount(), LinesOf(text));
+    QVERIFY2(Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT) > 3 * edit.LineCount(),
+             qPrintable(u"%1 rows for %2 lines"_s.arg(Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT))
+                            .arg(edit.LineCount())));
+    const QString fault = RowFault(edit, 0, 40);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestExactTextEditWrap)
