@@ -183,7 +183,10 @@ private slots:
     // by its offsets gives that row, and the rows before and after it; a sentence and a paragraph
     // are the text's own line, with its line end. A word split by a row's end is one word.
     void linesAreRowsParagraphsAreLines() {
-        QString paragraph;
+        // Rows break between words, so the paragraph starts with a word longer than a row, which is
+        // cut where the row is full.
+        const QString longWord = u"wonderful"_s.repeated(12);
+        QString paragraph = longWord + u" "_s;
         while (paragraph.size() < 1500) {
             paragraph += u"wonderful 日本語の文章です。 "_s;
         }
@@ -252,7 +255,7 @@ private slots:
             QCOMPARE(accessible->textAfterOffset(5, type, &start, &end), u"second line"_s);
             QCOMPARE(accessible->textBeforeOffset(lineEnd + 3, type, &start, &end), text.left(lineEnd));
         }
-        // The rows' ends that fall inside "wonderful": the word is whole.
+        // The rows' ends that fall inside the long word: the word is whole.
         int split = 0;
         for (qsizetype r = 0; r + 1 < rows.size(); ++r) {
             const int at = rows[r].second;
@@ -262,7 +265,7 @@ private slots:
             }
             const QString word = accessible->textAtOffset(at - 1, QAccessible::WordBoundary, &start, &end);
             QVERIFY2(start < at - 1 || end > at, qPrintable(word));
-            QCOMPARE(word, u"wonderful"_s);
+            QCOMPARE(word, longWord);
             QCOMPARE(accessible->textAtOffset(at, QAccessible::WordBoundary, &start, &end), word);
             ++split;
         }

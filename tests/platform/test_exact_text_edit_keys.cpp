@@ -98,13 +98,17 @@ QString State(const ExactTextEdit& edit) {
     return u"%1 lines, selection %2+%3"_s.arg(edit.LineCount()).arg(edit.SelStart()).arg(edit.SelLength());
 }
 
-// The pane's text around a row's end, built from the measured length of a row: row 0 ends inside
-// "WONDERFUL" (after "WON"), row 1 in "bbb" and row 2 starts with a space. In Japanese row 0 ends inside the
-// word "日本語の文章です" (after "日本語").
+// The pane's text around a row's end, built from the measured length of a row. Rows break between
+// words, so the line starts with a word longer than a row, which is cut where the row is full: row 0
+// ends inside "WONDERFUL" (after "WON"); row 1 holds "DERFUL day " and the b's up to the row's end,
+// the space after them hanging on it, so that it ends between "bbb " and "spaced". The text's second
+// line starts with spaces. In Japanese, where a row may end between two characters, row 0 ends
+// inside the word "日本語の文章です" (after "日本語").
 struct Texts {
     int row = 0;
     QString latin;
-    int row2 = 0;
+    int row2 = 0; // where row 2 starts
+    int secondLine = 0;
     int japaneseRow = 0;
     QString japanese;
 };
@@ -113,9 +117,11 @@ const Texts& TheTexts() {
     static const Texts texts = [] {
         Texts t;
         t.row = RowLength(u"A"_s);
-        t.latin = u"A"_s.repeated(t.row - 4) + u" WON"_s + u"DERFUL day "_s + u"b"_s.repeated(t.row - 11) +
-                  u" spaced start "_s + u"c"_s.repeated(t.row - 14) + u"tail of the line\r\nsecond line"_s;
-        t.row2 = 2 * t.row;
+        t.latin = u"A"_s.repeated(t.row - 3) + u"WON"_s + u"DERFUL day "_s + u"b"_s.repeated(t.row - 11) +
+                  u" spaced start "_s + u"c"_s.repeated(t.row - 14) + u" tail of the line\r\n"_s;
+        t.row2 = 2 * t.row + 1;
+        t.secondLine = int(t.latin.size());
+        t.latin += u"   second line"_s;
         t.japaneseRow = RowLength(u"吾"_s);
         t.japanese = u"吾"_s.repeated(t.japaneseRow - 4) + u"。日本語"_s + u"の文章です。"_s +
                      u"吾"_s.repeated(t.japaneseRow - 6) + u"おわり\r\n二行目"_s;
@@ -124,12 +130,12 @@ const Texts& TheTexts() {
     return texts;
 }
 
-// Where a wrapped pane holding `text` ends its first row, in the text.
-int FirstRowEnd(const QString& text) {
+// Where a wrapped pane holding `text` ends row `row`, in the text.
+int RowEnd(const QString& text, long row) {
     ExactTextEdit edit;
     ShowPane(edit, text, true);
     Sci(edit, QsciScintillaBase::SCI_SETEMPTYSELECTION,
-        Sci(edit, QsciScintillaBase::SCI_GETLINEENDPOSITION, 0));
+        Sci(edit, QsciScintillaBase::SCI_GETLINEENDPOSITION, row));
     return edit.SelStart();
 }
 
@@ -152,8 +158,9 @@ private slots:
 void TestExactTextEditKeys::initTestCase() {
     const Texts& t = TheTexts();
     QVERIFY(t.row > 20 && t.japaneseRow > 10);
-    QCOMPARE(FirstRowEnd(t.latin), t.row);
-    QCOMPARE(FirstRowEnd(t.japanese), t.japaneseRow);
+    QCOMPARE(RowEnd(t.latin, 0), t.row);
+    QCOMPARE(RowEnd(t.latin, 1), t.row2);
+    QCOMPARE(RowEnd(t.japanese, 0), t.japaneseRow);
     QVERIFY(t.latin.toUtf8().size() < 2048); // the pane that does not wrap has no break at all
 }
 
@@ -229,23 +236,26 @@ void TestExactTextEditKeys::sameInAWrappedPane() {
     QCOMPARE(State(wrapped), State(plain));
 }
 
-// Home goes to the start of the row the caret is on, also where the row starts with a space, as
-// End goes to its end; Shift+Home selects to there.
+// Home goes to the start of the row the caret is on, as End goes to its end, and Shift+Home selects
+// to there; on a line that starts with spaces it goes to the line's very start, not past the spaces.
 void TestExactTextEditKeys::homeGoesToTheRowStart() {
     const Texts& t = TheTexts();
     ExactTextEdit edit;
     ShowPane(edit, t.latin, true);
-    QCOMPARE(t.latin[t.row2], u' ');
-    edit.SetSelection(t.row2 + 5, 0);
-    SendKey(&ScintillaOf(edit), Qt::Key_Home);
-    QCOMPARE(edit.SelStart(), t.row2);
-    QCOMPARE(
-        Sci(edit, QsciScintillaBase::SCI_LINEFROMPOSITION, Sci(edit, QsciScintillaBase::SCI_GETCURRENTPOS)),
-        2L);
-    edit.SetSelection(t.row2 + 5, 0);
-    SendKey(&ScintillaOf(edit), Qt::Key_Home, Qt::ShiftModifier);
-    QCOMPARE(edit.SelStart(), t.row2);
-    QCOMPARE(edit.SelLength(), 5);
+    for (const auto& [rowStart, row] : {std::pair{t.row2, 2L}, std::pair{t.secondLine, -1L}}) {
+        edit.SetSelection(rowStart + 5, 0);
+        SendKey(&ScintillaOf(edit), Qt::Key_Home);
+        QCOMPARE(edit.SelStart(), rowStart);
+        if (row >= 0) {
+            QCOMPARE(Sci(edit, QsciScintillaBase::SCI_LINEFROMPOSITION,
+                         Sci(edit, QsciScintillaBase::SCI_GETCURRENTPOS)),
+                     row);
+        }
+        edit.SetSelection(rowStart + 5, 0);
+        SendKey(&ScintillaOf(edit), Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(edit.SelStart(), rowStart);
+        QCOMPARE(edit.SelLength(), 5);
+    }
 }
 
 // Every key that Scintilla's stock key map binds and the pane's table does not leaves the text and
