@@ -1,5 +1,7 @@
 #include "platform/display_rows.h"
 
+#include "platform/strict_utf8.h"
+
 #include "engine/parallel_pieces.h"
 #include "platform/row_break_rules.h"
 
@@ -15,7 +17,10 @@
 namespace trindle::platform {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using strict_utf8::DecodeAt;
+using strict_utf8::IsContinuation;
+using strict_utf8::kReplacement;
+
 // Fixed-point widths: 1/1024 px holds every width a font measures (in 1/64 px) exactly.
 constexpr double kUnitsPerPixel = 1024;
 constexpr double kWidestUnits = 1 << 30;
@@ -48,44 +53,7 @@ bool IsBlob(char32_t c, int length) {
 }
 
 bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 bool IsPrintableAscii(unsigned char b) { return static_cast<unsigned>(b - 0x20) < 0x5F; }
-
-// The code point of the well-formed sequence at `p` (at least two bytes: `lead` is not ASCII) and
-// its length; a byte that starts none (an overlong form, a surrogate, a code point past U+10FFFF, a
-// sequence cut short) is one U+FFFD.
-char32_t DecodeAt(const unsigned char* p, std::int64_t left, int& length) {
-    const unsigned lead = p[0];
-    length = 1;
-    int need = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return kReplacement;
-    }
-    if (left < need || p[1] < low || p[1] > high) {
-        return kReplacement;
-    }
-    char32_t c = (lead & (0x7F >> need)) << 6 | (p[1] & 0x3F);
-    for (int k = 2; k < need; ++k) {
-        if (!IsContinuation(p[k])) {
-            return kReplacement;
-        }
-        c = c << 6 | (p[k] & 0x3F);
-    }
-    length = need;
-    return c;
-}
 
 // How many of the `left` bytes at `p` are printable ASCII (U+0020 to U+007E) before any other,
 // eight at a time: the lowest byte flagged below 0x20 or above 0x7E is exact, a borrow or carry

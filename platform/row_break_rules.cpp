@@ -1,5 +1,7 @@
 #include "platform/row_break_rules.h"
 
+#include "platform/strict_utf8.h"
+
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
@@ -10,7 +12,10 @@
 namespace trindle::platform {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using strict_utf8::DecodeAt;
+using strict_utf8::IsContinuation;
+using strict_utf8::kReplacement;
+
 constexpr char32_t kJoiner = 0x200D;
 // How far back a decision looks for the character before a run of spaces or marks, and how much
 // of the text round a row's end ICU is given, in bytes.
@@ -18,52 +23,14 @@ constexpr int kMostStepsBack = 64;
 constexpr std::int64_t kContextBefore = 128;
 constexpr std::int64_t kContextAfter = 64;
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
-
-// The code point at `p` and its length; a byte that starts no well-formed sequence is one U+FFFD.
-char32_t Decode(const unsigned char* p, std::int64_t left, int& length) {
-    const unsigned lead = p[0];
-    length = 1;
-    if (lead < 0x80) {
-        return lead;
-    }
-    int need = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return kReplacement;
-    }
-    if (left < need || p[1] < low || p[1] > high) {
-        return kReplacement;
-    }
-    char32_t c = (lead & (0x7F >> need)) << 6 | (p[1] & 0x3F);
-    for (int k = 2; k < need; ++k) {
-        if (!IsContinuation(p[k])) {
-            return kReplacement;
-        }
-        c = c << 6 | (p[k] & 0x3F);
-    }
-    length = need;
-    return c;
-}
 
 char32_t DecodeAt(const unsigned char* bytes, std::int64_t at, std::int64_t to) {
     if (bytes[at] < 0x80) {
         return bytes[at];
     }
     int length = 1;
-    return Decode(bytes + at, to - at, length);
+    return DecodeAt(bytes + at, to - at, length);
 }
 
 // The start of the character that ends at `at` (> floor): one U+FFFD byte where the bytes before
@@ -77,7 +44,7 @@ std::int64_t PreviousStart(const unsigned char* bytes, std::int64_t floor, std::
         --q;
     }
     int length = 1;
-    Decode(bytes + q, at - q, length);
+    DecodeAt(bytes + q, at - q, length);
     return q + length == at ? q : at - 1;
 }
 
@@ -179,14 +146,14 @@ bool RowBreakRules::Extends(char32_t c) {
 
 std::int64_t RowBreakRules::ClusterEnd(const unsigned char* bytes, std::int64_t at, std::int64_t to) {
     int length = 1;
-    char32_t before = Decode(bytes + at, to - at, length);
+    char32_t before = DecodeAt(bytes + at, to - at, length);
     const bool regional = IsRegional(before);
     std::int64_t end = at + length;
     if (end < to && bytes[end] >= 0xCC && IsControl(before)) {
         return end;
     }
     while (end < to && bytes[end] >= 0xCC) {
-        const char32_t c = Decode(bytes + end, to - end, length);
+        const char32_t c = DecodeAt(bytes + end, to - end, length);
         // Marks and joiners; a pictograph after a joiner (an emoji sequence); the second of a flag's
         // two regional indicators.
         if (!Extends(c) && !(before == kJoiner && IsPictographic(c)) &&
@@ -356,7 +323,7 @@ std::int64_t RowBreakRules::NextBreak(const unsigned char* bytes, std::int64_t l
             }
         }
         int length = 1;
-        Decode(bytes + p, to - p, length);
+        DecodeAt(bytes + p, to - p, length);
         p += length;
     }
     return std::min(p, to);
