@@ -96,16 +96,14 @@ void TestReverseUtf8::largeInPieces() {
 // A text that holds all six placeholder candidates is refused however its pieces cut it: here one of
 // the longer candidates lies across a piece's cut, at every offset, for each cut in turn.
 void TestReverseUtf8::candidateAcrossACutRefused() {
+    const auto bytesOf = [](std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); };
     for (int pieces : {2, 3, 5, 8}) {
         for (std::size_t c = 3; c < kPlaceholderCandidates.size(); ++c) {
-            const QByteArray across(kPlaceholderCandidates[c].data(),
-                                    qsizetype(kPlaceholderCandidates[c].size()));
+            const QByteArray across = bytesOf(kPlaceholderCandidates[c]);
             QByteArray others;
             for (std::size_t o = 0; o < kPlaceholderCandidates.size(); ++o) {
                 if (o != c)
-                    others += QByteArray(kPlaceholderCandidates[o].data(),
-                                         qsizetype(kPlaceholderCandidates[o].size())) +
-                              'y';
+                    others += bytesOf(kPlaceholderCandidates[o]) + 'y';
             }
             for (int k = 1; k < pieces; ++k) {
                 for (qsizetype before = 1; before < across.size(); ++before) {
