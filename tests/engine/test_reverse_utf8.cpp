@@ -2,6 +2,7 @@
 // the same refusal wherever the bytes' way takes the text, and the text left to ReverseText wherever
 // a character may join a neighbour; large texts in pieces with CR LF pairs and three-byte characters
 // across the cuts.
+#include "engine/placeholder_candidates.h"
 #include "engine/reverse_utf8.h"
 #include "engine/text_engine.h"
 
@@ -24,6 +25,7 @@ private slots:
     void sameAsUtf16_data();
     void sameAsUtf16();
     void largeInPieces();
+    void candidateAcrossACutRefused();
 };
 
 void TestReverseUtf8::sameAsUtf16_data() {
@@ -88,6 +90,38 @@ void TestReverseUtf8::largeInPieces() {
                      qPrintable(u"%1 pieces, case %2"_s.arg(pieces).arg(v)));
         }
         QVERIFY(!OnBytes(utf8 + "e\xCC\x81", pieces).done);
+    }
+}
+
+// A text that holds all six placeholder candidates is refused however its pieces cut it: here one of
+// the longer candidates lies across a piece's cut, at every offset, for each cut in turn.
+void TestReverseUtf8::candidateAcrossACutRefused() {
+    const auto bytesOf = [](std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); };
+    for (int pieces : {2, 3, 5, 8}) {
+        for (std::size_t c = 3; c < kPlaceholderCandidates.size(); ++c) {
+            const QByteArray across = bytesOf(kPlaceholderCandidates[c]);
+            QByteArray others;
+            for (std::size_t o = 0; o < kPlaceholderCandidates.size(); ++o) {
+                if (o != c)
+                    others += bytesOf(kPlaceholderCandidates[o]) + 'y';
+            }
+            for (int k = 1; k < pieces; ++k) {
+                for (qsizetype before = 1; before < across.size(); ++before) {
+                    QByteArray bytes = others + QByteArray(80 * pieces, 'y');
+                    const qsizetype cut = bytes.size() * k / pieces;
+                    QVERIFY(cut - before >= others.size());
+                    bytes.replace(cut - before, across.size(), across);
+                    const QString where =
+                        u"%1 pieces, candidate %2 across cut %3, %4 bytes before it"_s.arg(pieces)
+                            .arg(c)
+                            .arg(k)
+                            .arg(before);
+                    QVERIFY2(!ReverseText(QString::fromUtf8(bytes)), qPrintable(where));
+                    const Utf8ReverseOutcome got = OnBytes(bytes, pieces);
+                    QVERIFY2(got.done && !got.result, qPrintable(where));
+                }
+            }
+        }
     }
 }
 

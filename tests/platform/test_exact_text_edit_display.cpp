@@ -1,14 +1,17 @@
 // What the exact text widget draws: each removable character's mark is its own drawing, none of them
-// the box of a missing glyph, and a selection is one clear colour, with the marks inside it still
-// visible, whether or not the widget's window is active and owns the X selection.
+// the box of a missing glyph, a wrapped row ends with the wrap mark and not a line end's, and a
+// selection is one clear colour, with the marks inside it still visible, whether or not the widget's
+// window is active and owns the X selection.
 #include "platform/exact_text_edit.h"
 #include "platform/exact_text_edit_internals.h"
+#include "platform/exact_text_marks.h"
 #include "platform/japanese_font.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,6 +59,20 @@ QImage InkOf(const Picture& picture) {
         }
     }
     return box.isEmpty() ? QImage() : picture.image.copy(box).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// `mark` as the mark painter draws a line end's mark: in the marks' grey and `font`, a pixel in from
+// the left of a cell `rowHeight` high, on white, cropped to its ink.
+QImage MarkDrawn(const QString& mark, const QFont& font, int rowHeight, QImage::Format format) {
+    const QRect cell(0, 0, 4 * rowHeight, rowHeight);
+    QImage image(cell.size(), format);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(trindle::platform::MarkPainter::Quiet());
+    painter.drawText(cell.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, mark);
+    painter.end();
+    return InkOf({image, cell});
 }
 
 struct Kind {
@@ -166,6 +183,38 @@ private slots:
             }
             QVERIFY2(coloured >= 10, qPrintable(emoji));
         }
+    }
+
+    // A row that a display break ends is marked "↪", drawn in the marks' Latin font; the lone LF
+    // that ends the line keeps its own "↓" in the text's font.
+    void wrappedRowEndsWithItsOwnMark() {
+        ExactTextEdit edit;
+        edit.resize(240, 120);
+        edit.WrapAtWidth();
+        Sci(edit, QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.StoreText(u"wrapped words, far more of them than one row of the pane holds\nz"_s);
+        QApplication::processEvents();
+        const long lines = Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT);
+        QVERIFY(lines >= 3);
+        const QImage image = ScintillaOf(edit).viewport()->grab().toImage();
+        const int rowHeight = int(Sci(edit, QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+        const auto endOfRow = [&](long line) {
+            const long end = Sci(edit, QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+            const int x = int(Sci(edit, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, end));
+            const int y = int(Sci(edit, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, end));
+            return InkOf({image, QRect(x, y, 2 * rowHeight, rowHeight) & image.rect()});
+        };
+        QFont latin(QString::fromLatin1(trindle::platform::MarkPainter::kMnemonicFamily));
+        latin.setPointSizeF(ScintillaOf(edit).font().pointSizeF());
+        const QImage wrapped = MarkDrawn(u"\u21AA"_s, latin, rowHeight, image.format());
+        const QImage lineFeed = MarkDrawn(u"\u2193"_s, ScintillaOf(edit).font(), rowHeight, image.format());
+        QVERIFY(!wrapped.isNull() && wrapped != lineFeed);
+        for (long line = 0; line < lines - 2; ++line) {
+            QVERIFY2(endOfRow(line) == wrapped, qPrintable(u"row %1"_s.arg(line)));
+        }
+        QVERIFY(endOfRow(lines - 2) == lineFeed);
     }
 
     // A selection keeps its colour when another window is activated and takes the X selection (the

@@ -81,8 +81,15 @@ void TestCleanupOnPaneBytes::sameAsTheTextsUtf16() {
 
         h.Click(c.button);
 
-        const QString where = u"button %1"_s.arg(c.button);
-        QVERIFY2(h.lower->Text() == expected.value_or(QString()), qPrintable(where));
+        // The lengths come from the units counted on the bytes, before the text is ever read out.
+        const QString lower = expected.value_or(QString());
+        const QString where = u"button %1: length %2 of %3, %4 without CR LF pairs"_s.arg(c.button)
+                                  .arg(h.lower->TextLength())
+                                  .arg(lower.size())
+                                  .arg(h.lower->CountChars());
+        QVERIFY2(h.lower->TextLength() == lower.size(), qPrintable(where));
+        QVERIFY2(h.lower->CountChars() == lower.size() - 2 * lower.count(u"\r\n"_s), qPrintable(where));
+        QVERIFY2(h.lower->Text() == lower, qPrintable(where));
         QVERIFY2(h.Shown().size() == asked, qPrintable(where));
         QVERIFY2(h.upper->textReads == 0, qPrintable(where));
         QCOMPARE(h.upper->Text(), upper);
