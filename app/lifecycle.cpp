@@ -15,7 +15,9 @@ constexpr quint8 kAnnouncementEnds = 4;
 
 } // namespace
 
-quint8 CounterAtClose(const AppState& state) { return state.DontShowAgain ? kAnnouncementEnds : state.VisitCount; }
+quint8 CounterAtClose(const AppState& state) {
+    return state.DontShowAgain ? kAnnouncementEnds : state.VisitCount;
+}
 
 Lifecycle::Lifecycle(AppState& state, platform::Services services, ui::frmMain& window)
     : state_(state), services_(services), window_(window),

@@ -44,7 +44,7 @@ private:
     platform::QtHandCursorSource handCursor_;
     CounterCopy unheardCloseCounter_;
     platform::CloseWatchdog closeWatchdog_{[this] { unheardCloseCounter_.Write(); }};
-    platform::QtTerminationSignal termination_{&closeWatchdog_};
+    platform::QtTerminationSignal termination_{closeWatchdog_};
     platform::QtSessionEnd sessionEnd_;
     platform::QtWaitCursor waitCursor_;
     platform::GuardedMessageBoxes guardedMessages_{messages_, processEnd_};

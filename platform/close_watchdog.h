@@ -55,9 +55,9 @@ private:
     std::chrono::milliseconds patience_;
     std::function<void(int)> end_;
 
-    sem_t wake_{};                    // posted by the signal handler, and by the end of the watchdog
-    std::atomic<long> requested_{0};  // requests that came, counted by the signal handler
-    std::atomic<int> lastSignal_{0};  // the signal of the last of them
+    sem_t wake_{};                   // posted by the signal handler, and by the end of the watchdog
+    std::atomic<long> requested_{0}; // requests that came, counted by the signal handler
+    std::atomic<int> lastSignal_{0}; // the signal of the last of them
     std::atomic<long> heardInTime_{0};
     std::atomic<long> gaveUp_{0};
 

@@ -33,14 +33,19 @@ extern "C" void OnTerminate(int signal) {
 
 } // namespace
 
-QtTerminationSignal::QtTerminationSignal(QObject* parent) : QtTerminationSignal(nullptr, parent) {}
+QtTerminationSignal::QtTerminationSignal(QObject* parent) : TerminationSignal(parent) { Install(); }
 
-QtTerminationSignal::QtTerminationSignal(CloseWatchdog* watchdog, QObject* parent)
-    : TerminationSignal(parent), watchdog_(watchdog) {
+QtTerminationSignal::QtTerminationSignal(CloseWatchdog& watchdog, QObject* parent)
+    : TerminationSignal(parent), watchdog_(&watchdog) {
+    Install();
+}
+
+void QtTerminationSignal::Install() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         return; // without the pair the signals keep their default action: the process ends unsaved
     notifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QtTerminationSignal::Drain);
+    // Before the handler: every byte that the user-interface thread reads was counted by the watchdog.
     signalWatchdog.store(watchdog_);
     struct sigaction action = {};
     action.sa_handler = OnTerminate;

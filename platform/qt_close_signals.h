@@ -25,10 +25,11 @@ public:
 
     explicit QtTerminationSignal(QObject* parent = nullptr);
     // `watchdog` must outlive this object.
-    explicit QtTerminationSignal(CloseWatchdog* watchdog, QObject* parent = nullptr);
+    explicit QtTerminationSignal(CloseWatchdog& watchdog, QObject* parent = nullptr);
     ~QtTerminationSignal() override;
 
 private:
+    void Install();
     void Drain();
 
     CloseWatchdog* watchdog_ = nullptr;
