@@ -44,6 +44,9 @@ int RunStuckChild() {
     int argc = 1;
     char name[] = "stuck";
     char* argv[] = {name, nullptr};
+    // Live signals, whatever the test run was started with (a background job ignores SIGINT).
+    for (const int signal : trindle::platform::QtTerminationSignal::kCloseSignals)
+        std::signal(signal, SIG_DFL);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     trindle::platform::FakeServices services;

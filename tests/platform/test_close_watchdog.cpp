@@ -36,6 +36,9 @@ constexpr int kWaitMs = 30000;
 // Through the real signal handler and event loop: each signal, one at a time and two at once, is
 // heard, and the watchdog neither runs its last resort nor ends anything, however long it then waits.
 void TestCloseWatchdog::heardSignalsLeaveTheWatchdogIdle() {
+    // Live signals, whatever the test run was started with (a background job ignores SIGINT).
+    for (const int signal : trindle::platform::QtTerminationSignal::kCloseSignals)
+        std::signal(signal, SIG_DFL);
     std::atomic<int> resorts{0};
     std::atomic<int> ends{0};
     CloseWatchdog watchdog([&] { ++resorts; }, kLongPatience, [&](int) { ++ends; });
