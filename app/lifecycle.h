@@ -45,12 +45,12 @@ public:
     void Unload() override;
     void AskToClose(ui::CloseCause cause) override;
 
-    // The announcement while it is open; nullptr otherwise.
     // Keeps `copy` holding what a close request would write, from now until this object ends: it is
     // updated each time the user-interface thread's event loop is about to wait, when every handler
     // has run to its end or waits in a loop of its own.
     void KeepCounterCopy(CounterCopy& copy);
 
+    // The announcement while it is open; nullptr otherwise.
     ui::frmOshirase* Announcement() const;
     const mdlMain& Module() const { return module_; }
 
