@@ -4,6 +4,8 @@
 #include "ui/frmMain.h"
 #include "ui/frmOshirase.h"
 
+#include <QAbstractEventDispatcher>
+
 namespace trindle::app {
 
 namespace {
@@ -12,6 +14,10 @@ namespace {
 constexpr quint8 kAnnouncementEnds = 4;
 
 } // namespace
+
+quint8 CounterAtClose(const AppState& state) {
+    return state.DontShowAgain ? kAnnouncementEnds : state.VisitCount;
+}
 
 Lifecycle::Lifecycle(AppState& state, platform::Services services, ui::frmMain& window)
     : state_(state), services_(services), window_(window),
@@ -26,6 +32,9 @@ Lifecycle::Lifecycle(AppState& state, platform::Services services, ui::frmMain& 
 }
 
 Lifecycle::~Lifecycle() {
+    QObject::disconnect(counterCopyUpdates_);
+    if (counterCopy_)
+        counterCopy_->Clear();
     window_.SetLife(nullptr);
     delete announcement_.data();
 }
@@ -71,8 +80,7 @@ bool Lifecycle::QueryUnload(ui::CloseCause cause) {
         OpenAnnouncement();
         cancel = true;
     }
-    if (state_.DontShowAgain)
-        state_.VisitCount = kAnnouncementEnds;
+    state_.VisitCount = CounterAtClose(state_);
     // Before CheckAppDir accepted AppDir there is no place for the data file: a write would land in
     // the current directory, or overwrite the stored counter of a run that was refused its path.
     if (module_.AppDirAccepted())
@@ -99,6 +107,23 @@ void Lifecycle::AskToClose(ui::CloseCause cause) {
         window_.CloseFor(cause);
     if (services_.processEnd.Ending())
         throw platform::ProgramClosing{};
+}
+
+void Lifecycle::KeepCounterCopy(CounterCopy& copy) {
+    QObject::disconnect(counterCopyUpdates_);
+    counterCopy_ = &copy;
+    UpdateCounterCopy();
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        counterCopyUpdates_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &window_,
+                                               [this] { UpdateCounterCopy(); });
+}
+
+void Lifecycle::UpdateCounterCopy() const {
+    // Before CheckAppDir accepted AppDir the closing writes nothing, and neither does the copy.
+    if (module_.AppDirAccepted())
+        counterCopy_->Update(module_.DataFile(), CounterAtClose(state_));
+    else
+        counterCopy_->Clear();
 }
 
 void Lifecycle::OpenAnnouncement() {

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "app/counter_copy.h"
 #include "app/mdlMain.h"
 #include "platform/services.h"
 #include "ui/announcement_host.h"
 #include "ui/main_window_life.h"
 
+#include <QMetaObject>
 #include <QPointer>
 
 namespace trindle::ui {
@@ -18,6 +20,10 @@ class frmOshirase;
 } // namespace trindle::ui
 
 namespace trindle::app {
+
+// The counter that a close request writes into the data file: VisitCount, or the one at which the
+// announcement no longer opens when its do-not-show-again box is ticked.
+quint8 CounterAtClose(const AppState& state);
 
 class Lifecycle : public ui::MainWindowLife, private ui::AnnouncementHost {
 public:
@@ -39,6 +45,11 @@ public:
     void Unload() override;
     void AskToClose(ui::CloseCause cause) override;
 
+    // Keeps `copy` holding what a close request would write, from now until this object ends: it is
+    // updated each time the user-interface thread's event loop is about to wait, when every handler
+    // has run to its end or waits in a loop of its own.
+    void KeepCounterCopy(CounterCopy& copy);
+
     // The announcement while it is open; nullptr otherwise.
     ui::frmOshirase* Announcement() const;
     const mdlMain& Module() const { return module_; }
@@ -48,12 +59,15 @@ private:
     void HideMainWindow() override;
     void ShowMainWindow() override;
     void AskMainWindowToClose() override;
+    void UpdateCounterCopy() const;
 
     AppState& state_;
     platform::Services services_;
     ui::frmMain& window_;
     mdlMain module_;
     QPointer<ui::frmOshirase> announcement_;
+    CounterCopy* counterCopy_ = nullptr;
+    QMetaObject::Connection counterCopyUpdates_;
     bool unloading_ = false; // the close went through; the unload handler runs
     bool querying_ = false;  // the query-unload handler runs (and may wait on its message box)
 };

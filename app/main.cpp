@@ -22,6 +22,8 @@ int main(int argc, char* argv[]) {
     trindle::app::RealServices services;
     trindle::ui::frmMain window(state, services.Bundle());
     trindle::app::Lifecycle life(state, services.Bundle(), window);
+    // A close signal that the user-interface thread cannot hear still stores the counter.
+    life.KeepCounterCopy(services.UnheardCloseCounter());
     if (!life.Start())
         return 0;
     return QApplication::exec();

@@ -186,14 +186,18 @@ void mdlMain::LoadCounterFile() {
     state_.VisitCount = *counter;
 }
 
-void mdlMain::SaveCounterFile() {
-    const QByteArray text = QByteArray::number(state_.VisitCount) + "\r\n";
+void WriteCounterFile(const std::string& dataFile, quint8 counter) {
+    const QByteArray text = QByteArray::number(counter) + "\r\n";
     // Through the same writer as text files: the file stays the same file (owner, group, mode,
     // attributes, every name it has), and a failed write, a full disk included, keeps the old counter.
+    files::SafeFileWriter writer;
+    writer.Open(dataFile);
+    writer.WriteAndCommit(text);
+}
+
+void mdlMain::SaveCounterFile() {
     try {
-        files::SafeFileWriter writer;
-        writer.Open(dataFile_);
-        writer.WriteAndCommit(text);
+        WriteCounterFile(dataFile_, state_.VisitCount);
     } catch (const files::FileError&) {
         messages_.Warning(kDataWriteErrorMessage.toString());
     }

@@ -64,6 +64,10 @@ private:
     bool numberOver_ = false; // a byte no number holds was seen: nothing more is kept
 };
 
+// Replaces the data file at `dataFile` (bytes) with `counter` in decimal digits and a CR LF, through
+// the safe writer; throws files::FileError when it cannot. Safe on any thread.
+void WriteCounterFile(const std::string& dataFile, quint8 counter);
+
 class mdlMain {
 public:
     // `closer` is the one way to ask for the main window to close; when that close goes through it
@@ -88,6 +92,8 @@ public:
     // The data file's path as text. The file itself is reached by the directory's bytes, which also
     // serve a directory whose name is no text.
     QString DataFilePath() const { return state_.AppDir + kDataFileName.toString(); }
+    // The same path as bytes; empty until CheckAppDir accepted AppDir.
+    const std::string& DataFile() const { return dataFile_; }
 
 private:
     AppState& state_;

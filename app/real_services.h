@@ -3,7 +3,9 @@
 // returns; it holds the single-instance lock for that long.
 #pragma once
 
+#include "app/counter_copy.h"
 #include "platform/cached_clipboard.h"
+#include "platform/close_watchdog.h"
 #include "platform/closing_guards.h"
 #include "platform/code_page_converter.h"
 #include "platform/qt_close_signals.h"
@@ -24,6 +26,8 @@ public:
     RealServices& operator=(const RealServices&) = delete;
 
     platform::Services Bundle();
+    // What the watchdog of the close signals writes when the user-interface thread never hears one.
+    CounterCopy& UnheardCloseCounter() { return unheardCloseCounter_; }
 
 private:
     platform::QtProcessEnd processEnd_;
@@ -38,7 +42,9 @@ private:
     platform::QtBeeper beeper_;
     platform::QtUrlOpener urls_;
     platform::QtHandCursorSource handCursor_;
-    platform::QtTerminationSignal termination_;
+    CounterCopy unheardCloseCounter_;
+    platform::CloseWatchdog closeWatchdog_{[this] { unheardCloseCounter_.Write(); }};
+    platform::QtTerminationSignal termination_{closeWatchdog_};
     platform::QtSessionEnd sessionEnd_;
     platform::QtWaitCursor waitCursor_;
     platform::GuardedMessageBoxes guardedMessages_{messages_, processEnd_};
