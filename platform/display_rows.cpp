@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -125,6 +128,25 @@ struct RowPlanner::ChunkPlan {
     std::vector<char32_t> noted;
     std::vector<std::string> notedClusters;
 };
+
+namespace {
+
+// The width measured for the run or cluster of bytes [from, to), if it has been measured; if not,
+// it is noted in `plan`, to be measured on the user-interface thread before the chunk is planned
+// again.
+std::optional<std::int32_t> KnownWidth(const std::unordered_map<std::string, std::int32_t>& known,
+                                       const unsigned char* from, const unsigned char* to,
+                                       std::vector<std::string>& noted) {
+    std::string key(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+    const auto found = known.find(key);
+    if (found == known.end()) {
+        noted.push_back(std::move(key));
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+} // namespace
 
 RowPlanner::RowPlanner(Measure measure, double tabWidth, MeasureCluster measureCluster)
     : measure_(std::move(measure)), measureCluster_(std::move(measureCluster)),
@@ -269,13 +291,9 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             std::int64_t reach = x + kTabMinimumUnits;
             const std::int64_t offStop = reach % tab;
             if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && i > segment) {
-                const std::string run(reinterpret_cast<const char*>(bytes + segment),
-                                      static_cast<std::size_t>(i - segment));
-                const auto found = clusters_.find(run);
-                if (found == clusters_.end()) {
-                    plan.notedClusters.push_back(run);
-                } else {
-                    reach = segmentX + found->second + kTabMinimumUnits;
+                if (const auto measured =
+                        KnownWidth(clusters_, bytes + segment, bytes + i, plan.notedClusters)) {
+                    reach = segmentX + *measured + kTabMinimumUnits;
                 }
             }
             next = (reach / tab + 1) * tab;
@@ -301,14 +319,7 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             std::int32_t units = 0;
             if (end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end) &&
                 (end = RowBreakRules::ClusterEnd(bytes, i, to)) > i + length) {
-                const std::string key(reinterpret_cast<const char*>(bytes + i),
-                                      static_cast<std::size_t>(end - i));
-                const auto found = clusters_.find(key);
-                if (found == clusters_.end()) {
-                    plan.notedClusters.push_back(key);
-                } else {
-                    units = found->second;
-                }
+                units = KnownWidth(clusters_, bytes + i, bytes + end, plan.notedClusters).value_or(0);
             } else {
                 units = c < 0x10000 ? basic_[c] : Units(c);
                 if (units == kUnknown) {
@@ -320,13 +331,9 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             if (endsRun && i > segment) {
                 // The run before a blob as Scintilla measures it, so that the tabs after it start
                 // where Scintilla draws them.
-                const std::string run(reinterpret_cast<const char*>(bytes + segment),
-                                      static_cast<std::size_t>(i - segment));
-                const auto found = clusters_.find(run);
-                if (found == clusters_.end()) {
-                    plan.notedClusters.push_back(run);
-                } else {
-                    x = segmentX + found->second;
+                if (const auto measured =
+                        KnownWidth(clusters_, bytes + segment, bytes + i, plan.notedClusters)) {
+                    x = segmentX + *measured;
                 }
             }
             next = x + units;
