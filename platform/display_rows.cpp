@@ -414,6 +414,8 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
     // A line of more bytes than a row holds is cut by its bytes.
     const std::int64_t limit = from + geometry.longestRow;
     const std::int32_t* const plain = plain_.data();
+    // The width of every printable ASCII character where they all have one, else negative.
+    const std::int64_t ascii = geometry.ascii;
     const double perStop = 1.0 / double(tab);
     std::int64_t x = 0;
     // Where the run since the last tab starts, as in PlanChunk.
@@ -472,6 +474,35 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
         return true;
     };
     const auto ended = [&] { return i == to || IsLineEnd(bytes[i]); };
+#if defined(__SSE2__)
+    // The characters starting in the block at `i` one after another, a tab to its stop: the
+    // block's offset of the first that is left to the careful step, or -1.
+    const auto walk = [&](std::uint32_t starts, std::uint32_t leads) -> std::int64_t {
+        while (starts != 0) {
+            const int at = std::countr_zero(starts);
+            starts &= starts - 1;
+            std::uint32_t word;
+            std::memcpy(&word, bytes + i + at, sizeof word);
+            const std::uint32_t lead = word & 0xFFu;
+            const std::uint32_t three = (lead & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+            const std::uint32_t isAscii = lead < 0x80u;
+            const std::uint32_t index = three ^ ((three ^ lead) & (0u - isAscii));
+            const std::int32_t units = plain[index];
+            // A character running into the next block has its continuation bytes checked here.
+            const std::uint32_t wellFormed = (leads >> at & 1u) &
+                                             std::uint32_t((word & 0xC0C000u) == 0x808000u) &
+                                             std::uint32_t(three >= 0x800u);
+            if (((isAscii | wellFormed) & std::uint32_t(units >= 0)) == 0) {
+                if (lead != '\t' || !tabStop(i + at)) {
+                    return at;
+                }
+                continue;
+            }
+            x += units;
+        }
+        return -1;
+    };
+#endif
     for (;;) {
 #if defined(__SSE2__)
         // Sixteen bytes a step: where each character starts is read off the block at once, so the
@@ -493,34 +524,29 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
             }
             std::uint32_t starts = ~continuation & 0xFFFFu;
             std::int64_t stop = -1;
-            while (starts != 0) {
-                const int at = std::countr_zero(starts);
-                starts &= starts - 1;
-                std::uint32_t word;
-                std::memcpy(&word, bytes + i + at, sizeof word);
-                const std::uint32_t lead = word & 0xFFu;
-                const std::uint32_t three =
-                    (lead & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
-                const std::uint32_t ascii = lead < 0x80u;
-                const std::uint32_t index = three ^ ((three ^ lead) & (0u - ascii));
-                const std::int32_t units = plain[index];
-                // A character running into the next block has its continuation bytes checked here.
-                const std::uint32_t wellFormed = (leads >> at & 1u) &
-                                                 std::uint32_t((word & 0xC0C000u) == 0x808000u) &
-                                                 std::uint32_t(three >= 0x800u);
-                const std::uint32_t known = (ascii | wellFormed) & std::uint32_t(units >= 0);
-                if (known == 0) {
-                    if (lead != '\t') {
+            const auto printable = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+                _mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)))));
+            if (ascii >= 0 && (starts & ~printable & ~leads) == 0) {
+                // Printable ASCII and characters of three bytes alone, in any order: the ASCII
+                // counted at once, the others looked up.
+                std::int64_t others = 0;
+                for (std::uint32_t threes = leads; threes != 0; threes &= threes - 1) {
+                    const int at = std::countr_zero(threes);
+                    std::uint32_t word;
+                    std::memcpy(&word, bytes + i + at, sizeof word);
+                    const std::uint32_t three =
+                        (word & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+                    const std::int32_t units = plain[three];
+                    if (((word & 0xC0C000u) != 0x808000u) | (three < 0x800u) | (units < 0)) {
                         stop = at;
                         break;
                     }
-                    if (!tabStop(i + at)) {
-                        stop = at;
-                        break;
-                    }
-                    continue;
+                    others += units;
                 }
-                x += units;
+                const std::uint32_t before = stop >= 0 ? (1u << stop) - 1 : 0xFFFFu;
+                x += others + std::popcount(printable & before) * ascii;
+            } else {
+                stop = walk(starts, leads);
             }
             if (stop >= 0) {
                 i += stop;
@@ -542,17 +568,17 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
                     (lead & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
                 // Flags as whole numbers combined by bits, so that the compiler makes no branch of
                 // them. Surrogates are never measured, so their widths are unknown.
-                const std::uint32_t ascii = lead < 0x80u;
+                const std::uint32_t isAscii = lead < 0x80u;
                 const std::uint32_t wellFormed = std::uint32_t((lead & 0xF0u) == 0xE0u) &
                                                  std::uint32_t((word & 0xC0C000u) == 0x808000u) &
                                                  std::uint32_t(three >= 0x800u);
-                const std::uint32_t index = three ^ ((three ^ lead) & (0u - ascii));
+                const std::uint32_t index = three ^ ((three ^ lead) & (0u - isAscii));
                 const std::int32_t units = plain[index];
-                if (((ascii | wellFormed) ^ 1u) | std::uint32_t(units < 0)) {
+                if (((isAscii | wellFormed) ^ 1u) | std::uint32_t(units < 0)) {
                     break;
                 }
                 x += units;
-                i += 3 - 2 * std::int64_t(ascii);
+                i += 3 - 2 * std::int64_t(isAscii);
             }
         }
         if (ended() || x > width || i > limit || !careful()) {
@@ -575,7 +601,9 @@ void RowPlanner::PlanWideLines(const unsigned char* bytes, std::int64_t size, st
     plan.breaks.clear();
     plan.noted.clear();
     plan.notedClusters.clear();
-    lines = ChunkLines{};
+    // Counted here and stored once at the end: the chunks' counts lie side by side, written by
+    // several threads.
+    ChunkLines counted;
     ChunkPlan part;
     // The lines of [start, end) go to PlanChunk.
     const auto planPart = [&](std::int64_t start, std::int64_t end) {
@@ -629,11 +657,11 @@ void RowPlanner::PlanWideLines(const unsigned char* bytes, std::int64_t size, st
             }
             ++at;
         }
-        ++lines.ends;
-        if (lines.head < 0) {
-            lines.head = at + 1 - from;
+        ++counted.ends;
+        if (counted.head < 0) {
+            counted.head = at + 1 - from;
         } else {
-            lines.longest = std::max(lines.longest, at + 1 - lineStart);
+            counted.longest = std::max(counted.longest, at + 1 - lineStart);
         }
         lineStart = at + 1;
         i = at + 1;
@@ -641,7 +669,8 @@ void RowPlanner::PlanWideLines(const unsigned char* bytes, std::int64_t size, st
     if (wide >= 0) {
         planPart(wide, to);
     }
-    lines.tail = to - lineStart;
+    counted.tail = to - lineStart;
+    lines = counted;
     std::sort(plan.noted.begin(), plan.noted.end());
     plan.noted.erase(std::unique(plan.noted.begin(), plan.noted.end()), plan.noted.end());
 }
