@@ -2,8 +2,8 @@
 // the display lines kept short.
 #include "pane/exact_document.h"
 
-#include "pane/display_rows.h"
 #include "pane/page_release.h"
+#include "pane/row_planner.h"
 
 #include "encoding/utf8_decode.h"
 #include "encoding/utf8_of.h"

@@ -7,7 +7,7 @@
 // Changes are counted here; whether and when a change is reported is the view's concern.
 #pragma once
 
-#include "pane/exact_text_edit_breaks.h"
+#include "pane/display_breaks.h"
 #include "pane/utf16_positions.h"
 
 #include <QByteArray>

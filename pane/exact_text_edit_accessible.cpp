@@ -4,7 +4,7 @@
 // selection and a caret that never moved. The node with the text is the Scintilla view, which has
 // the keyboard focus; it takes its role and name from the widget that owns it, whose own node is a
 // plain container without a name, so that a screen reader names the pane once.
-#include "pane/exact_text_accessible.h"
+#include "pane/accessible_caret.h"
 
 #include "pane/exact_text_view.h"
 

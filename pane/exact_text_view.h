@@ -11,12 +11,12 @@
 // paints over Scintilla's paint; the accessible caret tells assistive technology where the caret is.
 #pragma once
 
-#include "pane/display_rows.h"
+#include "pane/accessible_caret.h"
 #include "pane/exact_document.h"
-#include "pane/exact_text_accessible.h"
+#include "pane/exact_input.h"
 #include "pane/exact_text_edit.h"
-#include "pane/exact_text_input.h"
-#include "pane/exact_text_marks.h"
+#include "pane/mark_painter.h"
+#include "pane/row_planner.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,6 +1,6 @@
 #include "pane/pane_widths.h"
 
-#include "pane/exact_text_marks.h"
+#include "pane/mark_painter.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -10,7 +10,7 @@
 // is no blob: it is drawn from the font like any other character.
 #pragma once
 
-#include "pane/display_rows.h"
+#include "pane/row_planner.h"
 
 #include <QFontMetricsF>
 

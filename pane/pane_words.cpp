@@ -1,6 +1,6 @@
 #include "pane/pane_words.h"
 
-#include "pane/exact_text_edit_breaks.h"
+#include "pane/display_breaks.h"
 
 #include <Qsci/qsciscintillabase.h>
 

@@ -13,9 +13,9 @@
 #include "encoding/utf8_of.h"
 #include "encoding/utf8_units.h"
 #include "engine/text_engine.h"
-#include "pane/display_rows.h"
 #include "pane/exact_text_edit.h"
 #include "pane/exact_text_edit_internals.h"
+#include "pane/row_planner.h"
 #include "widget_bench_main.h"
 
 #include <benchmark/benchmark.h>

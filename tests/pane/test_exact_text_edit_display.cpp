@@ -4,8 +4,8 @@
 // window is active and owns the X selection.
 #include "pane/exact_text_edit.h"
 #include "pane/exact_text_edit_internals.h"
-#include "pane/exact_text_marks.h"
 #include "pane/japanese_font.h"
+#include "pane/mark_painter.h"
 
 #include <QApplication>
 #include <QClipboard>

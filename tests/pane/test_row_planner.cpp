@@ -2,10 +2,10 @@
 // wider than a row, bytes that are not UTF-8), and on the pane's own widths, where every planned row
 // must be what Scintilla shows once each row is a line of its own: no wider than the pane, and so
 // full that the next row's first character would not have fitted.
-#include "pane/display_rows.h"
 #include "pane/exact_text_edit.h"
 #include "pane/exact_text_edit_internals.h"
 #include "pane/pane_widths.h"
+#include "pane/row_planner.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -466,4 +466,4 @@ void TestDisplayRows::rowsAsThePaneShowsThem() {
 }
 
 QTEST_MAIN(TestDisplayRows)
-#include "test_display_rows.moc"
+#include "test_row_planner.moc"

@@ -1,4 +1,4 @@
-#include "pane/exact_text_edit_breaks.h"
+#include "pane/display_breaks.h"
 
 #include <algorithm>
 #include <cstring>

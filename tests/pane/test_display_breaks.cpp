@@ -2,8 +2,8 @@
 // that leaves the widget holds a cut. Where the cuts are planned; edits and moves around them, each
 // against the same edit on a plain QString; and a seeded random sequence of edits on a pane holding
 // long lines, compared with a QString after every step (TRINDLE_TEST_SEED=N replays a seed).
+#include "pane/display_breaks.h"
 #include "pane/exact_text_edit.h"
-#include "pane/exact_text_edit_breaks.h"
 #include "pane/exact_text_edit_internals.h"
 #include "tests/key_events.h"
 #include "tests/logical_lines.h"
@@ -575,4 +575,4 @@ void TestExactTextEditBreaks::randomEdits() {
 }
 
 QTEST_MAIN(TestExactTextEditBreaks)
-#include "test_exact_text_edit_breaks.moc"
+#include "test_display_breaks.moc"

@@ -1,4 +1,4 @@
-#include "pane/display_rows.h"
+#include "pane/row_planner.h"
 
 #include "encoding/strict_utf8.h"
 

@@ -1,5 +1,5 @@
 // The exact text widget's input, as the view hands it over.
-#include "pane/exact_text_input.h"
+#include "pane/exact_input.h"
 
 #include "pane/exact_text_view.h"
 

@@ -1,7 +1,7 @@
 // The exact text widget's marks, painted row by row over what Scintilla painted.
-#include "pane/exact_text_marks.h"
+#include "pane/mark_painter.h"
 
-#include "pane/exact_text_edit_breaks.h"
+#include "pane/display_breaks.h"
 
 #include <Qsci/qsciscintillabase.h>
 
