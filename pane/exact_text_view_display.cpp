@@ -1,5 +1,5 @@
 // How the exact text widget draws its text: its font, Scintilla's own marks for spaces and tabs,
-// room for the marks the widget paints itself (exact_text_marks.h), and no selection of Scintilla's.
+// room for the marks the widget paints itself (mark_painter.h), and no selection of Scintilla's.
 #include "pane/exact_text_view.h"
 
 #include "pane/japanese_font.h"
@@ -57,7 +57,7 @@ void ExactTextView::SetUpDisplay() {
 }
 
 // Rows are planned from the widths the pane draws its characters and clusters at, which is how
-// Scintilla places them in this pane (display_rows.h, pane_widths.h).
+// Scintilla places them in this pane (row_planner.h, pane_widths.h).
 void ExactTextView::WrapAtWidth() {
     rows_ = std::make_unique<RowPlanner>(PaneWidths(*this).Planner());
     // No line is wider than the view: nothing to scroll sideways. The vertical scroll bar stays, so

@@ -1,4 +1,4 @@
-// The widths the pane draws its characters at, for planning its rows (display_rows.h): each
+// The widths the pane draws its characters at, for planning its rows (row_planner.h): each
 // character as wide as it is alone in the pane's font, with its fallbacks; a tab stop every so many
 // spaces; and the characters that Scintilla shows as a blob holding their name, as wide as the blob.
 //

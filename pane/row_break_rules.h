@@ -1,4 +1,4 @@
-// Where a row of the pane may end and what it must keep whole, for the row planner (display_rows.h):
+// Where a row of the pane may end and what it must keep whole, for the row planner (row_planner.h):
 // Unicode's line breaking rules in their strict Japanese form (no row starts with closing
 // punctuation, "。", "、", a small kana or a prolonged sound mark; none ends with an opening bracket),
 // and the grapheme clusters (a letter with its marks, an emoji sequence, a flag) that no row splits.
