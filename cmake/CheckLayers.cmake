@@ -29,9 +29,9 @@ set(allowed_files "files/;platform/;encoding/;engine/")
 set(allowed_ui "ui/;pane/;platform/;files/;encoding/;engine/;app/app_state.h")
 set(allowed_app "app/;ui/;pane/;platform/;files/;encoding/;engine/")
 set(our_prefixes "engine/;encoding/;platform/;pane/;files/;ui/;app/")
-# The pane's public face: the widget, its font, and the plain types its members take and give.
-# Every other header of pane/ is its insides.
-set(pane_public "pane/exact_text_edit.h;pane/pane_utf8.h;pane/japanese_font.h")
+# The pane's public face: the widget, its font, and the plain types and bounds its members take and
+# give. Every other header of pane/ is its insides.
+set(pane_public "pane/exact_text_edit.h;pane/pane_utf8.h;pane/undo_limit.h;pane/japanese_font.h")
 
 # Sets `out` to TRUE when `text` begins with one of `prefixes`.
 function(starts_with_any out text prefixes)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "pane/display_breaks.h"
+#include "pane/undo_limit.h"
 #include "pane/utf16_positions.h"
 
 #include <QByteArray>
@@ -28,9 +29,6 @@ class ValidUtf8;
 
 class ExactDocument {
 public:
-    // Stores above this many UTF-16 units (old or new text) keep no undo step.
-    static constexpr std::int64_t kUndoLimitUnits = 32LL * 1024 * 1024;
-
     // The most bytes a document holds, its display breaks included, with room for keys and small
     // pastes beyond it. Scintilla's documents keep 32-bit line starts (a document made with 64-bit
     // positions would still be reported to the widget in 32 bits, by QScintilla's change signal),

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "pane/pane_utf8.h"
+#include "pane/undo_limit.h"
 
 #include <QAccessible>
 #include <QString>
@@ -75,10 +76,6 @@ public:
 
     // Logical lines: CR LF, lone CR and lone LF each end one; an empty text has one line.
     qint32 LineCount() const;
-
-    // Stores above this many UTF-16 units (old or new text) keep no undo step, so the undo history
-    // never holds more than a bounded copy of a replaced text.
-    static constexpr qint64 kUndoLimitUnits = 32LL * 1024 * 1024;
 
     // The text's font; the marks keep a font of their own and emoji fall back to the colour emoji
     // font. (Hides QWidget::setFont, which is not virtual.)

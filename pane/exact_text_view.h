@@ -63,9 +63,6 @@ public:
     // The rows' width follows the view's; the text stored already keeps its rows until it changes.
     void FitRowsToWidth();
 
-    static constexpr qint64 kUndoLimitUnits = ExactTextEdit::kUndoLimitUnits;
-    static_assert(kUndoLimitUnits == ExactDocument::kUndoLimitUnits);
-
     void copy() override;
     void cut() override;
     void paste() override;

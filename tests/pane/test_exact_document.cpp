@@ -11,6 +11,7 @@
 
 using trindle::platform::DisplayBreaks;
 using trindle::platform::ExactDocument;
+using trindle::platform::kUndoLimitUnits;
 
 namespace {
 
@@ -158,7 +159,7 @@ private slots:
         const QByteArray expected = bytes;
         auto utf8 = trindle::platform::ValidUtf8::Check(std::move(bytes));
         QVERIFY(utf8);
-        const bool keepsUndo = utf8->Units() <= ExactDocument::kUndoLimitUnits;
+        const bool keepsUndo = utf8->Units() <= kUndoLimitUnits;
         e.document.Store(std::move(*utf8));
         QVERIFY(e.Sci(QsciScintillaBase::SCI_GETGAPPOSITION) <= (8 << 20));
         QCOMPARE(e.document.TextBytes(0, e.Sci(QsciScintillaBase::SCI_GETLENGTH)), expected);

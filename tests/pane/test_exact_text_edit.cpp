@@ -26,6 +26,7 @@
 
 using trindle::platform::ExactTextEdit;
 using trindle::platform::ExactTextEditInternals;
+using trindle::platform::kUndoLimitUnits;
 using trindle::testing::SendKey;
 using namespace Qt::Literals::StringLiterals;
 
@@ -491,8 +492,8 @@ private slots:
         // Short lines: a single line of this size would take Scintilla seconds to lay out for the
         // caret after the key press.
         QString large = QString(79, QLatin1Char('a')) + u"\n";
-        large = large.repeated(ExactTextEdit::kUndoLimitUnits / large.size() + 1);
-        QString other = QString::fromUtf16(u"日本語 text\r\n").repeated(ExactTextEdit::kUndoLimitUnits / 10);
+        large = large.repeated(kUndoLimitUnits / large.size() + 1);
+        QString other = QString::fromUtf16(u"日本語 text\r\n").repeated(kUndoLimitUnits / 10);
         QTest::newRow("new text over the limit") << u"small"_s << large;
         QTest::newRow("old text over the limit") << large << u"small"_s;
         QTest::newRow("both over the limit") << large << other;
@@ -515,7 +516,7 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("asUtf8");
         QTest::addColumn<bool>("withBreaks");
-        const qsizetype units = ExactTextEdit::kUndoLimitUnits + 1'000'003;
+        const qsizetype units = kUndoLimitUnits + 1'000'003;
         QString crLf = QString::fromUtf16(u"あ\r\n").repeated(units / 3);
         QString longLines =
             QString(QString::fromUtf16(u"日本語\U0001F600 ").repeated(1'000) + u"\r").repeated(units / 6'001);
@@ -545,8 +546,8 @@ private slots:
 
     void storeAtTheLimitKeepsUndo() {
         QString limit = QString(63, QLatin1Char('b')) + u"\n";
-        limit = limit.repeated(ExactTextEdit::kUndoLimitUnits / limit.size());
-        QCOMPARE(limit.size(), ExactTextEdit::kUndoLimitUnits);
+        limit = limit.repeated(kUndoLimitUnits / limit.size());
+        QCOMPARE(limit.size(), kUndoLimitUnits);
         ExactTextEdit edit;
         edit.StoreText(u"small");
         edit.StoreText(limit);

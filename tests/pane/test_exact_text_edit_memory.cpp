@@ -61,6 +61,7 @@ void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 using trindle::platform::ExactTextEdit;
+using trindle::platform::kUndoLimitUnits;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -99,7 +100,7 @@ private slots:
         QTest::newRow("many short lines") << small << QStringLiteral("a\n").repeated(1 << 20) << 150;
         // Beyond the undo limit the store keeps no copies for undo.
         QString huge = QString(79, QLatin1Char('h')) + u"\r\n";
-        huge = huge.repeated(ExactTextEdit::kUndoLimitUnits / huge.size() + 1);
+        huge = huge.repeated(kUndoLimitUnits / huge.size() + 1);
         QTest::newRow("beyond the undo limit") << small << huge << 8;
     }
     void storeCompletesOrChangesNothing() {
