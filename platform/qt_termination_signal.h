@@ -1,7 +1,7 @@
-// The close signals and the end of the log-on, on Linux and Qt.
+// The close signals, on Linux and Qt.
 #pragma once
 
-#include "platform/close_signals.h"
+#include "platform/termination_signal.h"
 
 #include <csignal>
 #include <iterator>
@@ -35,13 +35,6 @@ private:
     CloseWatchdog* watchdog_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
     struct sigaction previous_[std::size(kCloseSignals)] = {};
-};
-
-// Qt's session manager: commitDataRequest is the end of the user's log-on.
-class QtSessionEnd : public SessionEnd {
-    Q_OBJECT
-public:
-    explicit QtSessionEnd(QObject* parent = nullptr);
 };
 
 } // namespace trindle::platform

@@ -1,9 +1,7 @@
-#include "platform/qt_close_signals.h"
+#include "platform/qt_termination_signal.h"
 
 #include "platform/close_watchdog.h"
 
-#include <QGuiApplication>
-#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -82,12 +80,6 @@ void QtTerminationSignal::Drain() {
     if (watchdog_)
         watchdog_->Heard(heard);
     emit received();
-}
-
-QtSessionEnd::QtSessionEnd(QObject* parent) : SessionEnd(parent) {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { emit ending(); });
-    }
 }
 
 } // namespace trindle::platform
