@@ -461,13 +461,23 @@ void ExactDocument::ConvertForStore(QStringView text, PlannedStore& plan) const 
 }
 
 // The peak of storing `plan.utf8`, and its display breaks where its lines are too long to show.
+// With rows, the planner counts the lines in the pass that plans them.
 void ExactDocument::MeasureForStore(PlannedStore& plan) const {
-    const LineEnds ends = LineEndsIn(plan.utf8.constData(), plan.utf8.size());
+    LineEnds ends;
+    if (rows_ != nullptr) {
+        plan.breaks = rows_->Plan(plan.utf8.constData(), plan.utf8.size(), rowWidth_,
+                                  DisplayBreaks::kLongestLine, &ends);
+    } else {
+        ends = LineEndsIn(plan.utf8.constData(), plan.utf8.size());
+        if (ends.longest > DisplayBreaks::kLongestLine) {
+            plan.breaks = PlanBreaks(plan.utf8.constData(), plan.utf8.size());
+        }
+    }
     plan.peak = PeakBytesOfStore(plan.utf8.size(), ends.lines, ends.longest, plan.oldBytes, plan.keepUndo);
     // Lines longer than a display line go in with display breaks: a byte each, and a line more
     // for Scintilla's line index (16 bytes at its peak).
-    if (ends.longest > DisplayBreaks::kLongestLine || rows_ != nullptr) {
-        plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
+    if (!plan.breaks.empty()) {
+        plan.utf8 = DisplayBreaks::WithBreaks(std::move(plan.utf8), plan.breaks);
         plan.peak += 17 * (plan.keepUndo ? 2 : 1) * plan.breaks.size();
     }
     CheckFits(plan.utf8.size());
