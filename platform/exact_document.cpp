@@ -737,13 +737,14 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
     };
     // The rows from the touched ones down to the last on screen (where the paragraph goes on that
     // far), up to a bound.
-    const long bottom = Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) + Sci(QsciScintillaBase::SCI_LINESONSCREEN);
+    const long bottom =
+        Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) + Sci(QsciScintillaBase::SCI_LINESONSCREEN);
     const long through = std::min(std::max(last, bottom), last + kReplannedRows);
     const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
     // The plan may meet the rows as they stand from the end of the last touched row on.
-    const std::optional<PendingRows> rest =
-        ReplanWindow({Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)), lineEnd(last)},
-                     lineEnd(std::min(through, lines - 1)), kEditWindowBytes, began);
+    const std::optional<PendingRows> rest = ReplanWindow(
+        {Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)), lineEnd(last)},
+        lineEnd(std::min(through, lines - 1)), kEditWindowBytes, began);
     if (rest) {
         pending_.push_back(*rest);
     }
@@ -772,9 +773,8 @@ std::optional<ExactDocument::PendingRows> ExactDocument::ReplanWindow(PendingRow
     // The window: rows through `through`, and on for `bytes` where the line goes on (or `rows` go on
     // to other lines), and two rows more where the line goes on.
     long last = first;
-    while (last + 1 < lines &&
-           (lineEnd(last) < through ||
-            ((joined(last) || lineEnd(last) < rows.until) && lineEnd(last) - start < bytes))) {
+    while (last + 1 < lines && (lineEnd(last) < through || ((joined(last) || lineEnd(last) < rows.until) &&
+                                                            lineEnd(last) - start < bytes))) {
         ++last;
     }
     for (int more = 0; more < 2 && joined(last); ++more) {
@@ -799,8 +799,8 @@ std::optional<ExactDocument::PendingRows> ExactDocument::ReplanWindow(PendingRow
         at = *it + 1;
     }
     text.append(window + (at - start), end - at);
-    const std::vector<std::int64_t> planned = end > start ? PlanBreaks(text.constData(), text.size())
-                                                          : std::vector<std::int64_t>{};
+    const std::vector<std::int64_t> planned =
+        end > start ? PlanBreaks(text.constData(), text.size()) : std::vector<std::int64_t>{};
     // The offset in `text` of document position `pos` of the window.
     const auto offsetOf = [&](std::int64_t pos) {
         pos = std::clamp(pos, start, end);
@@ -813,7 +813,10 @@ std::optional<ExactDocument::PendingRows> ExactDocument::ReplanWindow(PendingRow
     if (goesOn && planned.size() >= 2) {
         // Where the plan meets a row as it stands, with a planned row after it inside the window,
         // the rows after it are those the plan would give.
-        const std::int64_t meetFrom = offsetOf(rows.until);
+        // A row start after a break (where a window before stopped) meets from the next break on:
+        // the rows after it are the old ones, not planned from it.
+        const std::int64_t meetFrom =
+            offsetOf(rows.until) + (rows.until > start && breaks_.IsBreak(rows.until - 1) ? 1 : 0);
         limit = planned[planned.size() - 2];
         for (std::size_t k = 0; k + 1 < planned.size(); ++k) {
             if (planned[k] >= meetFrom && std::binary_search(existing.begin(), existing.end(), planned[k])) {
@@ -837,13 +840,14 @@ std::optional<ExactDocument::PendingRows> ExactDocument::ReplanWindow(PendingRow
         const std::int64_t lo = differ.front();
         const std::int64_t hi = differ.back();
         const auto before = [&](std::int64_t offset, bool inclusive) {
-            return static_cast<std::int64_t>(
-                (inclusive ? std::upper_bound(kept.begin(), kept.end(), offset)
-                           : std::lower_bound(kept.begin(), kept.end(), offset)) -
-                kept.begin());
+            return static_cast<std::int64_t>((inclusive
+                                                  ? std::upper_bound(kept.begin(), kept.end(), offset)
+                                                  : std::lower_bound(kept.begin(), kept.end(), offset)) -
+                                             kept.begin());
         };
         std::vector<std::int64_t> moved;
-        for (auto it = std::lower_bound(wanted.begin(), wanted.end(), lo); it != wanted.end() && *it <= hi; ++it) {
+        for (auto it = std::lower_bound(wanted.begin(), wanted.end(), lo); it != wanted.end() && *it <= hi;
+             ++it) {
             moved.push_back(*it - lo);
         }
         MoveBreaks(start + lo + before(lo, false), start + hi + before(hi, true), text.constData() + lo,
@@ -861,9 +865,10 @@ std::optional<ExactDocument::PendingRows> ExactDocument::ReplanWindow(PendingRow
         return std::nullopt;
     }
     // Where `rows` reach past the window's line, the next line of the text is next.
-    const std::int64_t shownEnd = start + static_cast<std::int64_t>(text.size()) +
-                                  static_cast<std::int64_t>(planned.size());
-    const long nextLine = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(shownEnd)) + 1;
+    const std::int64_t shownEnd =
+        start + static_cast<std::int64_t>(text.size()) + static_cast<std::int64_t>(planned.size());
+    const long nextLine =
+        Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(shownEnd)) + 1;
     if (nextLine >= Sci(QsciScintillaBase::SCI_GETLINECOUNT)) {
         return std::nullopt;
     }
@@ -928,14 +933,16 @@ void ExactDocument::PlanPendingRows(std::chrono::steady_clock::time_point deadli
     const auto posOf = [this](Place place) { return PosOf(place); };
     const Place anchor = placeOf(Sci(QsciScintillaBase::SCI_GETANCHOR));
     const Place caret = placeOf(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
-    const Place top = placeOf(Sci(QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                  static_cast<std::uintptr_t>(Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE))));
+    const Place top =
+        placeOf(Sci(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                    static_cast<std::uintptr_t>(Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE))));
     const std::uint64_t changes = changes_;
     bool began = false;
     do {
         const PendingRows rows = pending_.back();
         pending_.pop_back();
-        const std::optional<PendingRows> rest = ReplanWindow(rows, std::max(through, rows.from), kIdleWindowBytes, began);
+        const std::optional<PendingRows> rest =
+            ReplanWindow(rows, std::max(through, rows.from), kIdleWindowBytes, began);
         through = 0;
         if (rest) {
             pending_.push_back(*rest);
@@ -969,7 +976,8 @@ void ExactDocument::ReplanEveryRow() {
     const long top = Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
     const long bottom = std::min(top + Sci(QsciScintillaBase::SCI_LINESONSCREEN),
                                  Sci(QsciScintillaBase::SCI_GETLINECOUNT) - 1);
-    const std::int64_t topStart = Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(top));
+    const std::int64_t topStart =
+        Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(top));
     pending_.clear();
     pending_.push_back({0, topStart});
     pending_.push_back({topStart, length});

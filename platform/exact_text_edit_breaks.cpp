@@ -244,9 +244,7 @@ void DisplayBreaks::ForgetHistory() {
     redo_.clear();
 }
 
-bool DisplayBreaks::RedoIsBreaksOnly() const {
-    return !redo_.empty() && redo_.back().BreaksOnly();
-}
+bool DisplayBreaks::RedoIsBreaksOnly() const { return !redo_.empty() && redo_.back().BreaksOnly(); }
 
 bool DisplayBreaks::TakeBreaksOnly() {
     const bool only = changed_ && breaksOnly_;

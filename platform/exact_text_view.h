@@ -23,8 +23,8 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QString>
-#include <QTimer>
 #include <QStringView>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
