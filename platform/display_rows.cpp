@@ -33,10 +33,11 @@ constexpr std::int64_t kSampleBytes = std::int64_t{64} << 10;
 // A tab that would end less than this before its stop runs on to the next (Scintilla's minimum).
 constexpr std::int64_t kTabMinimumUnits = 2 * 1024;
 // Where a tab starts this close to that bound, the text before it since the last tab or blob is
-// measured as one run, as Scintilla lays it out: a fallback font's kerning makes the run a fraction
-// of a pixel wider or narrower than its characters alone, which decides the tab's stop. (The run
+// measured as one run, as Scintilla lays it out: a fallback font's kerning and rounding make each of
+// its characters up to a pixel wider or narrower than alone (an ellipsis drawn 13 px that measures
+// 12), a few pixels over a run, which decides the tab's stop. (The run
 // before a blob is measured so always: blobs are rare, and a tab after one starts from it.)
-constexpr std::int64_t kNearStopUnits = 1024;
+constexpr std::int64_t kNearStopUnits = 4 * 1024;
 // How far before a chunk's start its first row's decision may look.
 constexpr std::int64_t kContextBytes = 256;
 
@@ -317,7 +318,8 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             }
             end = i + length;
             std::int32_t units = 0;
-            if (end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end) &&
+            if (((end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end)) ||
+                 (c >= 0x600 && rules.PrependsFast(c))) &&
                 (end = RowBreakRules::ClusterEnd(bytes, i, to)) > i + length) {
                 units = KnownWidth(clusters_, bytes + i, bytes + end, plan.notedClusters).value_or(0);
             } else {
