@@ -58,21 +58,24 @@ void ExactTextView::NotifyIfChanged() {
 }
 
 void ExactTextView::PlanRowsLater() {
-    if (document_.RowsPending() && !rowsLater_.isActive()) {
+    if (document_.RowsPending() && !input_.Composing() && !rowsLater_.isActive()) {
         rowsLater_.start();
     }
 }
 
 // A slice short enough that a key pressed meanwhile waits no longer than a few milliseconds. Not
 // while an event is handled (a nested event loop, a menu open on a mouse release): Scintilla may
-// be in the middle of a change.
+// be in the middle of a change; nor while a composition is shown, which Scintilla takes out again
+// by its place.
 void ExactTextView::PlanRowsSlice() {
     constexpr auto kSlice = std::chrono::milliseconds(6);
     if (!document_.RowsPending()) {
         rowsLater_.stop();
         return;
     }
-    if (eventDepth_ > 0 || document_.Editing()) {
+    if (eventDepth_ > 0 || document_.Editing() || input_.Composing()) {
+        // Started again once the event is handled or the composition is over (NotifyIfChanged).
+        rowsLater_.stop();
         return;
     }
     document_.ReplanSome(std::chrono::steady_clock::now() + kSlice);
