@@ -937,6 +937,13 @@ void ExactDocument::PlanPendingRows(std::chrono::steady_clock::time_point deadli
         placeOf(Sci(QsciScintillaBase::SCI_POSITIONFROMLINE,
                     static_cast<std::uintptr_t>(Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE))));
     const std::uint64_t changes = changes_;
+    // With no history to keep in step, the moved breaks need no undo records (a zoom right after a
+    // store or a revert keeps no copy of the text).
+    const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+    const bool history = CanUndo() || Sci(QsciScintillaBase::SCI_CANREDO) != 0;
+    if (collected && !history) {
+        Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+    }
     bool began = false;
     do {
         const PendingRows rows = pending_.back();
@@ -950,6 +957,9 @@ void ExactDocument::PlanPendingRows(std::chrono::steady_clock::time_point deadli
     } while (!pending_.empty() && std::chrono::steady_clock::now() < deadline);
     if (began) {
         Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
+    }
+    if (collected && !history) {
+        Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     }
     breaks_.TakeTouched();
     changes_ = changes;

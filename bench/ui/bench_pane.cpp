@@ -703,18 +703,24 @@ long ShortRows(ExactTextEdit& pane) {
     return long(std::count_if(ends.begin(), ends.end(), [&](long x) { return x <= widest - cell / 2; }));
 }
 
-// A paragraph of range(0) × 100 K full-width characters (Japanese, no line end; 3 bytes each) in a
-// wrapped pane, the caret at its start: a Delete there moves every row's end by a character, and
-// then a zoom in plans every row at the new widths. Manual time: the Delete until it returns with
-// its repaint. Counters (ms): each action's return (`delete`, `zoom`), the time until no row is
-// left to plan (`delete_full`, `zoom_full`; 0 where nothing is left for later), the longest return
-// of the event loop meanwhile, and the rows left short afterwards (`*_short_rows`).
+// A paragraph of range(0) × 100 K full-width characters (Japanese, no line end; 3 bytes each), or
+// as many in lines of 42, in a wrapped pane, the caret at its start: a Delete there moves every
+// row's end by a character, and then a zoom in plans every row at the new widths. Manual time: the
+// Delete until it returns with its repaint. Counters (ms): each action's return (`delete`, `zoom`),
+// the time until no row is left to plan (`delete_full`, `zoom_full`; 0 where nothing is left for
+// later), the longest return of the event loop meanwhile, and in a paragraph the rows left short
+// afterwards (`*_short_rows`).
 void BM_ReplanLongParagraph(benchmark::State& state) {
     QString text;
     const QString piece = QStringLiteral("吾輩は猫である名前はまだ無いどこで生れたかとんと見当がつかぬ");
     while (text.size() < state.range(0) * 100'000) {
         text += piece;
+        // range(1) 1: lines of 42 characters (a row each until the zoom in), not a paragraph.
+        if (state.range(1) != 0) {
+            text += QStringLiteral("吾輩は猫である名前はまだ\r\n");
+        }
     }
+    state.SetLabel(state.range(1) != 0 ? "lines of 42" : "one paragraph");
     std::map<std::string, double> counters;
     for (auto _ : state) {
         ExactTextEdit pane;
@@ -737,7 +743,9 @@ void BM_ReplanLongParagraph(benchmark::State& state) {
             }
             counters[name + "_full"] += double(timer.nsecsElapsed()) / 1e6;
             counters[name + "_longest_slice"] += longest;
-            counters[name + "_short_rows"] += double(ShortRows(pane));
+            if (state.range(1) == 0) {
+                counters[name + "_short_rows"] += double(ShortRows(pane));
+            }
         };
         QElapsedTimer timer;
         timer.start();
@@ -758,8 +766,9 @@ void BM_ReplanLongParagraph(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReplanLongParagraph)
-    ->Arg(1)
-    ->Arg(10)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({100, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
