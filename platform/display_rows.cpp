@@ -33,11 +33,10 @@ constexpr std::int64_t kSampleBytes = std::int64_t{64} << 10;
 // A tab that would end less than this before its stop runs on to the next (Scintilla's minimum).
 constexpr std::int64_t kTabMinimumUnits = 2 * 1024;
 // Where a tab starts this close to that bound, the text before it since the last tab or blob is
-// measured as one run, as Scintilla lays it out: a fallback font's kerning and rounding make each of
-// its characters up to a pixel wider or narrower than alone (an ellipsis drawn 13 px that measures
-// 12), a few pixels over a run, which decides the tab's stop. (The run
+// measured as one run, as Scintilla lays it out: a fallback font's kerning makes the run a fraction
+// of a pixel wider or narrower than its characters alone, which decides the tab's stop. (The run
 // before a blob is measured so always: blobs are rare, and a tab after one starts from it.)
-constexpr std::int64_t kNearStopUnits = 4 * 1024;
+constexpr std::int64_t kNearStopUnits = 1024;
 // How far before a chunk's start its first row's decision may look.
 constexpr std::int64_t kContextBytes = 256;
 

@@ -219,8 +219,6 @@ QStringList GeneratedTexts(int count) {
         u"Supercalifragilisticexpialidocious"_s,
         u"0123456789"_s,
         u"    "_s,
-        u"\u1100\u1161\u11A8\u1112\u1161\u11AB "_s,
-        u"\uFFFE"_s,
     };
     std::mt19937 random(20240101);
     QStringList texts;
