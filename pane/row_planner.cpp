@@ -368,7 +368,8 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             }
             end = i + length;
             std::int32_t units = 0;
-            if (end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end) &&
+            if (((end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end)) ||
+                 (c >= 0x600 && rules.PrependsFast(c))) &&
                 (end = RowBreakRules::ClusterEnd(bytes, i, to)) > i + length) {
                 units = KnownWidth(clusters_, bytes + i, bytes + end, plan.notedClusters).value_or(0);
             } else {
