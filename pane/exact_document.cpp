@@ -1,18 +1,15 @@
-// The exact text widget's document: the text in and out, positions, the store as one undo step and
-// the display lines kept short.
+// The exact text widget's document: changes and their count, the store written as one undo step,
+// undo to the revert mark and the display lines kept short.
 #include "pane/exact_document.h"
 
 #include "pane/page_release.h"
 
-#include "encoding/utf8_decode.h"
 #include "encoding/valid_utf8.h"
 
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <optional>
+#include <utility>
 
 namespace trindle::platform {
 
@@ -76,95 +73,34 @@ void ExactDocument::EmptyUndo() {
 
 bool ExactDocument::CanUndo() const { return Sci(QsciScintillaBase::SCI_CANUNDO) != 0; }
 
-std::int64_t ExactDocument::UnitsAt(std::int64_t pos) const {
-    return positions_.UnitsOf(pos) - breaks_.Before(pos);
-}
+std::int64_t ExactDocument::UnitsAt(std::int64_t pos) const { return text_.UnitsAt(pos); }
 
-// The document position whose units less the breaks before it make `units`: found from below, each
-// round adding the breaks passed so far (a few rounds, as the breaks lie kilobytes apart).
 std::int64_t ExactDocument::DocPosOfUnits(std::int64_t units, bool roundUp) const {
-    std::int64_t pos = positions_.BytesOf(units, roundUp);
-    if (breaks_.Empty() || units <= 0) {
-        return pos;
-    }
-    for (;;) {
-        const std::int64_t next = positions_.BytesOf(units + breaks_.Before(pos), roundUp);
-        if (next == pos) {
-            return pos;
-        }
-        pos = next;
-    }
+    return text_.DocPosOfUnits(units, roundUp);
 }
 
-// The range pointer closes Scintilla's gap only where the range straddles it, moving the bytes
-// before the gap, and needs no room: a pointer to the whole text (SCI_GETCHARACTERPOINTER) moves the
-// gap to the end and grows the buffer when no more than a byte is left in it.
 const char* ExactDocument::RangePointer(std::int64_t from, std::int64_t size) const {
-    return reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                             static_cast<std::uintptr_t>(from),
-                                             static_cast<std::intptr_t>(size)));
-}
-
-void ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
-    const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                                          static_cast<std::uintptr_t>(from),
-                                                          static_cast<std::intptr_t>(to - from)));
-    const auto& at = breaks_.Positions();
-    std::int64_t pos = from;
-    for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
-        std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
-        out += *it - pos;
-        pos = *it + 1;
-    }
-    std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
+    return text_.RangePointer(from, size);
 }
 
 QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
-    const std::int64_t breaks = breaks_.Within(from, to);
-    if (breaks == 0) {
-        return QByteArray::fromRawData(
-            reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                              static_cast<std::uintptr_t>(from),
-                                              static_cast<std::intptr_t>(to - from))),
-            to - from);
-    }
-    QByteArray out(to - from - breaks, Qt::Uninitialized);
-    CopyWithoutBreaks(from, to, out.data());
-    return out;
+    return text_.TextBytes(from, to);
 }
 
-QString ExactDocument::Text() const {
-    const long length = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    if (length == 0) {
-        return {};
-    }
-    if (breaks_.Empty()) {
-        return DecodeUtf8(QByteArrayView(RangePointer(0, length), length));
-    }
-    // The text without its breaks goes through a block of its own, which for a large text is a
-    // mapping in huge pages (huge_page_blocks.h), where a byte array would take its pages one by one.
-    const std::int64_t size = length - breaks_.Count();
-    const std::unique_ptr<char[]> text(new char[static_cast<std::size_t>(size)]);
-    CopyWithoutBreaks(0, length, text.get());
-    return DecodeUtf8(QByteArrayView(text.get(), size));
-}
+QString ExactDocument::Text() const { return text_.Text(); }
 
 std::int64_t ExactDocument::TextLength() const {
     if (Sci(QsciScintillaBase::SCI_GETLENGTH) == 0) {
         return 0;
     }
     if (lengthAt_ != changes_ || Sci(QsciScintillaBase::SCI_GETMODIFY) != 0) {
-        length_ = positions_.Length() - breaks_.Count();
+        length_ = text_.Length();
         lengthAt_ = changes_;
     }
     return length_;
 }
 
-// Scintilla ends a line at CR LF, at a lone CR and at a lone LF, and at each display break, which
-// ends no line of the text.
-std::int64_t ExactDocument::LineCount() const {
-    return Sci(QsciScintillaBase::SCI_GETLINECOUNT) - breaks_.Count();
-}
+std::int64_t ExactDocument::LineCount() const { return text_.LineCount(); }
 
 void ExactDocument::CountChange() {
     ++changes_;

@@ -1,7 +1,9 @@
-// The exact text widget's document: the mapping between the exact text (UTF-16 units, display
-// breaks left out) and the bytes of the Scintilla editor it works on. It owns the display breaks
-// and their undo records, the UTF-16 position index, the count of changes and the store with its
-// room check and undo limit. It speaks to Scintilla by messages alone and paints nothing, so that
+// The exact text widget's document: the text of the Scintilla editor it works on, in UTF-16 units
+// with the display breaks left out, changed by whole stores and by replacements of bytes. It owns
+// the display breaks and their undo records, the UTF-16 position index, the count of changes, undo
+// to the revert mark, and the store with its room check and undo limit; the mapping of the text to
+// its bytes (TextMapping), the plan of a store (StorePlanner) and the rows (RowKeeper) are parts of
+// their own that it composes. It speaks to Scintilla by messages alone and paints nothing, so that
 // it works the same over an editor that is never shown.
 //
 // Changes are counted here; whether and when a change is reported is the view's concern.
@@ -10,6 +12,7 @@
 #include "pane/display_breaks.h"
 #include "pane/row_keeper.h"
 #include "pane/store_planner.h"
+#include "pane/text_mapping.h"
 #include "pane/undo_limit.h"
 #include "pane/utf16_positions.h"
 
@@ -142,8 +145,6 @@ public:
 
 private:
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
-    // Copies document range [from, to), display breaks left out, to `out`.
-    void CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const;
     bool ReadOnly() const;
     void FollowChange(int position, int type, int length);
     void WriteStore(PlannedStore& plan);
@@ -190,6 +191,7 @@ private:
     // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
     mutable std::int64_t length_ = 0;
     mutable std::uint64_t lengthAt_ = 0;
+    TextMapping text_{editor_, positions_, breaks_};
     RowKeeper rows_;
     StorePlanner planner_{rows_, mostBytes_};
     // Touched rows up to about twice this many are planned again as one window.
