@@ -501,9 +501,10 @@ struct RowPlanner::LineWalk {
     [[gnu::always_inline]] bool Open() const { return x <= width && i <= limit; }
 
     // The tab at `at` to its stop; false where it starts near the stop after a run, which PlanChunk
-    // measures whole. The stop is found by a multiplication and put right: a division costs as much
+    // measures whole. Left to the compiler to inline: forced into both its callers, it makes the
+    // walk slower. The stop is found by a multiplication and put right: a division costs as much
     // as several characters.
-    [[gnu::always_inline]] bool TabStop(std::int64_t at) {
+    bool TabStop(std::int64_t at) {
         const std::int64_t reach = x + kTabMinimumUnits;
         auto stops = static_cast<std::int64_t>(double(reach) * perStop);
         stops -= stops * tab > reach ? 1 : 0;
