@@ -1,6 +1,6 @@
 #include "encoding/valid_utf8.h"
 
-#include "encoding/utf8_of.h"
+#include "encoding/utf8_in_pieces.h"
 #include "engine/parallel_pieces.h"
 #include "engine/utf8_bytes.h"
 

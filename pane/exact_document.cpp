@@ -6,6 +6,7 @@
 #include "pane/row_planner.h"
 
 #include "encoding/utf8_decode.h"
+#include "encoding/utf8_in_pieces.h"
 #include "encoding/utf8_of.h"
 #include "encoding/utf8_units.h"
 #include "encoding/valid_utf8.h"
