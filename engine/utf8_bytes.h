@@ -64,6 +64,20 @@ constexpr int LengthOfValidLead(unsigned char lead) {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
+// The three-byte character at `p` (a lead byte E0..EF with two more bytes to read) and its length:
+// the bytes are assembled first and checked once, a value below U+0800 being an overlong form and
+// one in D800..DFFF a surrogate; U+FFFD and length 1 where they spell none. Most Japanese text is
+// made of these, so the row planner reads them this way before anything else.
+inline char32_t DecodeThreeAt(const unsigned char* p, int& length) {
+    const char32_t c = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    if (!IsContinuation(p[1]) || !IsContinuation(p[2]) || c < 0x800 || (c >= 0xD800 && c < 0xE000)) {
+        length = 1;
+        return kReplacement;
+    }
+    length = 3;
+    return c;
+}
+
 // The code point at `p`, of which `left` (at least one) bytes may be read, and its length in bytes.
 inline char32_t DecodeAt(const unsigned char* p, std::int64_t left, int& length) {
     const unsigned char lead = p[0];

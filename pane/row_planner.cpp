@@ -21,6 +21,7 @@ namespace {
 
 using engine::utf8::CharacterStart;
 using engine::utf8::DecodeAt;
+using engine::utf8::DecodeThreeAt;
 using engine::utf8::kReplacement;
 
 // Fixed-point widths: 1/1024 px holds every width a font measures (in 1/64 px) exactly.
@@ -289,7 +290,14 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             next = (reach / tab + 1) * tab;
         } else {
             int length = 1;
-            const char32_t c = DecodeAt(bytes + i, to - i, length);
+            char32_t c = 0;
+            if (b < 0x80) {
+                c = b;
+            } else if ((b & 0xF0) == 0xE0 && to - i >= 3) {
+                c = DecodeThreeAt(bytes + i, length);
+            } else {
+                c = DecodeAt(bytes + i, to - i, length);
+            }
             end = i + length;
             std::int32_t units = 0;
             if (end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end) &&

@@ -282,7 +282,8 @@ void TestUtf8Corruption::referenceReadsTheTable() {
 }
 
 // Texts of 0 to 700 bytes, valid and corrupted once or a few times: the check of one core and of
-// the whole buffer, both decoders, and the unit count of every valid one, against the reference.
+// the whole buffer, the decoders (the strict read of one code point, its three-byte form, and the
+// whole text's), and the unit count of every valid one, against the reference.
 void TestUtf8Corruption::smallTextsMatchTheReference() {
     QRandomGenerator random(20270104);
     for (int round = 0; round < 4000; ++round) {
@@ -309,6 +310,10 @@ void TestUtf8Corruption::smallTextsMatchTheReference() {
             const char32_t c = trindle::engine::utf8::DecodeAt(p + at, bytes.size() - at, fastLength);
             QVERIFY2(c == (read.length == 0 ? 0xFFFD : read.c) && fastLength == std::max(read.length, 1),
                      shown.constData());
+            if ((p[at] & 0xF0) == 0xE0 && bytes.size() - at >= 3) {
+                const char32_t three = trindle::engine::utf8::DecodeThreeAt(p + at, fastLength);
+                QVERIFY2(three == c && fastLength == std::max(read.length, 1), shown.constData());
+            }
         }
     }
 }
