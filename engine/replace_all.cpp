@@ -15,21 +15,21 @@ QString ReplaceAll(QStringView text, UnitSearcher& searcher, QStringView replace
     const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
     const auto* r = reinterpret_cast<const char16_t*>(replacement.utf16());
     const qsizetype n = text.size();
-    const qsizetype m = searcher.length();
-    qsizetype at = searcher.find(text, 0);
+    const qsizetype m = searcher.Length();
+    qsizetype at = searcher.Find(text, 0);
     if (at < 0)
         return CopyOf(text);
     // Sized for the text when the result cannot be longer; it grows as needed otherwise.
     StringBuilder out(replacement.size() <= m ? n : n + n / 8);
     qsizetype pos = 0;
     while (at >= 0) {
-        out.append(s + pos, at - pos);
-        out.append(r, replacement.size());
+        out.Append(s + pos, at - pos);
+        out.Append(r, replacement.size());
         pos = at + m;
-        at = searcher.find(text, pos);
+        at = searcher.Find(text, pos);
     }
-    out.append(s + pos, n - pos);
-    return out.take();
+    out.Append(s + pos, n - pos);
+    return out.Take();
 }
 
 namespace {
@@ -52,11 +52,11 @@ struct Piece {
 template <typename Found>
 void ScanPiece(QStringView text, UnitSearcher& searcher, qsizetype from, qsizetype limit,
                const Found& found) {
-    const qsizetype m = searcher.length();
+    const qsizetype m = searcher.Length();
     const QStringView view = text.first(std::min(text.size(), limit + m));
     qsizetype pos = from;
     while (pos < limit) {
-        const qsizetype at = searcher.find(view, pos);
+        const qsizetype at = searcher.Find(view, pos);
         if (at < 0 || at >= limit)
             break;
         found(at);
@@ -67,7 +67,7 @@ void ScanPiece(QStringView text, UnitSearcher& searcher, qsizetype from, qsizety
 void CountPiece(QStringView text, UnitSearcher& searcher, Piece& piece) {
     piece.count = 0;
     piece.lastEnd = piece.from;
-    const qsizetype m = searcher.length();
+    const qsizetype m = searcher.Length();
     ScanPiece(text, searcher, piece.from, piece.limit, [&](qsizetype at) {
         if (piece.count == 0 && piece.from == piece.start)
             piece.first = at;

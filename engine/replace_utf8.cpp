@@ -57,11 +57,11 @@ struct Piece {
 template <typename Found>
 void ScanPiece(std::string_view text, detail::ByteSearcher& searcher, std::int64_t from, std::int64_t limit,
                const Found& found) {
-    const std::int64_t m = searcher.length();
+    const std::int64_t m = searcher.Length();
     const std::int64_t n = std::min(static_cast<std::int64_t>(text.size()), limit + m - 1);
     std::int64_t pos = from;
     while (pos < limit) {
-        const std::int64_t at = searcher.find(text.data(), n, pos);
+        const std::int64_t at = searcher.Find(text.data(), n, pos);
         if (at < 0 || at >= limit)
             break;
         found(at);
@@ -72,7 +72,7 @@ void ScanPiece(std::string_view text, detail::ByteSearcher& searcher, std::int64
 void CountPiece(std::string_view text, detail::ByteSearcher& searcher, Piece& piece) {
     piece.count = 0;
     piece.lastEnd = piece.from;
-    const std::int64_t m = searcher.length();
+    const std::int64_t m = searcher.Length();
     ScanPiece(text, searcher, piece.from, piece.limit, [&](std::int64_t at) {
         if (piece.count == 0 && piece.from == piece.start)
             piece.first = at;
@@ -85,7 +85,7 @@ void CountPiece(std::string_view text, detail::ByteSearcher& searcher, Piece& pi
 
 bool OccursInUtf8(std::string_view text, const Utf8FindReplace& texts) {
     detail::ByteSearcher searcher(View(texts.find));
-    const std::int64_t at = searcher.find(text.data(), static_cast<std::int64_t>(text.size()), 0);
+    const std::int64_t at = searcher.Find(text.data(), static_cast<std::int64_t>(text.size()), 0);
     if (at < 0)
         return false;
     // A character is at least one byte and at most two units for its bytes' four: the units before

@@ -33,11 +33,11 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
-        if (valid())
+        if (Valid())
             ::iconv_close(cd_);
     }
-    bool valid() const { return cd_ != iconv_t(-1); }
-    iconv_t get() const { return cd_; }
+    bool Valid() const { return cd_ != iconv_t(-1); }
+    iconv_t Get() const { return cd_; }
 
 private:
     iconv_t cd_;
@@ -59,8 +59,8 @@ bool EncodesCharacterByCharacter(const QByteArray& codeSet) {
 } // namespace
 
 IconvCodePageConverter::IconvCodePageConverter(QByteArray codeSet) : codeSet_(std::move(codeSet)) {
-    if (!Descriptor("WCHAR_T", codeSet_.constData()).valid() ||
-        !Descriptor(codeSet_.constData(), "WCHAR_T").valid())
+    if (!Descriptor("WCHAR_T", codeSet_.constData()).Valid() ||
+        !Descriptor(codeSet_.constData(), "WCHAR_T").Valid())
         throw CodePageError("unknown code set " + codeSet_.toStdString());
 }
 
@@ -68,7 +68,7 @@ QByteArray IconvCodePageConverter::Name() const { return codeSet_; }
 
 QString IconvCodePageConverter::ToText(QByteArrayView bytes, qsizetype maxUnits) const {
     const Descriptor decoder("WCHAR_T", codeSet_.constData());
-    if (!decoder.valid())
+    if (!decoder.Valid())
         throw CodePageError("cannot set up the decoder");
     if (bytes.isEmpty())
         return {};
@@ -123,7 +123,7 @@ QString IconvCodePageConverter::ToText(QByteArrayView bytes, qsizetype maxUnits)
     for (;;) {
         char* target = reinterpret_cast<char*>(wide.get());
         std::size_t targetLeft = WideChunk * sizeof(wchar_t);
-        const std::size_t result = ::iconv(decoder.get(), &source, &sourceLeft, &target, &targetLeft);
+        const std::size_t result = ::iconv(decoder.Get(), &source, &sourceLeft, &target, &targetLeft);
         const int error = errno;
         append(wide.get(), reinterpret_cast<wchar_t*>(target));
         if (!Failed(result))
@@ -147,7 +147,7 @@ QString IconvCodePageConverter::ToText(QByteArrayView bytes, qsizetype maxUnits)
     // A code set with shift states may hold a character back until the end.
     char* target = reinterpret_cast<char*>(wide.get());
     std::size_t targetLeft = WideChunk * sizeof(wchar_t);
-    if (!Failed(::iconv(decoder.get(), nullptr, nullptr, &target, &targetLeft)))
+    if (!Failed(::iconv(decoder.Get(), nullptr, nullptr, &target, &targetLeft)))
         append(wide.get(), reinterpret_cast<wchar_t*>(target));
     text.resize(written);
     text.squeeze();
@@ -156,7 +156,7 @@ QString IconvCodePageConverter::ToText(QByteArrayView bytes, qsizetype maxUnits)
 
 void IconvCodePageConverter::FromText(QStringView text, const ByteSink& sink) const {
     const Descriptor encoder(codeSet_.constData(), "WCHAR_T");
-    if (!encoder.valid())
+    if (!encoder.Valid())
         throw CodePageError("cannot set up the encoder");
     if (text.isEmpty())
         return;
@@ -177,7 +177,7 @@ void IconvCodePageConverter::FromText(QStringView text, const ByteSink& sink) co
         char* source = reinterpret_cast<char*>(from);
         std::size_t sourceLeft = count * sizeof(wchar_t);
         while (sourceLeft > 0) {
-            if (!Failed(::iconv(encoder.get(), &source, &sourceLeft, &target, &targetLeft)))
+            if (!Failed(::iconv(encoder.Get(), &source, &sourceLeft, &target, &targetLeft)))
                 break;
             if (errno == E2BIG) {
                 flush();
@@ -188,7 +188,7 @@ void IconvCodePageConverter::FromText(QStringView text, const ByteSink& sink) co
             for (;;) {
                 char* mark = reinterpret_cast<char*>(&questionMark);
                 std::size_t markLeft = sizeof(wchar_t);
-                if (!Failed(::iconv(encoder.get(), &mark, &markLeft, &target, &targetLeft)))
+                if (!Failed(::iconv(encoder.Get(), &mark, &markLeft, &target, &targetLeft)))
                     break;
                 if (errno != E2BIG)
                     throw CodePageError("the code set has no question mark");
@@ -256,7 +256,7 @@ void IconvCodePageConverter::FromText(QStringView text, const ByteSink& sink) co
         encode(wide.data(), filled);
     }
     // The closing shift sequence, where the code set has one.
-    while (Failed(::iconv(encoder.get(), nullptr, nullptr, &target, &targetLeft))) {
+    while (Failed(::iconv(encoder.Get(), nullptr, nullptr, &target, &targetLeft))) {
         if (errno != E2BIG)
             throw CodePageError("cannot encode");
         flush();
