@@ -56,6 +56,17 @@ bool EncodesCharacterByCharacter(const QByteArray& codeSet) {
     return std::any_of(std::begin(names), std::end(names), [&](const char* known) { return name == known; });
 }
 
+// The code point at units[i], a surrogate pair's moving `i` to its second unit; an unpaired
+// surrogate is no character at all and reads as "?".
+inline char32_t CodeAt(const char16_t* units, qsizetype size, qsizetype& i) {
+    const char16_t unit = units[i];
+    if (!QChar::isSurrogate(unit))
+        return char32_t(unit);
+    if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+        return QChar::surrogateToUcs4(unit, units[++i]);
+    return char32_t(u'?');
+}
+
 // The UTF-16 of a decoded text, one allocation of the input's size at first: most code sets give
 // at most one UTF-16 unit per byte, so that usually suffices, and pages never written are never
 // touched. Others grow the buffer by doubling. One unit more than the limit shows that it was
@@ -132,6 +143,7 @@ public:
 
     // Runs `count` code points through the encoder; those it cannot encode become "?".
     void Encode(wchar_t* from, std::size_t count) {
+        wchar_t questionMark = L'?';
         char* source = reinterpret_cast<char*>(from);
         std::size_t sourceLeft = count * sizeof(wchar_t);
         while (sourceLeft > 0) {
@@ -143,32 +155,54 @@ public:
             }
             if (errno != EILSEQ && errno != EINVAL)
                 throw CodePageError("cannot encode");
-            EncodeQuestionMark();
+            for (;;) {
+                char* mark = reinterpret_cast<char*>(&questionMark);
+                std::size_t markLeft = sizeof(wchar_t);
+                if (!Failed(::iconv(encoder_, &mark, &markLeft, &target_, &targetLeft_)))
+                    break;
+                if (errno != E2BIG)
+                    throw CodePageError("the code set has no question mark");
+                Flush();
+            }
             source += sizeof(wchar_t);
             sourceLeft -= sizeof(wchar_t);
         }
     }
 
-    // Encodes one code point of the Basic Multilingual Plane through `known`, the bytes of each such
-    // character, asked of the converter the first time the character comes.
-    template <typename Known> void EncodeKnown(wchar_t code, Known& known) {
-        auto& entry = known[std::size_t(code)];
-        if (entry.size == 0) {
-            if (targetLeft_ < 16)
-                Flush();
-            char* start = target_;
-            Encode(&code, 1);
-            entry.size = quint8(std::min<std::ptrdiff_t>(target_ - start, sizeof entry.bytes));
-            std::memcpy(entry.bytes, start, entry.size);
-            if (entry.size == 0 || target_ - start > std::ptrdiff_t(sizeof entry.bytes))
-                entry.size = 0; // nothing to keep (or too long): ask again next time
-            return;
+    // Encodes units[0, size) through `known`, the bytes of each character of the Basic Multilingual
+    // Plane, asked of the converter the first time the character comes; the rest go to the converter
+    // every time. The loop keeps the buffer's place in locals: it runs once for each character.
+    template <typename Known> void EncodeThroughTable(const char16_t* units, qsizetype size, Known& known) {
+        char* to = target_;
+        std::size_t left = targetLeft_;
+        for (qsizetype i = 0; i < size; ++i) {
+            wchar_t code = wchar_t(CodeAt(units, size, i));
+            if (code < 0x10000) {
+                const auto& entry = known[std::size_t(code)];
+                if (entry.size != 0) {
+                    if (left < entry.size) {
+                        target_ = to;
+                        Flush();
+                        to = target_;
+                        left = targetLeft_;
+                    }
+                    std::memcpy(to, entry.bytes, entry.size);
+                    to += entry.size;
+                    left -= entry.size;
+                    continue;
+                }
+            }
+            target_ = to;
+            targetLeft_ = left;
+            if (code >= 0x10000)
+                Encode(&code, 1);
+            else
+                AskAndKeep(code, known[std::size_t(code)]);
+            to = target_;
+            left = targetLeft_;
         }
-        if (targetLeft_ < entry.size)
-            Flush();
-        std::memcpy(target_, entry.bytes, entry.size);
-        target_ += entry.size;
-        targetLeft_ -= entry.size;
+        target_ = to;
+        targetLeft_ = left;
     }
 
     // The closing shift sequence, where the code set has one, and the last bytes to the sink.
@@ -182,17 +216,16 @@ public:
     }
 
 private:
-    void EncodeQuestionMark() {
-        wchar_t questionMark = L'?';
-        for (;;) {
-            char* mark = reinterpret_cast<char*>(&questionMark);
-            std::size_t markLeft = sizeof(wchar_t);
-            if (!Failed(::iconv(encoder_, &mark, &markLeft, &target_, &targetLeft_)))
-                return;
-            if (errno != E2BIG)
-                throw CodePageError("the code set has no question mark");
+    // Encodes `code` and keeps its bytes in `entry` for the next time it comes.
+    template <typename Entry> void AskAndKeep(wchar_t code, Entry& entry) {
+        if (targetLeft_ < 16)
             Flush();
-        }
+        char* start = target_;
+        Encode(&code, 1);
+        entry.size = quint8(std::min<std::ptrdiff_t>(target_ - start, sizeof entry.bytes));
+        std::memcpy(entry.bytes, start, entry.size);
+        if (entry.size == 0 || target_ - start > std::ptrdiff_t(sizeof entry.bytes))
+            entry.size = 0; // nothing to keep (or too long): ask again next time
     }
 
     iconv_t encoder_;
@@ -201,17 +234,6 @@ private:
     char* target_;
     std::size_t targetLeft_;
 };
-
-// The code point at units[i], a surrogate pair's moving `i` to its second unit; an unpaired
-// surrogate is no character at all and reads as "?".
-char32_t CodeAt(const char16_t* units, qsizetype size, qsizetype& i) {
-    const char16_t unit = units[i];
-    if (!QChar::isSurrogate(unit))
-        return char32_t(unit);
-    if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
-        return QChar::surrogateToUcs4(unit, units[++i]);
-    return char32_t(u'?');
-}
 
 } // namespace
 
@@ -286,13 +308,7 @@ void IconvCodePageConverter::FromText(QStringView text, const ByteSink& sink) co
             char bytes[7];
         };
         std::vector<Bytes> known(0x10000);
-        for (qsizetype i = 0; i < size; ++i) {
-            wchar_t code = wchar_t(CodeAt(units, size, i));
-            if (code >= 0x10000)
-                out.Encode(&code, 1);
-            else
-                out.EncodeKnown(code, known);
-        }
+        out.EncodeThroughTable(units, size, known);
     } else {
         std::array<wchar_t, WideChunk> wide;
         std::size_t filled = 0;
