@@ -13,6 +13,7 @@
 #include "engine/new_string.h"
 #include "engine/parallel_pieces.h"
 #include "engine/unit_kernels.h"
+#include "engine/utf8_bytes.h"
 
 #include <algorithm>
 #include <array>
@@ -334,7 +335,7 @@ void PassFor(const Targets& t, const Utf8Text& text, std::int64_t from, std::int
 
 // No target spans a cut before byte `at`.
 bool CleanCut(const Targets& t, const unsigned char* p, std::int64_t at) {
-    return (p[at] & 0xC0) != 0x80 && !(t.pair && p[at] == t.seq[1]);
+    return !utf8::IsContinuation(p[at]) && !(t.pair && p[at] == t.seq[1]);
 }
 
 std::vector<std::int64_t> Cuts(const Targets& t, const Utf8Text& text, int pieces) {

@@ -4,6 +4,7 @@
 #include "engine/new_string.h"
 #include "engine/parallel_pieces.h"
 #include "engine/replace_in_pieces.h"
+#include "engine/utf8_bytes.h"
 
 #include <algorithm>
 #include <limits>
@@ -28,8 +29,7 @@ std::string_view View(const QByteArray& bytes) {
 std::int64_t UnitsOf(std::string_view bytes) {
     std::int64_t units = 0;
     for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        units += ((b & 0xC0) != 0x80 ? 1 : 0) + (b >= 0xF0 ? 1 : 0);
+        units += utf8::UnitsOfByte(static_cast<unsigned char>(c));
     }
     return units;
 }

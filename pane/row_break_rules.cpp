@@ -1,6 +1,6 @@
 #include "pane/row_break_rules.h"
 
-#include "encoding/strict_utf8.h"
+#include "engine/utf8_bytes.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -12,9 +12,9 @@
 namespace trindle::platform {
 namespace {
 
-using strict_utf8::DecodeAt;
-using strict_utf8::IsContinuation;
-using strict_utf8::kReplacement;
+using engine::utf8::DecodeAt;
+using engine::utf8::IsContinuation;
+using engine::utf8::kReplacement;
 
 constexpr char32_t kJoiner = 0x200D;
 // How far back a decision looks for the character before a run of spaces or marks, and how much

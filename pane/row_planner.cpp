@@ -1,8 +1,7 @@
 #include "pane/row_planner.h"
 
-#include "encoding/strict_utf8.h"
-
 #include "engine/parallel_pieces.h"
+#include "engine/utf8_bytes.h"
 #include "pane/row_break_rules.h"
 
 #if defined(__SSE2__)
@@ -24,9 +23,10 @@
 namespace trindle::platform {
 namespace {
 
-using strict_utf8::DecodeAt;
-using strict_utf8::IsContinuation;
-using strict_utf8::kReplacement;
+using engine::utf8::CharacterStart;
+using engine::utf8::DecodeAt;
+using engine::utf8::DecodeThreeAt;
+using engine::utf8::kReplacement;
 
 // Fixed-point widths: 1/1024 px holds every width a font measures (in 1/64 px) exactly.
 constexpr double kUnitsPerPixel = 1024;
@@ -116,15 +116,6 @@ std::int64_t LineEndFrom(const unsigned char* bytes, std::int64_t at, std::int64
         }
     }
     while (at < to && !IsLineEnd(bytes[at])) {
-        ++at;
-    }
-    return at;
-}
-
-// The first character's start at or after `at`: past at most three continuation bytes, as no
-// sequence is longer (after three, the next continuation byte is a character of its own).
-std::int64_t CharacterStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
-    for (int step = 0; step < 3 && at < size && IsContinuation(bytes[at]); ++step) {
         ++at;
     }
     return at;
@@ -354,15 +345,7 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             if (b < 0x80) {
                 c = b;
             } else if ((b & 0xF0) == 0xE0 && to - i >= 3) {
-                const unsigned second = bytes[i + 1];
-                const unsigned third = bytes[i + 2];
-                c = (b & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
-                length = 3;
-                if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80 || c < 0x800 ||
-                    (c >= 0xD800 && c < 0xE000)) {
-                    c = kReplacement;
-                    length = 1;
-                }
+                c = DecodeThreeAt(bytes + i, length);
             } else {
                 c = DecodeAt(bytes + i, to - i, length);
             }
