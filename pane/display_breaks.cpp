@@ -1,11 +1,15 @@
 #include "pane/display_breaks.h"
 
+#include "engine/utf8_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace trindle::platform {
 namespace {
+
+using engine::utf8::IsContinuation;
 
 // The offset of the first CR or LF in [from, size), or size; eight bytes a step.
 std::int64_t NextLineEnd(const char* bytes, std::int64_t from, std::int64_t size) {
@@ -31,8 +35,6 @@ std::int64_t NextLineEnd(const char* bytes, std::int64_t from, std::int64_t size
     }
     return size;
 }
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 } // namespace
 

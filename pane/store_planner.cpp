@@ -7,7 +7,9 @@
 #include "pane/row_planner.h"
 #include "pane/undo_limit.h"
 
+#include "encoding/utf8_of.h"
 #include "encoding/utf8_units.h"
+#include "engine/utf8_bytes.h"
 
 #include <algorithm>
 #include <utility>
@@ -27,8 +29,8 @@ std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at, std:
     const std::uintptr_t boundary =
         (base + static_cast<std::uintptr_t>(at + step) + kAlign - 1) & ~(kAlign - 1);
     auto end = static_cast<std::int64_t>(boundary - base);
-    while (end < size && ((static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80 ||
-                          (bytes[end] == '\n' && bytes[end - 1] == '\r'))) {
+    while (end < size &&
+           (engine::utf8::IsContinuation(bytes[end]) || (bytes[end] == '\n' && bytes[end - 1] == '\r'))) {
         ++end;
     }
     return end;

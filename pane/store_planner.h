@@ -5,7 +5,7 @@
 // end. It reads the rows' planner and nothing of the editor.
 #pragma once
 
-#include "encoding/utf8_of.h"
+#include "encoding/utf8_in_pieces.h"
 
 #include <QByteArray>
 #include <QStringView>

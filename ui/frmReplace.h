@@ -19,6 +19,8 @@ class ExactTextEdit;
 
 namespace trindle::ui {
 
+struct ReplaceControl;
+
 class ReplaceHost;
 
 class frmReplace : public QWidget {
@@ -48,6 +50,7 @@ protected:
 
 private:
     void BuildControls();
+    QWidget* NewControl(const ReplaceControl& control);
     void NameTheBoxes();
     void HideWhatLiesOutside();
     void FormLoad();
