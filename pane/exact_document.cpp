@@ -1,28 +1,25 @@
-// The exact text widget's document: the text in and out, positions, the store as one undo step and
-// the display lines kept short.
+// The exact text widget's document: changes and their count, the store written as one undo step,
+// undo to the revert mark and the display lines kept short.
 #include "pane/exact_document.h"
 
 #include "pane/page_release.h"
-#include "pane/row_planner.h"
 
-#include "encoding/utf8_decode.h"
-#include "encoding/utf8_in_pieces.h"
-#include "encoding/utf8_of.h"
-#include "encoding/utf8_units.h"
 #include "encoding/valid_utf8.h"
-#include "engine/utf8_bytes.h"
 
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <optional>
+#include <utility>
 
 namespace trindle::platform {
 
 ExactDocument::ExactDocument(QsciScintillaBase& editor, std::int64_t mostBytes)
-    : editor_(editor), mostBytes_(mostBytes), positions_(editor) {}
+    : editor_(editor), mostBytes_(mostBytes), positions_(editor),
+      rows_(editor, breaks_,
+            [this](std::int64_t from, std::int64_t to, const QByteArray& bytes,
+                   const std::vector<std::int64_t>& breaks, bool& began) {
+                MendBytes(static_cast<long>(from), static_cast<long>(to), bytes, breaks, began);
+            }) {}
 
 long ExactDocument::Sci(unsigned int msg, std::uintptr_t wParam, std::intptr_t lParam) const {
     return editor_.SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
@@ -62,10 +59,10 @@ void ExactDocument::FollowChange(int position, int type, int length) {
     const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
     if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0) {
         breaks_.Inserting(position, length, origin, collected);
-        MovePending(position, 0, length);
+        rows_.MovePending(position, 0, length);
     } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
         breaks_.Deleting(position, length, origin, collected);
-        MovePending(position, length, 0);
+        rows_.MovePending(position, length, 0);
     }
 }
 
@@ -76,95 +73,34 @@ void ExactDocument::EmptyUndo() {
 
 bool ExactDocument::CanUndo() const { return Sci(QsciScintillaBase::SCI_CANUNDO) != 0; }
 
-std::int64_t ExactDocument::UnitsAt(std::int64_t pos) const {
-    return positions_.UnitsOf(pos) - breaks_.Before(pos);
-}
+std::int64_t ExactDocument::UnitsAt(std::int64_t pos) const { return text_.UnitsAt(pos); }
 
-// The document position whose units less the breaks before it make `units`: found from below, each
-// round adding the breaks passed so far (a few rounds, as the breaks lie kilobytes apart).
 std::int64_t ExactDocument::DocPosOfUnits(std::int64_t units, bool roundUp) const {
-    std::int64_t pos = positions_.BytesOf(units, roundUp);
-    if (breaks_.Empty() || units <= 0) {
-        return pos;
-    }
-    for (;;) {
-        const std::int64_t next = positions_.BytesOf(units + breaks_.Before(pos), roundUp);
-        if (next == pos) {
-            return pos;
-        }
-        pos = next;
-    }
+    return text_.DocPosOfUnits(units, roundUp);
 }
 
-// The range pointer closes Scintilla's gap only where the range straddles it, moving the bytes
-// before the gap, and needs no room: a pointer to the whole text (SCI_GETCHARACTERPOINTER) moves the
-// gap to the end and grows the buffer when no more than a byte is left in it.
 const char* ExactDocument::RangePointer(std::int64_t from, std::int64_t size) const {
-    return reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                             static_cast<std::uintptr_t>(from),
-                                             static_cast<std::intptr_t>(size)));
-}
-
-void ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
-    const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                                          static_cast<std::uintptr_t>(from),
-                                                          static_cast<std::intptr_t>(to - from)));
-    const auto& at = breaks_.Positions();
-    std::int64_t pos = from;
-    for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
-        std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
-        out += *it - pos;
-        pos = *it + 1;
-    }
-    std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
+    return text_.RangePointer(from, size);
 }
 
 QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
-    const std::int64_t breaks = breaks_.Within(from, to);
-    if (breaks == 0) {
-        return QByteArray::fromRawData(
-            reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                              static_cast<std::uintptr_t>(from),
-                                              static_cast<std::intptr_t>(to - from))),
-            to - from);
-    }
-    QByteArray out(to - from - breaks, Qt::Uninitialized);
-    CopyWithoutBreaks(from, to, out.data());
-    return out;
+    return text_.TextBytes(from, to);
 }
 
-QString ExactDocument::Text() const {
-    const long length = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    if (length == 0) {
-        return {};
-    }
-    if (breaks_.Empty()) {
-        return DecodeUtf8(QByteArrayView(RangePointer(0, length), length));
-    }
-    // The text without its breaks goes through a block of its own, which for a large text is a
-    // mapping in huge pages (huge_page_blocks.h), where a byte array would take its pages one by one.
-    const std::int64_t size = length - breaks_.Count();
-    const std::unique_ptr<char[]> text(new char[static_cast<std::size_t>(size)]);
-    CopyWithoutBreaks(0, length, text.get());
-    return DecodeUtf8(QByteArrayView(text.get(), size));
-}
+QString ExactDocument::Text() const { return text_.Text(); }
 
 std::int64_t ExactDocument::TextLength() const {
     if (Sci(QsciScintillaBase::SCI_GETLENGTH) == 0) {
         return 0;
     }
     if (lengthAt_ != changes_ || Sci(QsciScintillaBase::SCI_GETMODIFY) != 0) {
-        length_ = positions_.Length() - breaks_.Count();
+        length_ = text_.Length();
         lengthAt_ = changes_;
     }
     return length_;
 }
 
-// Scintilla ends a line at CR LF, at a lone CR and at a lone LF, and at each display break, which
-// ends no line of the text.
-std::int64_t ExactDocument::LineCount() const {
-    return Sci(QsciScintillaBase::SCI_GETLINECOUNT) - breaks_.Count();
-}
+std::int64_t ExactDocument::LineCount() const { return text_.LineCount(); }
 
 void ExactDocument::CountChange() {
     ++changes_;
@@ -216,55 +152,10 @@ void ExactDocument::WriteBytes(std::int64_t from, std::int64_t to, std::int64_t 
     const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
     breaks_.Deleting(from, to - from, DisplayBreaks::Origin::kUser, collected);
     breaks_.Inserting(from, size, DisplayBreaks::Origin::kUser, collected, breaks);
-    MovePending(from, to - from, size);
+    rows_.MovePending(from, to - from, size);
     ++changes_;
     positions_.Replaced(from, to, size);
 }
-
-namespace {
-
-// The room left in a stored text's buffer beyond its bytes. Scintilla grows its buffer, copying all
-// of it, whenever the room left is no more than an insertion (or the terminating byte a pointer to
-// the whole text asks for): with a few megabytes to spare, the first keys and pastes after a large
-// store find room where they go.
-std::int64_t KeyRoom(std::int64_t bytes) {
-    constexpr std::int64_t kMostRoom = std::int64_t(4) << 20;
-    return std::min(bytes / 16, kMostRoom) + 64;
-}
-
-// A large text goes into the emptied document in steps of about this many bytes.
-constexpr std::int64_t kInsertStep = std::int64_t(16) << 20;
-// Steps end just past a huge page's boundary, so that giving a step's pages back splits none.
-constexpr std::uintptr_t kStepAlign = std::uintptr_t(2) << 20;
-
-// Where the step from `at` ends: at the first character start past the huge page boundary about a
-// step on, never between a CR and its LF; at the text's end for the last step.
-std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at, std::int64_t step) {
-    if (size - at <= step + static_cast<std::int64_t>(kStepAlign)) {
-        return size;
-    }
-    const auto base = reinterpret_cast<std::uintptr_t>(bytes);
-    const std::uintptr_t boundary =
-        (base + static_cast<std::uintptr_t>(at + step) + kStepAlign - 1) & ~(kStepAlign - 1);
-    auto end = static_cast<std::int64_t>(boundary - base);
-    while (end < size &&
-           (engine::utf8::IsContinuation(bytes[end]) || (bytes[end] == '\n' && bytes[end - 1] == '\r'))) {
-        ++end;
-    }
-    return end;
-}
-
-// Where the steps of a text of `size` bytes end, in order; the last is the text's end. The first
-// step is a huge page or two: the gap is left at its end.
-std::vector<std::int64_t> StepEnds(const char* bytes, std::int64_t size) {
-    std::vector<std::int64_t> ends;
-    for (std::int64_t at = 0; at < size; at = ends.back()) {
-        ends.push_back(StepEnd(bytes, size, at, ends.empty() ? 1 : kInsertStep));
-    }
-    return ends;
-}
-
-} // namespace
 
 // A large text goes into the emptied document in steps, the last step first, each at the start:
 // Scintilla's gap follows the bytes just inserted, so it ends a few megabytes into the text, and the
@@ -274,7 +165,7 @@ std::vector<std::int64_t> StepEnds(const char* bytes, std::int64_t size) {
 // alone, the pages of each step go back to the system once Scintilla has copied them: the text's UTF-8 and
 // Scintilla's new buffer are never both held whole, and `utf8` is spent then.
 void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int64_t>& breaks) {
-    if (utf8.size() <= 2 * kInsertStep) {
+    if (utf8.size() <= 2 * StorePlanner::kInsertStep) {
         ReplaceBytes(0, 0, utf8, breaks);
         return;
     }
@@ -283,7 +174,7 @@ void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int6
     char* const spent = spend ? utf8.data() : nullptr;
     const char* const bytes = spend ? spent : utf8.constData();
     const std::int64_t size = utf8.size();
-    const std::vector<std::int64_t> ends = StepEnds(bytes, size);
+    const std::vector<std::int64_t> ends = StorePlanner::StepEnds(bytes, size);
     WriteBytes(0, 0, size, breaks, [&] {
         // Pages are given back from the first huge page boundary inside a step on: the page that
         // straddles a step's start holds bytes of the step before it, still to be copied.
@@ -297,7 +188,8 @@ void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int6
                 reinterpret_cast<std::intptr_t>(bytes + from));
             if (spend) {
                 const std::uintptr_t aligned =
-                    k > 0 ? (base + static_cast<std::uintptr_t>(from) + kStepAlign - 1) & ~(kStepAlign - 1)
+                    k > 0 ? (base + static_cast<std::uintptr_t>(from) + StorePlanner::kStepAlign - 1) &
+                                ~(StorePlanner::kStepAlign - 1)
                           : base;
                 char* const start = spent + (aligned - base);
                 if (start < givenBackFrom) {
@@ -332,46 +224,6 @@ bool ExactDocument::Holds(std::int64_t from, std::int64_t to, std::int64_t added
 
 // --- the store ----------------------------------------------------------------------------
 
-namespace {
-
-// What replacing the whole text with one of `size` UTF-8 bytes may take from the heap at its peak, beyond
-// what the widget holds now. Scintilla does not survive running out of memory: an allocation that fails in
-// the middle of a change leaves its buffer or line index half changed and the document refusing
-// every later change, and some of its allocations sit where an exception ends the process. So the
-// store asks for all of it first. Counted from Scintilla's own work: the new text's buffer (the old
-// one is freed, which is not counted here); with undo, a copy of the old and of the new text; the
-// line start index and the UTF-16 line index, 4 bytes a line each, grown by a sixth at a time (old
-// and new array alive while one grows: 16 bytes a line at the most); and, for a text with line
-// breaks, the copy of its longest line that the UTF-16 index is counted from, which grows by
-// doubling.
-// `lines` and `longest` (the bytes of the longest line, its line end included, or a bound on them)
-// are the new text's.
-std::size_t PeakBytesOfStore(std::int64_t size, std::int64_t lines, std::int64_t longest,
-                             std::int64_t oldBytes, bool keepUndo) {
-    const std::int64_t longestLine = lines > 1 ? longest : 0;
-    std::int64_t peak =
-        size + KeyRoom(size) + (keepUndo ? oldBytes + size : 0) + 16 * lines + 3 * longestLine;
-    // Bookkeeping of its own (undo actions, caches, growth steps).
-    peak += peak / 32 + (1 << 20);
-    return static_cast<std::size_t>(peak);
-}
-
-} // namespace
-
-// What a store writes and what it may cost, found before anything changes.
-struct ExactDocument::PlannedStore {
-    std::int64_t oldBytes = 0;
-    bool keepUndo = false;
-    // A large text written on other cores while Scintilla makes room for it; else `utf8` and its
-    // display breaks.
-    std::optional<Utf8InPieces> pieces;
-    QByteArray utf8;
-    std::vector<std::int64_t> breaks;
-    // `utf8` goes into a buffer of its size, asked for before it is inserted.
-    bool allocate = false;
-    std::size_t peak = 0;
-};
-
 void ExactDocument::MakeRoom(std::size_t bytes) {
     // Taken from the address space and given back at once: the pages are never touched, so this
     // costs a mapping and no memory, and it fails exactly where Scintilla's allocations would.
@@ -381,16 +233,11 @@ void ExactDocument::MakeRoom(std::size_t bytes) {
     ::operator delete(room);
 }
 
-void ExactDocument::CheckFits(std::int64_t bytes) const {
-    if (bytes > mostBytes_) {
-        throw TooLong();
-    }
-}
-
 void ExactDocument::Store(QStringView text) {
     // Everything that can fail comes before the first change: a failure leaves the widget as it was.
     PlannedStore plan;
-    PlanStore(text, plan);
+    const std::int64_t oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    planner_.PlanText(text, oldBytes, TextLength(), plan);
     MakeRoom(plan.peak);
     if (plan.pieces) {
         plan.pieces->Start();
@@ -403,13 +250,9 @@ void ExactDocument::Store(QStringView text) {
 // where its lines need them.
 void ExactDocument::Store(ValidUtf8 text) {
     PlannedStore plan;
-    plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    const std::int64_t oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
     const std::int64_t units = text.Units();
-    plan.keepUndo = TextLength() <= kUndoLimitUnits && units <= kUndoLimitUnits;
-    CheckFits(text.Bytes().size());
-    plan.utf8 = std::move(text).TakeBytes();
-    plan.allocate = true;
-    MeasureForStore(plan);
+    planner_.PlanBytes(std::move(text).TakeBytes(), units, oldBytes, TextLength(), plan);
     MakeRoom(plan.peak);
     WriteStore(plan);
     EndStore(units);
@@ -427,71 +270,10 @@ void ExactDocument::EndStore(std::int64_t units) {
     Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
 }
 
-// A large text whose lines are all short enough to need no display break (a line of n units is at
-// most 3n bytes) is measured from its units, and its bytes are written on other cores while
-// Scintilla makes room for them; any other is converted first and measured from its bytes.
-void ExactDocument::PlanStore(QStringView text, PlannedStore& plan) const {
-    plan.oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    plan.keepUndo = TextLength() <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
-    if (text.size() >= kUtf8InPiecesFrom) {
-        plan.pieces.emplace(text, true);
-    }
-    const auto& pieces = plan.pieces;
-    if (pieces) {
-        CheckFits(pieces->Bytes());
-    }
-    // Rows planned after the old text is gone may add a break to every character at the most: where
-    // that might not fit, the breaks are planned and counted first.
-    if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine &&
-        (!LinesMayWrap(pieces->LongestLineUnits()) || 2 * pieces->Bytes() <= mostBytes_)) {
-        plan.peak = PeakBytesOfStore(pieces->Bytes(), pieces->Lines(), 3 * pieces->LongestLineUnits(),
-                                     plan.oldBytes, plan.keepUndo);
-        // Rows are planned once the bytes are written; where a line may be wider than a row, room for
-        // the text grown by its breaks (taken as one in eight bytes), each a byte and a line (17 bytes
-        // at the peak), and for the grown buffer beside the old one should the allocator move it.
-        if (LinesMayWrap(pieces->LongestLineUnits())) {
-            plan.peak += static_cast<std::size_t>(pieces->Bytes() +
-                                                  17 * (plan.keepUndo ? 2 : 1) * pieces->Bytes() / 8);
-        }
-    } else {
-        ConvertForStore(text, plan);
-    }
-}
-
-void ExactDocument::ConvertForStore(QStringView text, PlannedStore& plan) const {
-    // Converted here from what was measured before, rather than measured once more.
-    plan.utf8 = plan.pieces ? plan.pieces->Take() : Utf8Of(text);
-    plan.pieces.reset();
-    MeasureForStore(plan);
-}
-
-// The peak of storing `plan.utf8`, and its display breaks where its lines are too long to show.
-// With rows, the planner counts the lines in the pass that plans them.
-void ExactDocument::MeasureForStore(PlannedStore& plan) const {
-    LineEnds ends;
-    if (rows_ != nullptr) {
-        plan.breaks = rows_->Plan(plan.utf8.constData(), plan.utf8.size(), rowWidth_,
-                                  DisplayBreaks::kLongestLine, &ends);
-    } else {
-        ends = LineEndsIn(plan.utf8.constData(), plan.utf8.size());
-        if (ends.longest > DisplayBreaks::kLongestLine) {
-            plan.breaks = PlanBreaks(plan.utf8.constData(), plan.utf8.size());
-        }
-    }
-    plan.peak = PeakBytesOfStore(plan.utf8.size(), ends.lines, ends.longest, plan.oldBytes, plan.keepUndo);
-    // Lines longer than a display line go in with display breaks: a byte each, and a line more
-    // for Scintilla's line index (16 bytes at its peak).
-    if (!plan.breaks.empty()) {
-        plan.utf8 = DisplayBreaks::WithBreaks(std::move(plan.utf8), plan.breaks);
-        plan.peak += 17 * (plan.keepUndo ? 2 : 1) * plan.breaks.size();
-    }
-    CheckFits(plan.utf8.size());
-}
-
 // The replacement itself, as one undo step (or none, beyond the undo limit), read-only or not.
 void ExactDocument::WriteStore(PlannedStore& plan) {
     // The stored text comes with its rows planned.
-    pending_.clear();
+    rows_.ForgetPending();
     const bool readOnly = ReadOnly();
     struct Restore {
         ExactDocument& document;
@@ -541,24 +323,16 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
     }
     const std::int64_t bytes = plan.pieces->Bytes();
-    const bool mayWrap = LinesMayWrap(plan.pieces->LongestLineUnits());
+    const bool mayWrap = rows_.LinesMayWrap(plan.pieces->LongestLineUnits());
     // Room for a break in every row of about a hundred bytes, where lines may need them.
     const std::int64_t room = mayWrap ? bytes / 64 : 0;
-    Sci(QsciScintillaBase::SCI_ALLOCATE, static_cast<std::uintptr_t>(bytes + room + KeyRoom(bytes)));
+    Sci(QsciScintillaBase::SCI_ALLOCATE,
+        static_cast<std::uintptr_t>(bytes + room + StorePlanner::KeyRoom(bytes)));
     plan.utf8 = plan.pieces->Take();
     if (mayWrap) {
         plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
     }
     InsertSpending(plan.utf8, plan.breaks);
-}
-
-bool ExactDocument::LinesMayWrap(std::int64_t longestLineUnits) const {
-    // A unit is taken as at most as wide as a tab stop or two full-width characters.
-    if (rows_ == nullptr) {
-        return false;
-    }
-    const double widest = std::max(rows_->TabWidth(), 2 * rows_->WidthOf(U'\u3000'));
-    return widest * double(longestLineUnits) > rowWidth_;
 }
 
 // Bytes stored as they are go in the same way, into a buffer asked for at once.
@@ -567,7 +341,7 @@ void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
     }
     Sci(QsciScintillaBase::SCI_ALLOCATE,
-        static_cast<std::uintptr_t>(plan.utf8.size() + KeyRoom(plan.utf8.size())));
+        static_cast<std::uintptr_t>(plan.utf8.size() + StorePlanner::KeyRoom(plan.utf8.size())));
     InsertSpending(plan.utf8, plan.breaks);
 }
 
@@ -576,7 +350,7 @@ void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
 void ExactDocument::MarkRevertPoint() {
     // Rows still to plan are planned first: changes of them after the mark would count as changes
     // since it.
-    if (rows_ != nullptr && !pending_.empty()) {
+    if (rows_.Wraps() && rows_.HasPending()) {
         PlanPendingRows(std::chrono::steady_clock::time_point::max(), 0);
     }
     // Emptying the history also moves Scintilla's save point here, which would hide a change not yet
@@ -674,11 +448,11 @@ void ExactDocument::KeepDisplayLinesShort() {
             continue;
         }
         DropMisplacedBreaks(line, began);
-        if (rows_ == nullptr) {
+        if (!rows_.Wraps()) {
             CutLongLine(line, began);
         }
     }
-    if (rows_ != nullptr) {
+    if (rows_.Wraps()) {
         // The rows' breaks move as whole ranges of bytes, which would take the caret along.
         const Place anchor = PlaceOf(Sci(QsciScintillaBase::SCI_GETANCHOR));
         const Place caret = PlaceOf(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
@@ -687,10 +461,10 @@ void ExactDocument::KeepDisplayLinesShort() {
                                  static_cast<std::uintptr_t>(std::min<std::int64_t>(
                                      touched.to, Sci(QsciScintillaBase::SCI_GETLENGTH))));
         if (lastNow - first <= 2 * kTouchedRows) {
-            ReplanRows(first, lastNow, began);
+            rows_.ReplanTouched(first, lastNow, began);
         } else {
-            ReplanRows(lastNow - 1, lastNow, began);
-            ReplanRows(first, first + 1, began);
+            rows_.ReplanTouched(lastNow - 1, lastNow, began);
+            rows_.ReplanTouched(first, first + 1, began);
         }
         if (began) {
             Sci(QsciScintillaBase::SCI_SETANCHOR, static_cast<std::uintptr_t>(PosOf(anchor)));
@@ -732,185 +506,10 @@ void ExactDocument::CutLongLine(long line, bool& began) {
 
 namespace {
 
-// After an edit the rows on screen are planned at once in a window of at least this many bytes
-// (the whole paragraph where it is no longer); the rest waits for idle time.
-constexpr std::int64_t kEditWindowBytes = std::int64_t(16) << 10;
-// Idle time plans windows of about this many bytes, each a fraction of a millisecond.
-constexpr std::int64_t kIdleWindowBytes = std::int64_t(32) << 10;
 // A zoom plans a text of at most this many bytes whole at once.
 constexpr std::int64_t kZoomAtOnceBytes = std::int64_t(256) << 10;
 
 } // namespace
-
-void ExactDocument::ReplanRows(long first, long last, bool& began) {
-    const auto lineEnd = [this](long line) {
-        return static_cast<std::int64_t>(
-            Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line)));
-    };
-    // The rows from the touched ones down to the last on screen (where the paragraph goes on that
-    // far), up to a bound.
-    const long bottom =
-        Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) + Sci(QsciScintillaBase::SCI_LINESONSCREEN);
-    const long through = std::min(std::max(last, bottom), last + kReplannedRows);
-    const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
-    // The plan may meet the rows as they stand from the end of the last touched row on.
-    const std::optional<PendingRows> rest = ReplanWindow(
-        {Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)), lineEnd(last)},
-        lineEnd(std::min(through, lines - 1)), kEditWindowBytes, began);
-    if (rest) {
-        pending_.push_back(*rest);
-    }
-}
-
-std::optional<ExactDocument::PendingRows> ExactDocument::ReplanWindow(PendingRows rows, std::int64_t through,
-                                                                      std::int64_t bytes, bool& began) {
-    const auto lineStart = [this](long line) {
-        return static_cast<std::int64_t>(
-            Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)));
-    };
-    const auto lineEnd = [this](long line) {
-        return static_cast<std::int64_t>(
-            Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line)));
-    };
-    const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
-    const auto joined = [&](long line) { return line + 1 < lines && breaks_.IsBreak(lineEnd(line)); };
-    const std::int64_t length = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    // The row before may take what the first row lost.
-    long first = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION,
-                     static_cast<std::uintptr_t>(std::clamp<std::int64_t>(rows.from, 0, length)));
-    if (first > 0 && breaks_.IsBreak(lineStart(first) - 1)) {
-        --first;
-    }
-    const std::int64_t start = lineStart(first);
-    // The window: rows through `through`, and on for `bytes` where the line goes on (or `rows` go on
-    // to other lines), and two rows more where the line goes on.
-    long last = first;
-    while (last + 1 < lines && (lineEnd(last) < through || ((joined(last) || lineEnd(last) < rows.until) &&
-                                                            lineEnd(last) - start < bytes))) {
-        ++last;
-    }
-    for (int more = 0; more < 2 && joined(last); ++more) {
-        ++last;
-    }
-    const std::int64_t end = lineEnd(last);
-    const bool goesOn = joined(last);
-    // The window's text without its breaks, and where the breaks sit in that text.
-    const auto* window = reinterpret_cast<const char*>(
-        Sci(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
-    const std::vector<std::int64_t>& all = breaks_.Positions();
-    const auto from = std::lower_bound(all.begin(), all.end(), start);
-    const auto to = std::lower_bound(from, all.end(), end);
-    std::vector<std::int64_t> existing;
-    existing.reserve(static_cast<std::size_t>(to - from));
-    QByteArray text;
-    text.reserve(end - start);
-    std::int64_t at = start;
-    for (auto it = from; it != to; ++it) {
-        text.append(window + (at - start), *it - at);
-        existing.push_back(text.size());
-        at = *it + 1;
-    }
-    text.append(window + (at - start), end - at);
-    const std::vector<std::int64_t> planned =
-        end > start ? PlanBreaks(text.constData(), text.size()) : std::vector<std::int64_t>{};
-    // The offset in `text` of document position `pos` of the window.
-    const auto offsetOf = [&](std::int64_t pos) {
-        pos = std::clamp(pos, start, end);
-        return pos - start - (std::lower_bound(from, to, pos) - from);
-    };
-    // The plan holds from the window's start up to `limit` (a break of the plan, or the text's end);
-    // what follows is left as it stands, or pending.
-    auto limit = static_cast<std::int64_t>(text.size());
-    bool met = !goesOn;
-    if (goesOn && planned.size() >= 2) {
-        // Where the plan meets a row as it stands, with a planned row after it inside the window,
-        // the rows after it are those the plan would give.
-        // A row start after a break (where a window before stopped) meets from the next break on:
-        // the rows after it are the old ones, not planned from it.
-        const std::int64_t meetFrom =
-            offsetOf(rows.until) + (rows.until > start && breaks_.IsBreak(rows.until - 1) ? 1 : 0);
-        limit = planned[planned.size() - 2];
-        for (std::size_t k = 0; k + 1 < planned.size(); ++k) {
-            if (planned[k] >= meetFrom && std::binary_search(existing.begin(), existing.end(), planned[k])) {
-                limit = planned[k];
-                met = true;
-                break;
-            }
-        }
-    }
-    const auto upTo = [limit](const std::vector<std::int64_t>& offsets) {
-        return std::vector<std::int64_t>(offsets.begin(),
-                                         std::upper_bound(offsets.begin(), offsets.end(), limit));
-    };
-    const std::vector<std::int64_t> kept = upTo(existing);
-    const std::vector<std::int64_t> wanted = upTo(planned);
-    if (kept != wanted) {
-        // One change from the first break that differs to the last.
-        std::vector<std::int64_t> differ;
-        std::set_symmetric_difference(kept.begin(), kept.end(), wanted.begin(), wanted.end(),
-                                      std::back_inserter(differ));
-        const std::int64_t lo = differ.front();
-        const std::int64_t hi = differ.back();
-        const auto before = [&](std::int64_t offset, bool inclusive) {
-            return static_cast<std::int64_t>((inclusive
-                                                  ? std::upper_bound(kept.begin(), kept.end(), offset)
-                                                  : std::lower_bound(kept.begin(), kept.end(), offset)) -
-                                             kept.begin());
-        };
-        std::vector<std::int64_t> moved;
-        for (auto it = std::lower_bound(wanted.begin(), wanted.end(), lo); it != wanted.end() && *it <= hi;
-             ++it) {
-            moved.push_back(*it - lo);
-        }
-        MoveBreaks(start + lo + before(lo, false), start + hi + before(hi, true), text.constData() + lo,
-                   hi - lo, moved, began);
-    }
-    // The window's end after the change.
-    const std::int64_t breaksBeforeLimit =
-        std::lower_bound(planned.begin(), planned.end(), limit) - planned.begin();
-    if (!met) {
-        // The row after the last planned break is left to plan, with what is left of `rows`.
-        const std::int64_t next = start + limit + breaksBeforeLimit + 1;
-        return PendingRows{next, std::max(rows.until, next)};
-    }
-    if (goesOn || rows.until <= end) {
-        return std::nullopt;
-    }
-    // Where `rows` reach past the window's line, the next line of the text is next.
-    const std::int64_t shownEnd =
-        start + static_cast<std::int64_t>(text.size()) + static_cast<std::int64_t>(planned.size());
-    const long nextLine =
-        Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(shownEnd)) + 1;
-    if (nextLine >= Sci(QsciScintillaBase::SCI_GETLINECOUNT)) {
-        return std::nullopt;
-    }
-    const std::int64_t next = lineStart(nextLine);
-    return PendingRows{next, rows.until + (next - end)};
-}
-
-void ExactDocument::MoveBreaks(std::int64_t from, std::int64_t to, const char* text, std::int64_t size,
-                               const std::vector<std::int64_t>& planned, bool& began) {
-    std::vector<std::int64_t> breaks = planned;
-    QByteArray bytes = DisplayBreaks::WithBreaks(QByteArray(text, size), breaks);
-    breaks_.SetRebreaking(true);
-    struct Done {
-        DisplayBreaks& breaks;
-        ~Done() { breaks.SetRebreaking(false); }
-    } done{breaks_};
-    MendBytes(static_cast<long>(from), static_cast<long>(to), bytes, breaks, began);
-}
-
-void ExactDocument::MovePending(std::int64_t at, std::int64_t removed, std::int64_t added) {
-    for (PendingRows& rows : pending_) {
-        for (std::int64_t* pos : {&rows.from, &rows.until}) {
-            if (removed > 0 ? *pos >= at + removed : *pos > at) {
-                *pos += added - removed;
-            } else if (*pos > at) {
-                *pos = at;
-            }
-        }
-    }
-}
 
 // --- rows -----------------------------------------------------------------------------------
 
@@ -924,7 +523,7 @@ std::int64_t ExactDocument::PosOf(Place place) const {
 }
 
 bool ExactDocument::RowsPending() const {
-    return rows_ != nullptr && !pending_.empty() && Sci(QsciScintillaBase::SCI_CANREDO) == 0;
+    return rows_.Wraps() && rows_.HasPending() && Sci(QsciScintillaBase::SCI_CANREDO) == 0;
 }
 
 void ExactDocument::ReplanSome(std::chrono::steady_clock::time_point deadline) {
@@ -957,16 +556,7 @@ void ExactDocument::PlanPendingRows(std::chrono::steady_clock::time_point deadli
         Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
     }
     bool began = false;
-    do {
-        const PendingRows rows = pending_.back();
-        pending_.pop_back();
-        const std::optional<PendingRows> rest =
-            ReplanWindow(rows, std::max(through, rows.from), kIdleWindowBytes, began);
-        through = 0;
-        if (rest) {
-            pending_.push_back(*rest);
-        }
-    } while (!pending_.empty() && std::chrono::steady_clock::now() < deadline);
+    rows_.PlanPending(deadline, through, began);
     if (began) {
         Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
     }
@@ -991,36 +581,24 @@ void ExactDocument::PlanPendingRows(std::chrono::steady_clock::time_point deadli
 // Every row from the top one in view to the text's end, then every row before it (on past it until
 // the plan meets the rows planned already): the rows on screen at once, all of a small text.
 void ExactDocument::ReplanEveryRow() {
-    if (rows_ == nullptr) {
+    if (!rows_.Wraps()) {
         return;
     }
     const std::int64_t length = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    const long top = Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-    const long bottom = std::min(top + Sci(QsciScintillaBase::SCI_LINESONSCREEN),
-                                 Sci(QsciScintillaBase::SCI_GETLINECOUNT) - 1);
-    const std::int64_t topStart =
-        Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(top));
-    pending_.clear();
-    pending_.push_back({0, topStart});
-    pending_.push_back({topStart, length});
-    const auto now = std::chrono::steady_clock::now();
-    PlanPendingRows(length <= kZoomAtOnceBytes ? std::chrono::steady_clock::time_point::max() : now,
-                    Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(bottom)));
+    const std::int64_t through = rows_.PendEveryRow();
+    PlanPendingRows(length <= kZoomAtOnceBytes ? std::chrono::steady_clock::time_point::max()
+                                               : std::chrono::steady_clock::now(),
+                    through);
 }
 
-void ExactDocument::WrapRows(RowPlanner* planner, double width) {
-    rows_ = planner;
-    rowWidth_ = width;
-}
+void ExactDocument::WrapRows(RowPlanner* planner, double width) { rows_.Wrap(planner, width); }
 
 std::vector<std::int64_t> ExactDocument::PlanBreaks(const char* bytes, std::int64_t size) const {
-    return rows_ != nullptr ? rows_->Plan(bytes, size, rowWidth_, DisplayBreaks::kLongestLine)
-                            : DisplayBreaks::Plan(bytes, size);
+    return rows_.PlanBreaks(bytes, size);
 }
 
 QByteArray ExactDocument::Shown(QByteArray utf8, std::vector<std::int64_t>& breaks) const {
-    breaks = PlanBreaks(utf8.constData(), utf8.size());
-    return DisplayBreaks::WithBreaks(std::move(utf8), breaks);
+    return rows_.Shown(std::move(utf8), breaks);
 }
 
 // One change of KeepDisplayLinesShort; the first opens their undo step.

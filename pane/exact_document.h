@@ -1,13 +1,18 @@
-// The exact text widget's document: the mapping between the exact text (UTF-16 units, display
-// breaks left out) and the bytes of the Scintilla editor it works on. It owns the display breaks
-// and their undo records, the UTF-16 position index, the count of changes and the store with its
-// room check and undo limit. It speaks to Scintilla by messages alone and paints nothing, so that
+// The exact text widget's document: the text of the Scintilla editor it works on, in UTF-16 units
+// with the display breaks left out, changed by whole stores and by replacements of bytes. It owns
+// the display breaks and their undo records, the UTF-16 position index, the count of changes, undo
+// to the revert mark, and the store with its room check and undo limit; the mapping of the text to
+// its bytes (TextMapping), the plan of a store (StorePlanner) and the rows (RowKeeper) are parts of
+// their own that it composes. It speaks to Scintilla by messages alone and paints nothing, so that
 // it works the same over an editor that is never shown.
 //
 // Changes are counted here; whether and when a change is reported is the view's concern.
 #pragma once
 
 #include "pane/display_breaks.h"
+#include "pane/row_keeper.h"
+#include "pane/store_planner.h"
+#include "pane/text_mapping.h"
 #include "pane/undo_limit.h"
 #include "pane/utf16_positions.h"
 
@@ -95,7 +100,7 @@ public:
     // each row's end, planned by `planner` (the caller keeps it); null: long lines are cut by their
     // bytes alone. What is stored already keeps its breaks until it is changed.
     void WrapRows(RowPlanner* planner, double width);
-    bool WrapsRows() const { return rows_ != nullptr; }
+    bool WrapsRows() const { return rows_.Wraps(); }
     // Plans every row again (at new widths: a zoom): the rows on screen at once, the rest (of a large
     // text) left for ReplanSome. The moved breaks are undo steps of breaks alone, the caret and the
     // selection kept at their place in the text; no change of the text is counted.
@@ -136,58 +141,25 @@ public:
     static void MakeRoom(std::size_t bytes);
 
     // A store refused for its size.
-    struct TooLong : std::length_error {
-        TooLong() : std::length_error("the text is longer than a document holds") {}
-    };
+    using TooLong = StoreTooLong;
 
 private:
-    struct PlannedStore;
-
     long Sci(unsigned int msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
-    // Copies document range [from, to), display breaks left out, to `out`.
-    void CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const;
     bool ReadOnly() const;
     void FollowChange(int position, int type, int length);
-    void PlanStore(QStringView text, PlannedStore& plan) const;
     void WriteStore(PlannedStore& plan);
     void ReplaceWithPieces(PlannedStore& plan);
-    // With rows, whether a line of this many units may be wider than a row.
-    bool LinesMayWrap(std::int64_t longestLineUnits) const;
     void ReplaceAllocated(PlannedStore& plan);
     void InsertSpending(QByteArray& utf8, const std::vector<std::int64_t>& breaks);
     template <typename Write>
     void WriteBytes(std::int64_t from, std::int64_t to, std::int64_t size,
                     const std::vector<std::int64_t>& breaks, const Write& write);
-    // Throws TooLong unless a document of `bytes` fits.
-    void CheckFits(std::int64_t bytes) const;
-    void ConvertForStore(QStringView text, PlannedStore& plan) const;
-    void MeasureForStore(PlannedStore& plan) const;
     // Caret, view, length and save point after a store of a text of `units`.
     void EndStore(std::int64_t units);
     void CountChange();
     // The steps of KeepDisplayLinesShort for one display line; `began`: its undo step is open.
     void DropMisplacedBreaks(long line, bool& began);
     void CutLongLine(long line, bool& began);
-    // Plans again the rows of display lines [first, last] and those after them on screen, and moves
-    // the breaks that are not where the plan puts them; where the rows after still differ from the
-    // plan, the rest of the line is left pending.
-    void ReplanRows(long first, long last, bool& began);
-    // Rows still to plan: from the row holding `from` on, every row up to `until`, and on past it
-    // until the plan meets the rows as they stand (rows planned for the same width from the same
-    // start are the same rows).
-    struct PendingRows {
-        std::int64_t from;
-        std::int64_t until;
-    };
-    // Plans a window of rows from `rows.from`: at least through document position `through`, and at
-    // least `bytes` of text where the line goes on; moves the breaks that differ from the plan. What
-    // is left of `rows`, if anything, is returned.
-    std::optional<PendingRows> ReplanWindow(PendingRows rows, std::int64_t through, std::int64_t bytes,
-                                            bool& began);
-    // Replaces document range [from, to), which holds `text`'s bytes with breaks before the offsets
-    // `existing`, with the same bytes with breaks before `planned`: one change of breaks alone.
-    void MoveBreaks(std::int64_t from, std::int64_t to, const char* text, std::int64_t size,
-                    const std::vector<std::int64_t>& planned, bool& began);
     // A place in the text that changes of breaks alone keep: a place at a row's start stays after
     // the break there.
     struct Place {
@@ -199,8 +171,6 @@ private:
     // Plans pending rows (the first window at least through `through`) until `deadline` has passed;
     // see ReplanSome.
     void PlanPendingRows(std::chrono::steady_clock::time_point deadline, std::int64_t through);
-    // Moves the pending rows' positions with a change of [at, at + removed) to `added` bytes.
-    void MovePending(std::int64_t at, std::int64_t removed, std::int64_t added);
     void MendBytes(long from, long to, const QByteArray& bytes, const std::vector<std::int64_t>& breaks,
                    bool& began);
     // The byte at `pos`, or -1 outside the document.
@@ -221,11 +191,9 @@ private:
     // UTF-16 length, valid while `lengthAt_` equals `changes_` and the document is at its save point.
     mutable std::int64_t length_ = 0;
     mutable std::uint64_t lengthAt_ = 0;
-    RowPlanner* rows_ = nullptr;
-    double rowWidth_ = 0;
-    std::vector<PendingRows> pending_;
-    // After an edit the rows on screen are planned at once, up to this many after the touched ones.
-    static constexpr long kReplannedRows = 256;
+    TextMapping text_{editor_, positions_, breaks_};
+    RowKeeper rows_;
+    StorePlanner planner_{rows_, mostBytes_};
     // Touched rows up to about twice this many are planned again as one window.
     static constexpr long kTouchedRows = 8;
 };

@@ -129,6 +129,38 @@ private slots:
         }
     }
 
+    // A zoom of a paragraph too long to plan at once, viewed at its end, plans the rows on screen
+    // first and leaves those before them for later, which then plans them as the planner does alone.
+    void zoomPlansTheRowsOnScreenFirst() {
+        const auto widths = [](char32_t) { return 1.0; };
+        QByteArray utf8;
+        while (utf8.size() < (400 << 10)) {
+            utf8 += "abc ";
+        }
+        Editor e;
+        RowPlanner planner(widths, 4.0);
+        e.document.WrapRows(&planner, 10.0);
+        e.document.Store(QString::fromLatin1(utf8));
+        const std::int64_t firstBreak = e.document.Breaks().Positions().front();
+        e.Sci(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, e.Sci(QsciScintillaBase::SCI_GETLINECOUNT));
+        QVERIFY(e.Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) > 0);
+        std::vector<std::int64_t> expected;
+        for (const std::int64_t row : planner.RowStarts(utf8.constData(), utf8.size(), 20.0)) {
+            expected.push_back(row + std::int64_t(expected.size()));
+        }
+        e.document.WrapRows(&planner, 20.0);
+        e.document.ReplanEveryRow();
+        QVERIFY(e.document.RowsPending());
+        QCOMPARE(e.document.Breaks().Positions().front(), firstBreak);
+        // The rows at the end are 20 bytes and a break.
+        const std::vector<std::int64_t>& zoomed = e.document.Breaks().Positions();
+        QCOMPARE(zoomed.back() - zoomed[zoomed.size() - 2], 21);
+        e.document.ReplanSome(std::chrono::steady_clock::time_point::max());
+        QVERIFY(!e.document.RowsPending());
+        QCOMPARE(e.document.Breaks().Positions(), expected);
+        QCOMPARE(e.document.Text(), QString::fromLatin1(utf8));
+    }
+
     // A store is one undo step that a read-only document takes too; a mark taken before edits is
     // reached again by undoing them, breaks and all.
     void storeAndRevertMark() {
