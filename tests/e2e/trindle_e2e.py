@@ -140,6 +140,13 @@ def clipboard():
     return r.stdout if r.returncode == 0 else None
 
 
+def clipboard_after(old=b"<other>", timeout=5):
+    """What the clipboard holds once it no longer holds old (a copy has put something there), or
+    old after timeout."""
+    got = wait_for(lambda: (lambda c: c if c != old else None)(clipboard()), timeout)
+    return old if got is None else got
+
+
 # ---- The accessibility tree ------------------------------------------------------------------------
 
 def walk(node):
@@ -390,6 +397,23 @@ def choose_file(program, path):
         fail("the file dialog did not accept %s" % path)
 
 
+def menu_open(program):
+    """Whether a menu of the program (the File menu, a context menu) is open."""
+    return any(n.getRoleName() == "popup menu" and showing(n) for n in walk(program.app()))
+
+
+def context_menu(program, click, *keys):
+    """Opens a context menu with click(3), presses keys in it and waits until it has closed and
+    the program has handled what was chosen."""
+    click(3)
+    if not wait_for(lambda: menu_open(program), 10):
+        fail("the context menu did not open")
+    xdotool("key", *keys)
+    if not wait_for(lambda: not menu_open(program), 10):
+        fail("the context menu did not close")
+    program.sync()
+
+
 def file_menu(program, item_key):
     """Opens the File menu with a click on the menu bar, as a mouse user does, and chooses an item by
     its access key."""
@@ -401,7 +425,7 @@ def file_menu(program, item_key):
     xdotool("mousemove", e.x + e.width // 2, e.y + e.height // 2, "click", 1)
     # The menu must be open before its access key is pressed: a key that comes first is the main
     # window's.
-    if not wait_for(lambda: any(n.getRoleName() == "popup menu" and showing(n) for n in walk(program.app())), 10):
+    if not wait_for(lambda: menu_open(program), 10):
         fail("the File menu did not open")
     xdotool("key", "--clearmodifiers", item_key)
 
