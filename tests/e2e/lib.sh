@@ -64,6 +64,16 @@ keys_to() {
     xdotool key --clearmodifiers "$@"
 }
 
+# The file dialog: a visible window titled otherwise than Trindle; its id.
+file_dialog() {
+    local w
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w")" != Trindle ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+has_dialog() { file_dialog >/dev/null; }
+
 # Clicks at $2, $3 px of window $1's own area (the main window's starts with the menu bar), with
 # button $4 (default 1). getwindowgeometry is no help here: under a window manager it counts the
 # frame's offset once more, and a click meant for a button lands 20 px too low.
@@ -96,6 +106,16 @@ set_clipboard() {
     offered() { xclip -selection clipboard -o -t "$target" 2>/dev/null | cmp -s - "$1"; }
     wait_for offered "$1" || fail "the clipboard did not take $1"
 }
+
+# Waits until the accessibility bus's launcher has taken its name on the session bus (asked of the
+# bus itself: a call to the name before would start another launcher) and gives the bus's address.
+has_accessibility_bus() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true' &&
+        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress |
+        grep -q 'string "[a-z]'
+}
+wait_for_accessibility_bus() { wait_for has_accessibility_bus || fail "the accessibility bus did not start"; }
 
 data_file() { od -An -c "$TRINDLE_DIR/Trindletemp.txt" 2>/dev/null | tr -s ' ' || echo "<none>"; }
 expect_data() {

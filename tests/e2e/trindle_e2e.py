@@ -59,10 +59,11 @@ def _start_accessibility_bus():
             pass
     atexit.register(stop)
     # The program asks the session bus for the accessibility bus at its start: wait until the
-    # launcher has taken its name there.
-    ask = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-           "org.a11y.Bus.GetAddress"]
-    if not wait_for(lambda: subprocess.run(ask, capture_output=True).returncode == 0, 20):
+    # launcher has taken its name there (asked of the bus itself: a call to the name would start
+    # another launcher).
+    ask = ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+           "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"]
+    if not wait_for(lambda: b"boolean true" in subprocess.run(ask, capture_output=True).stdout, 20):
         fail("the accessibility bus did not start")
     os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
 
