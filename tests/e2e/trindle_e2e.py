@@ -105,22 +105,29 @@ def geometry(wid):
     return values
 
 
-def focus(wid, timeout=10):
+def focus(wid, timeout=10, must=True):
     """Gives window wid the focus and waits until the X server has it there. The focus-in event
-    then reaches the program ahead of any key pressed after it, so no further wait is needed."""
+    then reaches the program ahead of any key pressed after it, so no further wait is needed.
+    Returns whether the window got the focus; when must, fails the scenario when it did not."""
     wid = str(wid)
-    xdotool("windowactivate", "--sync", wid)
-    if not wait_for(lambda: xdotool("getwindowfocus").strip() == wid, timeout):
-        xdotool("windowfocus", "--sync", wid)
-        if not wait_for(lambda: xdotool("getwindowfocus").strip() == wid, timeout):
-            fail("window %s did not get the focus" % wid)
+    has = lambda: xdotool("getwindowfocus").strip() == wid  # noqa: E731
+    xdotool("windowactivate", "--sync", wid, timeout=timeout)
+    if wait_for(has, timeout / 2):
+        return True
+    xdotool("windowfocus", "--sync", wid, timeout=timeout)
+    if wait_for(has, timeout / 2):
+        return True
+    if must:
+        fail("window %s did not get the focus" % wid)
+    return False
 
 
 def keys(wid, *names):
     """Gives window wid the focus and presses the keys, one after another. The program reads them in
     order with every later key and click; what a scenario reads some other way (a file, the
-    accessibility tree) it waits for."""
-    focus(wid)
+    accessibility tree) it waits for. A window under a modal one passes the focus on to that one,
+    and the keys go there, as a user's would."""
+    focus(wid, 6, must=False)
     xdotool("key", "--clearmodifiers", "--delay", 60, *names)
 
 
