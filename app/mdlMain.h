@@ -1,9 +1,10 @@
 // The module's three routines over AppState: CheckAppDir, LoadCounterFile and SaveCounterFile, with
-// every message about the application directory and the data file. The number parsing of the data
-// file's first line is a pure function of its own.
+// every message about the application directory and the data file. The data file's first line is
+// read by CounterLineReader (counter_line_reader.h).
 #pragma once
 
 #include "app/app_state.h"
+#include "app/counter_line_reader.h"
 #include "platform/message_boxes.h"
 #include "platform/process_services.h"
 #include "ui/main_window_life.h"
@@ -29,40 +30,6 @@ inline constexpr QStringView kAppDirTooLongMessage =
 inline constexpr QStringView kDataFileMissingMessage = u"データファイルを読み込めませんでした";
 inline constexpr QStringView kDataReadErrorMessage = u"データ読み込みの際にエラーしました。";
 inline constexpr QStringView kDataWriteErrorMessage = u"データ書き込みできませんでした。";
-
-// The counter that a first line holds: the number at its start (blanks, tabs and line feeds skipped
-// anywhere; an optional sign, digits, an optional "." and digits, an optional exponent), rounded to
-// the nearest integer with halves to the even one. A line that does not begin with a number gives 0.
-// Nothing when the result lies outside 0 to 255.
-std::optional<quint8> ParseCounterLine(QStringView line);
-
-// Reads the data file's first line piece by piece, looking at each byte once, so that a line of any
-// length costs the time of reading it. The line ends at the first CR (a CR LF or a lone CR ends it;
-// a lone LF does not), or with the file. Of the line it keeps only the bytes that can make up its
-// number: blanks, tabs and line feeds are left out, and nothing is kept from the first byte on that
-// no number holds (a line of a million NULs keeps nothing).
-class CounterLineReader {
-public:
-    // Reads `device` until the first line has ended or nothing more comes; false on a read error.
-    bool ReadFrom(QIODevice& device);
-    // Takes the next piece of the file; false once the line has ended, so that no more is needed.
-    bool Take(QByteArrayView piece);
-
-    // Whether any byte was taken: a file of no bytes holds no line.
-    bool AnyByte() const { return taken_ > 0; }
-    // The counter the line holds, as ParseCounterLine gives it for the whole line.
-    std::optional<quint8> Counter() const;
-
-    // How many bytes were taken and looked at.
-    qint64 Taken() const { return taken_; }
-    const QByteArray& Kept() const { return kept_; }
-
-private:
-    QByteArray kept_;
-    qint64 taken_ = 0;
-    bool ended_ = false;
-    bool numberOver_ = false; // a byte no number holds was seen: nothing more is kept
-};
 
 // Replaces the data file at `dataFile` (bytes) with `counter` in decimal digits and a CR LF, through
 // the safe writer; throws files::FileError when it cannot. Safe on any thread.

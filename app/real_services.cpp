@@ -1,6 +1,6 @@
 #include "app/real_services.h"
 
-#include "platform/system_code_page.h"
+#include "encoding/system_code_page.h"
 
 namespace trindle::app {
 

@@ -4,14 +4,15 @@
 #pragma once
 
 #include "app/counter_copy.h"
+#include "encoding/code_page_converter.h"
 #include "platform/cached_clipboard.h"
 #include "platform/close_watchdog.h"
 #include "platform/closing_guards.h"
-#include "platform/code_page_converter.h"
-#include "platform/qt_close_signals.h"
 #include "platform/qt_file_dialog_service.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_process_services.h"
+#include "platform/qt_session_end.h"
+#include "platform/qt_termination_signal.h"
 #include "platform/qt_wait_cursor.h"
 #include "platform/services.h"
 

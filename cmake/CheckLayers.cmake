@@ -1,13 +1,14 @@
 # Refuses an #include that crosses the program's layers the wrong way. Run as a script
 # (cmake -DROOT=<source dir> -P CheckLayers.cmake) at configure time and at every build.
 #
-# From the bottom up: engine/ (pure string work), platform/ (the seams to the desktop), files/,
-# the shared record app/app_state.h, ui/ (the windows), and app/ (the program's life), which may use
-# everything. A layer includes only itself and the layers it names here. The scripted stand-ins of
-# platform/fakes/ are for tests and benchmarks: no other source of the program includes them. The
-# exact text widget's Scintilla view and its parts are its own: outside platform/ only tests and
-# benchmarks include their headers or the widget's internals, so that windows reach the text
-# through the widget's members alone.
+# From the bottom up: engine/ (string work), encoding/ (UTF-8, UTF-16 and the code pages),
+# platform/ (the seams to the desktop), pane/ (the exact text widget), files/, the shared record
+# app/app_state.h, ui/ (the windows), and app/ (the program's life), which may use everything.
+# files/ reads and writes text through encoding/ and never needs a pane. A layer includes only
+# itself and the layers it names here. The scripted stand-ins of platform/fakes/ are for tests and
+# benchmarks: no other source of the program includes them. The pane's insides (its Scintilla view
+# and every part that only the view holds) are its own: outside pane/ only tests and benchmarks
+# include them, so that windows reach the text through the widget's members alone.
 #
 # An include is read in both forms, quoted and angled, and resolved as the compiler does: a quoted
 # one against the including file's folder and then the source tree, an angled one against the
@@ -19,16 +20,18 @@ if(NOT ROOT)
     message(FATAL_ERROR "CheckLayers.cmake needs -DROOT=<source dir>")
 endif()
 
-set(layers engine platform files ui app)
+set(layers engine encoding platform pane files ui app)
 set(allowed_engine "engine/")
-set(allowed_platform "platform/;engine/")
-set(allowed_files "files/;platform/;engine/")
-set(allowed_ui "ui/;platform/;files/;engine/;app/app_state.h")
-set(allowed_app "app/;ui/;platform/;files/;engine/")
-set(our_prefixes "engine/;platform/;files/;ui/;app/")
-set(pane_internals
-    "platform/exact_text_view.h;platform/exact_text_edit_internals.h;platform/exact_document.h"
-    "platform/exact_text_marks.h;platform/exact_text_input.h;platform/exact_text_accessible.h")
+set(allowed_encoding "encoding/;engine/")
+set(allowed_platform "platform/;encoding/;engine/")
+set(allowed_pane "pane/;platform/;encoding/;engine/")
+set(allowed_files "files/;platform/;encoding/;engine/")
+set(allowed_ui "ui/;pane/;platform/;files/;encoding/;engine/;app/app_state.h")
+set(allowed_app "app/;ui/;pane/;platform/;files/;encoding/;engine/")
+set(our_prefixes "engine/;encoding/;platform/;pane/;files/;ui/;app/")
+# The pane's public face: the widget, its font, and the plain types and bounds its members take and
+# give. Every other header of pane/ is its insides.
+set(pane_public "pane/exact_text_edit.h;pane/pane_utf8.h;pane/undo_limit.h;pane/japanese_font.h")
 
 # Sets `out` to TRUE when `text` begins with one of `prefixes`.
 function(starts_with_any out text prefixes)
@@ -77,7 +80,8 @@ function(check_path faults_var source layer allowed header path)
     starts_with_any(ours "${path}" "${our_prefixes}")
     string(FIND "${path}" "platform/fakes/" fake_at)
     string(FIND "${source}" "platform/fakes/" fake_source_at)
-    list(FIND pane_internals "${path}" internal_at)
+    string(FIND "${path}" "pane/" pane_at)
+    list(FIND pane_public "${path}" public_at)
     starts_with_any(ok "${path}" "${allowed}")
     if(NOT EXISTS "${ROOT}/${path}" OR IS_DIRECTORY "${ROOT}/${path}")
         # Nothing there: the spelling opens a system or Qt header, or another of its candidates.
@@ -87,7 +91,7 @@ function(check_path faults_var source layer allowed header path)
         string(APPEND faults "\n  ${source} includes ${named}, outside the program's layers")
     elseif(fake_at EQUAL 0 AND NOT fake_source_at EQUAL 0)
         string(APPEND faults "\n  ${source} includes the test stand-in ${named}")
-    elseif(NOT internal_at EQUAL -1 AND NOT layer STREQUAL "platform")
+    elseif(pane_at EQUAL 0 AND public_at EQUAL -1 AND NOT layer STREQUAL "pane")
         string(APPEND faults "\n  ${source} includes the pane's internals ${named}")
     elseif(NOT ok)
         string(APPEND faults "\n  ${source} includes ${named}")

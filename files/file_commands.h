@@ -3,10 +3,10 @@
 // command switching and its message boxes; it keeps the Busy guard and SaveTarget itself.
 #pragma once
 
+#include "encoding/code_page_converter.h"
+#include "encoding/valid_utf8.h"
 #include "files/file_messages.h"
-#include "platform/code_page_converter.h"
 #include "platform/file_dialog_service.h"
-#include "platform/valid_utf8.h"
 #include "platform/wait_cursor.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "files/text_file_loader.h"
 
+#include "encoding/system_code_page.h"
 #include "engine/new_string.h"
 #include "engine/parallel_pieces.h"
 #include "files/file_error.h"
-#include "platform/system_code_page.h"
 
 #include <QByteArray>
 #include <QFile>

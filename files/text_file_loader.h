@@ -2,8 +2,8 @@
 // code page in one conversion.
 #pragma once
 
-#include "platform/code_page_converter.h"
-#include "platform/valid_utf8.h"
+#include "encoding/code_page_converter.h"
+#include "encoding/valid_utf8.h"
 
 #include <QString>
 

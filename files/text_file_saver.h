@@ -3,8 +3,8 @@
 // and the file stays the same file: owner, group, mode, attributes, links).
 #pragma once
 
+#include "encoding/code_page_converter.h"
 #include "files/safe_file_writer.h"
-#include "platform/code_page_converter.h"
 
 #include <QString>
 #include <QStringView>

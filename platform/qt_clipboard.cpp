@@ -1,7 +1,7 @@
 #include "platform/qt_clipboard.h"
 
+#include "encoding/utf8_decode.h"
 #include "platform/service_error.h"
-#include "platform/utf8_decode.h"
 #include "platform/xcb_selection_reader.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "platform/selection_transfer.h"
 
-#include "platform/utf8_decode.h"
+#include "encoding/utf8_decode.h"
 
 #include <QtEndian>
 

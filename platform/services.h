@@ -4,12 +4,13 @@
 // dialogs and the clipboard are wrapped by closing_guards.h.
 #pragma once
 
+#include "encoding/code_page_converter.h"
 #include "platform/clipboard.h"
-#include "platform/close_signals.h"
-#include "platform/code_page_converter.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
 #include "platform/process_services.h"
+#include "platform/session_end.h"
+#include "platform/termination_signal.h"
 #include "platform/wait_cursor.h"
 
 namespace trindle::platform {

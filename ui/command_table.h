@@ -1,6 +1,6 @@
 // The main window's commands: for each button the conditions under which its click handler returns
-// at once (tested in the order given, silently), whether it asks before overwriting a non-empty lower
-// pane, and the warning its error trap shows (empty: the handler has no trap).
+// at once (tested in the order given, silently) and the warning its error trap shows (empty: the
+// handler has no trap).
 #pragma once
 
 #include <QStringView>
@@ -14,7 +14,6 @@ enum class Refusal { UpperEmpty, LowerEmpty, SearchMode, Busy };
 struct CommandRow {
     int button; // n of CommandN
     std::span<const Refusal> refusals;
-    bool overwriteQuestion;
     QStringView errorMessage;
 };
 

@@ -3,8 +3,8 @@
 #include "ui/frmMain.h"
 
 #include "files/file_commands.h"
+#include "pane/japanese_font.h"
 #include "platform/closing_guards.h"
-#include "platform/japanese_font.h"
 #include "platform/program_closing.h"
 #include "platform/program_name.h"
 #include "platform/twips.h"

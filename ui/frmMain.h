@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "platform/exact_text_edit.h"
+#include "pane/exact_text_edit.h"
 #include "platform/services.h"
 #include "ui/command_table.h"
 #include "ui/main_window_life.h"

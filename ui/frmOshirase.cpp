@@ -1,7 +1,7 @@
 #include "ui/frmOshirase.h"
 
+#include "pane/japanese_font.h"
 #include "platform/dialog_role.h"
-#include "platform/japanese_font.h"
 #include "platform/program_closing.h"
 #include "platform/twips.h"
 #include "ui/access_key_button.h"

@@ -2,9 +2,9 @@
 
 #include "engine/replace_utf8.h"
 #include "engine/text_engine.h"
+#include "pane/exact_text_edit.h"
+#include "pane/japanese_font.h"
 #include "platform/dialog_role.h"
-#include "platform/exact_text_edit.h"
-#include "platform/japanese_font.h"
 #include "platform/program_closing.h"
 #include "platform/twips.h"
 #include "platform/wait_cursor.h"

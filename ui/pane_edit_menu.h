@@ -9,8 +9,8 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "pane/exact_text_edit.h"
 #include "platform/clipboard.h"
-#include "platform/exact_text_edit.h"
 #include "platform/message_boxes.h"
 #include "ui/edit_menu_table.h"
 

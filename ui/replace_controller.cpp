@@ -1,6 +1,6 @@
 #include "ui/replace_controller.h"
 
-#include "platform/exact_text_edit.h"
+#include "pane/exact_text_edit.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_host.h"
 

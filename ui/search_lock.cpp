@@ -1,6 +1,6 @@
 #include "ui/search_lock.h"
 
-#include "platform/exact_text_edit.h"
+#include "pane/exact_text_edit.h"
 
 namespace trindle::ui {
 

@@ -1,7 +1,7 @@
 #include "ui/store_result.h"
 
-#include "platform/exact_text_edit.h"
-#include "platform/valid_utf8.h"
+#include "encoding/valid_utf8.h"
+#include "pane/exact_text_edit.h"
 
 #include <optional>
 

@@ -5,11 +5,11 @@
 // (counter "x_cat" or "x_readall"), and its peak resident memory above the memory held when it
 // began, as a multiple of the file's size ("peak_x_file"). The peak is taken from the kernel's
 // high-water mark, reset before each iteration (/proc/self/clear_refs).
+#include "encoding/iconv_code_page_converter.h"
+#include "encoding/icu_code_page_converter.h"
 #include "files/text_file_loader.h"
 #include "files/text_file_saver.h"
-#include "platform/exact_text_edit.h"
-#include "platform/iconv_code_page_converter.h"
-#include "platform/icu_code_page_converter.h"
+#include "pane/exact_text_edit.h"
 #include "resident_memory.h"
 #include "widget_bench_main.h"
 

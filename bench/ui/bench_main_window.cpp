@@ -8,10 +8,10 @@
 // the first command after a large open, against the second ones.
 #include "app/app_state.h"
 #include "bare_scintilla.h"
-#include "platform/exact_text_edit.h"
-#include "platform/exact_text_edit_internals.h"
+#include "encoding/valid_utf8.h"
+#include "pane/exact_text_edit.h"
+#include "pane/exact_text_edit_internals.h"
 #include "platform/fakes/fake_services.h"
-#include "platform/valid_utf8.h"
 #include "resident_memory.h"
 #include "short_lines.h"
 #include "ui/frmMain.h"

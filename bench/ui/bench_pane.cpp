@@ -10,12 +10,12 @@
 //   planning of every row's end from the characters' widths, against a memcpy of the text's UTF-8;
 // - the accessible row at an offset of a wrapped line of 20 M units.
 #include "bare_scintilla.h"
+#include "encoding/utf8_of.h"
+#include "encoding/utf8_units.h"
 #include "engine/text_engine.h"
-#include "platform/display_rows.h"
-#include "platform/exact_text_edit.h"
-#include "platform/exact_text_edit_internals.h"
-#include "platform/utf8_of.h"
-#include "platform/utf8_units.h"
+#include "pane/exact_text_edit.h"
+#include "pane/exact_text_edit_internals.h"
+#include "pane/row_planner.h"
 #include "widget_bench_main.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // whole text once; the search lock's restore, against storing the locked text alone.
 #include "app/app_state.h"
 #include "engine/text_engine.h"
-#include "platform/exact_text_edit.h"
-#include "platform/exact_text_edit_internals.h"
+#include "pane/exact_text_edit.h"
+#include "pane/exact_text_edit_internals.h"
 #include "platform/fakes/fake_wait_cursor.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"

@@ -1,8 +1,9 @@
 // Scripted stand-ins for the process services and the outside close requests.
 #pragma once
 
-#include "platform/close_signals.h"
 #include "platform/process_services.h"
+#include "platform/session_end.h"
+#include "platform/termination_signal.h"
 
 #include <QStringList>
 

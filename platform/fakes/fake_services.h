@@ -2,13 +2,13 @@
 // The waits are guarded as in the program, so a test sees a caller stop once the process is ending.
 #pragma once
 
+#include "encoding/icu_code_page_converter.h"
 #include "platform/closing_guards.h"
 #include "platform/fakes/fake_clipboard.h"
 #include "platform/fakes/fake_message_boxes.h"
 #include "platform/fakes/fake_process_services.h"
 #include "platform/fakes/fake_wait_cursor.h"
 #include "platform/fakes/scripted_file_dialog_service.h"
-#include "platform/icu_code_page_converter.h"
 #include "platform/services.h"
 
 namespace trindle::platform {

@@ -1,7 +1,7 @@
 // The data file's first line as the counter: the number at its start, with halves rounded to the
 // even neighbour and the range test; where the first line ends; and that a line of any length is
 // read once through, keeping only what can be its number.
-#include "app/mdlMain.h"
+#include "app/counter_line_reader.h"
 
 #include <QBuffer>
 #include <QTest>

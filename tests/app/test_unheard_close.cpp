@@ -5,7 +5,7 @@
 #include "app/counter_copy.h"
 #include "lifecycle_harness.h"
 #include "platform/close_watchdog.h"
-#include "platform/qt_close_signals.h"
+#include "platform/qt_termination_signal.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

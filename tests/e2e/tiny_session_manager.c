@@ -124,7 +124,8 @@ static void GetProperties(SmsConn sms, SmPointer data) {
 
 static struct Client* pendingClient;
 
-static Status NewClient(SmsConn sms, SmPointer data, unsigned long* mask, SmsCallbacks* callbacks, char** failure) {
+static Status NewClient(SmsConn sms, SmPointer data, unsigned long* mask, SmsCallbacks* callbacks,
+                        char** failure) {
     (void)data, (void)failure;
     struct Client* client = pendingClient;
     client->sms = sms;

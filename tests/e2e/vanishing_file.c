@@ -56,7 +56,8 @@ static int written_for(int fd, const char* target, size_t target_length) {
     const size_t stem_end_length = sizeof stem_end - 1;
     return (size_t)length == folder + 1 + base + stem_end_length + 16 + 4 && name[folder] == '.' &&
            strncmp(name + folder + 1, slash + 1, base) == 0 &&
-           strncmp(name + folder + 1 + base, stem_end, stem_end_length) == 0 && strcmp(name + length - 4, ".tmp") == 0;
+           strncmp(name + folder + 1 + base, stem_end, stem_end_length) == 0 &&
+           strcmp(name + length - 4, ".tmp") == 0;
 }
 
 static void vanish_on_save(int fd) {

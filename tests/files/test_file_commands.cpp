@@ -1,8 +1,8 @@
+#include "encoding/icu_code_page_converter.h"
+#include "encoding/utf8_decode.h"
 #include "file_access.h"
 #include "files/file_commands.h"
 #include "platform/fakes/scripted_file_dialog_service.h"
-#include "platform/icu_code_page_converter.h"
-#include "platform/utf8_decode.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Saving over another user's file keeps it that user's file, and a user's own set-ID file keeps its
 // bits. Needs root, to hand out the files and to run the save as a second user through setpriv;
 // skipped otherwise. The same binary, called with --save PATH TEXT, is the saving user's process.
+#include "encoding/icu_code_page_converter.h"
 #include "file_access.h"
 #include "files/file_error.h"
 #include "files/text_file_saver.h"
-#include "platform/icu_code_page_converter.h"
 #include "tests/second_user.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 // A file opened into a pane reads the same whichever way it goes in: a UTF-8 file whose bytes are
 // all well-formed is stored from its bytes, any other is decoded first, and both give the pane the
 // text, bytes, display breaks and positions of the decoded text stored as before.
+#include "encoding/icu_code_page_converter.h"
 #include "file_access.h"
 #include "files/file_error.h"
 #include "files/text_file_loader.h"
-#include "platform/exact_text_edit.h"
-#include "platform/exact_text_edit_internals.h"
-#include "platform/icu_code_page_converter.h"
+#include "pane/exact_text_edit.h"
+#include "pane/exact_text_edit_internals.h"
 
 #include <Qsci/qsciscintillabase.h>
 

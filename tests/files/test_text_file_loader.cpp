@@ -1,8 +1,8 @@
+#include "encoding/icu_code_page_converter.h"
 #include "file_access.h"
 #include "files/file_error.h"
 #include "files/text_file_loader.h"
 #include "files/text_file_saver.h"
-#include "platform/icu_code_page_converter.h"
 
 #include <QDir>
 #include <QFile>

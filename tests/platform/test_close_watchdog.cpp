@@ -2,7 +2,7 @@
 // request that goes unheard runs the last resort and then the end, and a last resort that hangs
 // does not keep the end from coming.
 #include "platform/close_watchdog.h"
-#include "platform/qt_close_signals.h"
+#include "platform/qt_termination_signal.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -3,10 +3,10 @@
 // and makes the guarded waits stop their callers.
 #include "platform/closing_guards.h"
 #include "platform/instance_name.h"
-#include "platform/qt_close_signals.h"
 #include "platform/qt_file_dialog_service.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_process_services.h"
+#include "platform/qt_termination_signal.h"
 
 #include <QApplication>
 #include <QMenu>

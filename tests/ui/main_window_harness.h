@@ -2,11 +2,11 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "platform/exact_text_edit.h"
-#include "platform/exact_text_edit_internals.h"
+#include "encoding/valid_utf8.h"
+#include "pane/exact_text_edit.h"
+#include "pane/exact_text_edit_internals.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/service_error.h"
-#include "platform/valid_utf8.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // QScintilla widget, Scintilla's messages. The configure compiles it once for each MISUSE and
 // requires every misuse to be refused; MISUSE 0 is the control, the pane's own members, and must
 // compile.
-#include "platform/exact_text_edit.h"
+#include "pane/exact_text_edit.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <Qsci/qsciscintillabase.h>

@@ -1,7 +1,7 @@
 // The panes' context menu, its five commands and the Ctrl+V guard, on the real main window with the
 // fake clipboard and message boxes.
 #include "app/app_state.h"
-#include "platform/exact_text_edit_internals.h"
+#include "pane/exact_text_edit_internals.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/service_error.h"
 #include "ui/frmMain.h"

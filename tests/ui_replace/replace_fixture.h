@@ -4,10 +4,10 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "platform/exact_text_edit.h"
-#include "platform/exact_text_edit_internals.h"
+#include "encoding/valid_utf8.h"
+#include "pane/exact_text_edit.h"
+#include "pane/exact_text_edit_internals.h"
 #include "platform/fakes/fake_wait_cursor.h"
-#include "platform/valid_utf8.h"
 #include "ui/frmReplace.h"
 #include "ui/replace_controller.h"
 #include "ui/replace_host.h"

@@ -1,6 +1,6 @@
 // The dialog as built: controls, captions, geometry, tab order, fonts, window kind; and the search shape.
-#include "platform/exact_text_edit_internals.h"
-#include "platform/japanese_font.h"
+#include "pane/exact_text_edit_internals.h"
+#include "pane/japanese_font.h"
 #include "platform/twips.h"
 #include "replace_fixture.h"
 #include "ui/replace_layout.h"

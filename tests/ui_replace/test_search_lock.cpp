@@ -165,7 +165,7 @@ void TestSearchLock::storeBeyondTheUndoLimit() {
     SendKey(&ScintillaOf(h.upper), Qt::Key_X, Qt::NoModifier,
             QStringLiteral("x")); // marks the search's start
     QString large = QString(79, QLatin1Char('a')) + u"\n"_s;
-    large = large.repeated(platform::ExactTextEdit::kUndoLimitUnits / large.size() + 1);
+    large = large.repeated(platform::kUndoLimitUnits / large.size() + 1);
     h.upper.stores = 0;
     h.upper.StoreText(large);
     QCOMPARE(h.upper.Text(), kLocked);

@@ -1,0 +1,484 @@
+#include "pane/row_planner.h"
+
+#include "encoding/strict_utf8.h"
+
+#include "engine/parallel_pieces.h"
+#include "pane/row_break_rules.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace trindle::platform {
+namespace {
+
+using strict_utf8::DecodeAt;
+using strict_utf8::IsContinuation;
+using strict_utf8::kReplacement;
+
+// Fixed-point widths: 1/1024 px holds every width a font measures (in 1/64 px) exactly.
+constexpr double kUnitsPerPixel = 1024;
+constexpr double kWidestUnits = 1 << 30;
+constexpr int kMostThreads = 8;
+// The start of a text whose characters are measured before the chunks are planned.
+constexpr std::int64_t kSampleBytes = std::int64_t{64} << 10;
+// A tab that would end less than this before its stop runs on to the next (Scintilla's minimum).
+constexpr std::int64_t kTabMinimumUnits = 2 * 1024;
+// Where a tab starts this close to that bound, the text before it since the last tab or blob is
+// measured as one run, as Scintilla lays it out: a fallback font's kerning makes the run a fraction
+// of a pixel wider or narrower than its characters alone, which decides the tab's stop. (The run
+// before a blob is measured so always: blobs are rare, and a tab after one starts from it.)
+constexpr std::int64_t kNearStopUnits = 1024;
+// How far before a chunk's start its first row's decision may look.
+constexpr std::int64_t kContextBytes = 256;
+
+std::int32_t ToUnits(double pixels) {
+    if (!(pixels > 0)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::min(std::round(pixels * kUnitsPerPixel), kWidestUnits));
+}
+
+// Characters Scintilla shows as a blob holding their name (pane_widths.h), each measured apart from
+// the text round it: control characters, the separators, U+FEFF, noncharacters, bytes that are not
+// UTF-8.
+bool IsBlob(char32_t c, int length) {
+    return c < 0x20 || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029 || c == 0xFEFF ||
+           (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || (c == kReplacement && length == 1);
+}
+
+bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
+bool IsPrintableAscii(unsigned char b) { return static_cast<unsigned>(b - 0x20) < 0x5F; }
+
+// How many of the `left` bytes at `p` are printable ASCII (U+0020 to U+007E) before any other,
+// eight at a time: the lowest byte flagged below 0x20 or above 0x7E is exact, a borrow or carry
+// reaching only the bytes above it.
+std::int64_t PrintableRun(const unsigned char* p, std::int64_t left) {
+    std::int64_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+        for (; n + 8 <= left; n += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + n, sizeof word);
+            const std::uint64_t below = (word - kOnes * 0x20) & ~word;
+            const std::uint64_t above = word + kOnes;
+            const std::uint64_t other = (below | above | word) & kHigh;
+            if (other != 0) {
+                return n + std::countr_zero(other) / 8;
+            }
+        }
+    }
+    while (n < left && IsPrintableAscii(p[n])) {
+        ++n;
+    }
+    return n;
+}
+
+// The first character's start at or after `at`: past at most three continuation bytes, as no
+// sequence is longer (after three, the next continuation byte is a character of its own).
+std::int64_t CharacterStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
+    for (int step = 0; step < 3 && at < size && IsContinuation(bytes[at]); ++step) {
+        ++at;
+    }
+    return at;
+}
+
+// Where a chunk starting near `at` starts: after a line end close after it, so that a line that fits
+// its row is never cut by a chunk; else at the first place near it where a row may start, so that
+// no chunk's first row splits a cluster or starts with a character that may not start one.
+std::int64_t ChunkStart(const unsigned char* bytes, std::int64_t size, std::int64_t at,
+                        RowBreakRules& rules) {
+    const std::int64_t reach = std::min(size, at + RowPlanner::kLineEndReach);
+    for (std::int64_t i = at; i < reach; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            return i + 1;
+        }
+    }
+    at = CharacterStart(bytes, size, at);
+    // The line's bytes before it, as far as a decision looks back.
+    std::int64_t lineStart = at;
+    while (lineStart > 0 && at - lineStart < kContextBytes && !IsLineEnd(bytes[lineStart - 1])) {
+        --lineStart;
+    }
+    lineStart = CharacterStart(bytes, at, lineStart);
+    return rules.NextBreak(bytes, lineStart, at, reach);
+}
+
+} // namespace
+
+struct RowPlanner::Geometry {
+    std::int64_t width;
+    std::int64_t longestRow;
+    // The width of every printable ASCII character where they all have one, else negative.
+    std::int64_t ascii;
+};
+
+struct RowPlanner::ChunkPlan {
+    std::vector<std::int64_t> breaks;
+    // Characters not measured when it was planned: its breaks are then to be planned again.
+    std::vector<char32_t> noted;
+    std::vector<std::string> notedClusters;
+};
+
+namespace {
+
+// The width measured for the run or cluster of bytes [from, to), if it has been measured; if not,
+// it is noted in `plan`, to be measured on the user-interface thread before the chunk is planned
+// again.
+std::optional<std::int32_t> KnownWidth(const std::unordered_map<std::string, std::int32_t>& known,
+                                       const unsigned char* from, const unsigned char* to,
+                                       std::vector<std::string>& noted) {
+    std::string key(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+    const auto found = known.find(key);
+    if (found == known.end()) {
+        noted.push_back(std::move(key));
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+} // namespace
+
+RowPlanner::RowPlanner(Measure measure, double tabWidth, MeasureCluster measureCluster)
+    : measure_(std::move(measure)), measureCluster_(std::move(measureCluster)),
+      tabUnits_(std::max<std::int32_t>(ToUnits(tabWidth), 1)), basic_(0x10000, kUnknown) {}
+
+double RowPlanner::WidthOf(char32_t c) {
+    std::int32_t& units = c < 0x10000 ? basic_[c] : astral_.try_emplace(c, kUnknown).first->second;
+    if (units == kUnknown) {
+        units = ToUnits(measure_(c));
+    }
+    return units / kUnitsPerPixel;
+}
+
+std::int32_t RowPlanner::Units(char32_t c) const {
+    if (c < 0x10000) {
+        return basic_[c];
+    }
+    const auto found = astral_.find(c);
+    return found != astral_.end() ? found->second : kUnknown;
+}
+
+RowPlanner::Geometry RowPlanner::GeometryFor(double width, std::int64_t longestRow) {
+    Geometry geometry{};
+    geometry.width =
+        width > 0 ? static_cast<std::int64_t>(std::min(std::floor(width * kUnitsPerPixel), 1e15)) : 0;
+    geometry.longestRow = std::max<std::int64_t>(longestRow, 1);
+    WidthOf(U' ');
+    geometry.ascii = basic_[U' '];
+    for (char32_t c = 0x21; c < 0x7F; ++c) {
+        WidthOf(c);
+        if (basic_[c] != geometry.ascii) {
+            geometry.ascii = -1;
+        }
+    }
+    return geometry;
+}
+
+// A row takes clusters while they fit; the first cluster of a row is always placed, so a row holds
+// at least one. A cluster of no width never ends a row by its width. A tab runs to the next tab
+// stop counted from the row's start (each row is a line to Scintilla once a display break ends the
+// row before it), and to the one after where it would end less than Scintilla's minimum before it.
+// Where a cluster does not fit, the row ends at the last place in it where one may (spaces before
+// that place stay on the row, even past its width), else before that cluster.
+void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::int64_t to,
+                           const Geometry& geometry, ChunkPlan& plan) const {
+    plan.breaks.clear();
+    plan.noted.clear();
+    plan.notedClusters.clear();
+    std::unordered_set<char32_t> noted;
+    RowBreakRules rules;
+    const std::int64_t width = geometry.width;
+    const std::int64_t longest = geometry.longestRow;
+    const std::int64_t ascii = geometry.ascii;
+    const std::int64_t tab = tabUnits_;
+    std::int64_t x = 0;
+    bool empty = true;
+    std::int64_t rowStart = from;
+    std::int64_t lineStart = from;
+    // A chunk inside a line starts a row of its own.
+    if (from > 0 && from < to && !IsLineEnd(bytes[from - 1]) && !IsLineEnd(bytes[from])) {
+        plan.breaks.push_back(from);
+    }
+    // The run Scintilla measures as one: since the row's start, a tab or a blob.
+    std::int64_t segment = from;
+    std::int64_t segmentX = 0;
+    const auto startRow = [&](std::int64_t at) {
+        plan.breaks.push_back(at);
+        rowStart = at;
+        x = 0;
+        empty = true;
+        segment = at;
+        segmentX = 0;
+    };
+    // The row ends before the cluster at `at`, which does not fit: where the next row starts.
+    const auto endRow = [&](std::int64_t at) {
+        if (at - rowStart >= longest) {
+            startRow(at);
+            return at;
+        }
+        std::int64_t after = at;
+        while (after < to && bytes[after] == ' ') {
+            ++after;
+        }
+        if (after == to || IsLineEnd(bytes[after])) {
+            return after;
+        }
+        const std::int64_t found = rules.LastBreak(bytes, lineStart, rowStart, after, to);
+        startRow(found > rowStart ? found : after);
+        return rowStart;
+    };
+    for (std::int64_t i = from; i < to;) {
+        const unsigned char b = bytes[i];
+        // A run of characters of one width: as many as the row has room for in one step. The run's
+        // last character goes on alone where a mark follows it.
+        std::int64_t n = 0;
+        if (ascii >= 0 && IsPrintableAscii(b)) {
+            n = PrintableRun(bytes + i, to - i);
+            if (i + n < to && bytes[i + n] >= 0xCC && rules.MayExtend(bytes + i + n, to - i - n) &&
+                RowBreakRules::ClusterEnd(bytes, i + n - 1, to) > i + n) {
+                --n;
+            }
+        }
+        if (n > 0) {
+            if (empty) {
+                x = ascii;
+                empty = false;
+                ++i;
+                --n;
+            }
+            while (n > 0) {
+                std::int64_t fit = n;
+                if (ascii > 0) {
+                    fit = std::min(fit, x < width ? (width - x) / ascii : 0);
+                }
+                fit = std::min(fit, std::max<std::int64_t>(longest - (i - rowStart), 0));
+                x += fit * ascii;
+                i += fit;
+                n -= fit;
+                if (n == 0) {
+                    break;
+                }
+                i = endRow(i);
+                break;
+            }
+            continue;
+        }
+        if (IsLineEnd(b)) {
+            ++i;
+            x = 0;
+            empty = true;
+            rowStart = i;
+            lineStart = i;
+            segment = i;
+            segmentX = 0;
+            continue;
+        }
+        // One cluster: a tab, a character, or a character with the marks and joiners drawn with it.
+        std::int64_t end = i + 1;
+        std::int64_t next = 0;
+        bool endsRun = b == '\t';
+        if (b == '\t') {
+            std::int64_t reach = x + kTabMinimumUnits;
+            const std::int64_t offStop = reach % tab;
+            if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && i > segment) {
+                if (const auto measured =
+                        KnownWidth(clusters_, bytes + segment, bytes + i, plan.notedClusters)) {
+                    reach = segmentX + *measured + kTabMinimumUnits;
+                }
+            }
+            next = (reach / tab + 1) * tab;
+        } else {
+            int length = 1;
+            char32_t c = 0;
+            if (b < 0x80) {
+                c = b;
+            } else if ((b & 0xF0) == 0xE0 && to - i >= 3) {
+                const unsigned second = bytes[i + 1];
+                const unsigned third = bytes[i + 2];
+                c = (b & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+                length = 3;
+                if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80 || c < 0x800 ||
+                    (c >= 0xD800 && c < 0xE000)) {
+                    c = kReplacement;
+                    length = 1;
+                }
+            } else {
+                c = DecodeAt(bytes + i, to - i, length);
+            }
+            end = i + length;
+            std::int32_t units = 0;
+            if (end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end) &&
+                (end = RowBreakRules::ClusterEnd(bytes, i, to)) > i + length) {
+                units = KnownWidth(clusters_, bytes + i, bytes + end, plan.notedClusters).value_or(0);
+            } else {
+                units = c < 0x10000 ? basic_[c] : Units(c);
+                if (units == kUnknown) {
+                    noted.insert(c);
+                    units = 0;
+                }
+            }
+            endsRun = IsBlob(c, length);
+            if (endsRun && i > segment) {
+                // The run before a blob as Scintilla measures it, so that the tabs after it start
+                // where Scintilla draws them.
+                if (const auto measured =
+                        KnownWidth(clusters_, bytes + segment, bytes + i, plan.notedClusters)) {
+                    x = segmentX + *measured;
+                }
+            }
+            next = x + units;
+        }
+        if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
+            i = endRow(i);
+            continue;
+        }
+        x = next;
+        empty = false;
+        i = end;
+        if (endsRun) {
+            segment = i;
+            segmentX = x;
+        }
+    }
+    plan.noted.assign(noted.begin(), noted.end());
+}
+
+bool RowPlanner::MeasureNoted(const std::vector<ChunkPlan>& plans) {
+    bool any = false;
+    for (const ChunkPlan& plan : plans) {
+        for (const char32_t c : plan.noted) {
+            WidthOf(c);
+            any = true;
+        }
+        for (const std::string& cluster : plan.notedClusters) {
+            ClusterUnits(cluster);
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::int32_t RowPlanner::ClusterUnits(const std::string& cluster) {
+    const auto found = clusters_.find(cluster);
+    if (found != clusters_.end()) {
+        return found->second;
+    }
+    std::u32string points;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cluster.data());
+    const auto size = static_cast<std::int64_t>(cluster.size());
+    for (std::int64_t i = 0; i < size;) {
+        int length = 1;
+        points.push_back(bytes[i] < 0x80 ? bytes[i] : DecodeAt(bytes + i, size - i, length));
+        i += length;
+    }
+    std::int32_t units = 0;
+    if (measureCluster_) {
+        units = ToUnits(measureCluster_(points));
+    } else {
+        for (const char32_t c : points) {
+            WidthOf(c);
+            units += Units(c);
+        }
+    }
+    clusters_.emplace(cluster, units);
+    return units;
+}
+
+std::vector<std::int64_t> RowPlanner::RowStarts(const char* text, std::int64_t size, double width) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const Geometry geometry = GeometryFor(width, std::numeric_limits<std::int64_t>::max());
+    std::vector<ChunkPlan> plans(1);
+    PlanChunk(bytes, 0, size, geometry, plans[0]);
+    if (MeasureNoted(plans)) {
+        PlanChunk(bytes, 0, size, geometry, plans[0]);
+    }
+    return std::move(plans[0].breaks);
+}
+
+std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, double width,
+                                           std::int64_t longestRow) {
+    return Plan(text, size, width, longestRow, Pieces{});
+}
+
+// Two passes at most: the first plans every chunk on the worker threads, which only read the
+// widths; the calling thread then measures whatever they met unmeasured, and the chunks that met
+// any are planned again, every character of them now measured.
+std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, double width,
+                                           std::int64_t longestRow, const Pieces& pieces) {
+    if (size <= 0) {
+        return {};
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const Geometry geometry = GeometryFor(width, longestRow);
+    const std::int64_t chunkBytes = std::max<std::int64_t>(pieces.chunkBytes, 1);
+    std::vector<std::int64_t> starts{0};
+    RowBreakRules rules;
+    for (std::int64_t at = chunkBytes; at < size; at += chunkBytes) {
+        const std::int64_t start = ChunkStart(bytes, size, at, rules);
+        if (start > starts.back() && start < size) {
+            starts.push_back(start);
+        }
+    }
+    starts.push_back(size);
+    const std::size_t chunks = starts.size() - 1;
+    std::vector<ChunkPlan> plans(chunks);
+    const int threads = pieces.threads > 0 ? pieces.threads : std::min(kMostThreads, engine::UsableCores());
+
+    // Each thread takes the next chunk not taken yet, so that a core slowed by other work holds up
+    // no more than the chunk it is on.
+    const auto planChunks = [&](const std::vector<std::size_t>& which) {
+        std::atomic<std::size_t> taken{0};
+        const int count = static_cast<int>(std::min<std::size_t>(std::size_t(threads), which.size()));
+        engine::ForEachPiece(count, [&](int) {
+            for (std::size_t k = taken++; k < which.size(); k = taken++) {
+                const std::size_t chunk = which[k];
+                PlanChunk(bytes, starts[chunk], starts[chunk + 1], geometry, plans[chunk]);
+            }
+        });
+    };
+    // The characters of the text's start are measured first: most texts use few characters, and
+    // those are then known to every chunk. A text of one chunk (an edit's few rows) is planned on
+    // this thread anyway, and needs no such pass.
+    if (chunks > 1) {
+        std::vector<ChunkPlan> sample(1);
+        PlanChunk(bytes, 0, CharacterStart(bytes, size, std::min(size, kSampleBytes)), geometry, sample[0]);
+        MeasureNoted(sample);
+    }
+    std::vector<std::size_t> every(chunks);
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        every[chunk] = chunk;
+    }
+    planChunks(every);
+    if (MeasureNoted(plans)) {
+        std::vector<std::size_t> tentative;
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+            if (!plans[chunk].noted.empty() || !plans[chunk].notedClusters.empty()) {
+                tentative.push_back(chunk);
+            }
+        }
+        planChunks(tentative);
+    }
+
+    std::size_t total = 0;
+    for (const ChunkPlan& plan : plans) {
+        total += plan.breaks.size();
+    }
+    std::vector<std::int64_t> breaks;
+    breaks.reserve(total);
+    for (const ChunkPlan& plan : plans) {
+        breaks.insert(breaks.end(), plan.breaks.begin(), plan.breaks.end());
+    }
+    return breaks;
+}
+
+} // namespace trindle::platform
