@@ -127,7 +127,9 @@ def keys(wid, *names):
     order with every later key and click; what a scenario reads some other way (a file, the
     accessibility tree) it waits for. A window under a modal one passes the focus on to that one,
     and the keys go there, as a user's would."""
-    focus(wid, 6, must=False)
+    if not focus(wid, 6, must=False):
+        print("note: window %s did not get the focus (it is on %s); the keys %s go there" %
+              (wid, xdotool("getwindowfocus").strip(), " ".join(names)), file=sys.stderr)
     xdotool("key", "--clearmodifiers", "--delay", 60, *names)
 
 
