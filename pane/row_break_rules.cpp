@@ -60,8 +60,13 @@ struct Tables {
         for (char32_t c = 0; c < 0x10000; ++c) {
             lineBreak[c] = static_cast<std::uint8_t>(u_getIntPropertyValue(UChar32(c), UCHAR_LINE_BREAK));
             const auto cluster = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
-            extends[c] =
-                cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ || cluster == U_GCB_SPACING_MARK ? 1 : 0;
+            extends[c] = cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ || cluster == U_GCB_SPACING_MARK
+                             ? RowBreakRules::kExtends
+                         : cluster == U_GCB_L || cluster == U_GCB_V || cluster == U_GCB_T ||
+                                 cluster == U_GCB_LV || cluster == U_GCB_LVT
+                             ? RowBreakRules::kHangul
+                         : cluster == U_GCB_PREPEND ? RowBreakRules::kPrepend
+                                                    : 0;
         }
         lineBreakClasses = lineBreak.data();
     }
@@ -83,6 +88,29 @@ bool IsControl(char32_t c) {
 }
 
 bool IsRegional(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Conjoining jamo and syllables that make one syllable block: a leading consonant before another,
+// a vowel or a syllable; a vowel or an open syllable before a vowel or a trailing consonant; a
+// closed syllable or a trailing consonant before a trailing consonant.
+bool HangulJoins(char32_t before, char32_t c) {
+    if (before < 0x1100 || c < 0x1100) {
+        return false;
+    }
+    const auto first = u_getIntPropertyValue(UChar32(before), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    const auto second = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    switch (first) {
+    case U_GCB_L:
+        return second == U_GCB_L || second == U_GCB_V || second == U_GCB_LV || second == U_GCB_LVT;
+    case U_GCB_V:
+    case U_GCB_LV:
+        return second == U_GCB_V || second == U_GCB_T;
+    case U_GCB_T:
+    case U_GCB_LVT:
+        return second == U_GCB_T;
+    default:
+        return false;
+    }
+}
 bool IsPictographic(char32_t c) {
     return c >= 0xA9 && u_hasBinaryProperty(UChar32(c), UCHAR_EXTENDED_PICTOGRAPHIC);
 }
@@ -133,12 +161,23 @@ RowBreakRules::~RowBreakRules() {
     }
 }
 
+bool RowBreakRules::Prepends(char32_t c) {
+    if (c < 0x600) {
+        return false;
+    }
+    if (c < 0x10000) {
+        return TheTables().extends[c] == kPrepend;
+    }
+    return c >= 0x11000 && c < 0x12000 &&
+           u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
+}
+
 bool RowBreakRules::Extends(char32_t c) {
     if (c < 0x300) {
         return false;
     }
     if (c < 0x10000) {
-        return TheTables().extends[c] != 0;
+        return TheTables().extends[c] == kExtends;
     }
     const auto cluster = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
     return cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ || cluster == U_GCB_SPACING_MARK;
@@ -152,15 +191,18 @@ std::int64_t RowBreakRules::ClusterEnd(const unsigned char* bytes, std::int64_t 
     if (end < to && bytes[end] >= 0xCC && IsControl(before)) {
         return end;
     }
-    while (end < to && bytes[end] >= 0xCC) {
+    for (bool prepends = Prepends(before); end < to && (bytes[end] >= 0xCC || prepends);) {
         const char32_t c = DecodeAt(bytes + end, to - end, length);
         // Marks and joiners; a pictograph after a joiner (an emoji sequence); the second of a flag's
-        // two regional indicators.
+        // two regional indicators; the jamo of one syllable block; whatever follows a prefixed
+        // sign (an Arabic number sign, a Malayalam dot reph) but a control character.
         if (!Extends(c) && !(before == kJoiner && IsPictographic(c)) &&
-            !(regional && end == at + 4 && IsRegional(c))) {
+            !(regional && end == at + 4 && IsRegional(c)) && !HangulJoins(before, c) &&
+            !(prepends && !IsControl(c))) {
             break;
         }
         before = c;
+        prepends = Prepends(c);
         end += length;
     }
     return end;
@@ -168,12 +210,22 @@ std::int64_t RowBreakRules::ClusterEnd(const unsigned char* bytes, std::int64_t 
 
 bool RowBreakRules::StartsCluster(const unsigned char* bytes, std::int64_t lineStart, std::int64_t at,
                                   std::int64_t to) {
-    if (at <= lineStart || bytes[at] < 0x80) {
+    if (at <= lineStart || (bytes[at] < 0x80 && bytes[at - 1] < 0x80)) {
         return true;
     }
     const char32_t c = DecodeAt(bytes, at, to);
+    const char32_t previous = DecodeAt(bytes, PreviousStart(bytes, lineStart, at), to);
+    if (Prepends(previous) && !IsControl(c)) {
+        return false;
+    }
+    if (bytes[at] < 0x80) {
+        return true;
+    }
     if (Extends(c)) {
-        return IsControl(DecodeAt(bytes, PreviousStart(bytes, lineStart, at), to));
+        return IsControl(previous);
+    }
+    if (HangulJoins(previous, c)) {
+        return false;
     }
     const bool regional = IsRegional(c);
     if (!regional) {

@@ -5,6 +5,10 @@
 #include "engine/parallel_pieces.h"
 #include "pane/row_break_rules.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -83,6 +87,40 @@ std::int64_t PrintableRun(const unsigned char* p, std::int64_t left) {
     return n;
 }
 
+// The first CR or LF in [at, to), or `to`: sixteen bytes at a time where the processor has SSE2,
+// else eight, where a byte equal to either turns to zero under one of the two masks and the lowest
+// byte flagged as zero is exact.
+std::int64_t LineEndFrom(const unsigned char* bytes, std::int64_t at, std::int64_t to) {
+#if defined(__SSE2__)
+    for (; at + 16 <= to; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                         _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        if (found != 0) {
+            return at + std::countr_zero(static_cast<unsigned>(found));
+        }
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+        for (; at + 8 <= to; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            const std::uint64_t cr = word ^ (kOnes * '\r');
+            const std::uint64_t lf = word ^ (kOnes * '\n');
+            const std::uint64_t found = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh;
+            if (found != 0) {
+                return at + std::countr_zero(found) / 8;
+            }
+        }
+    }
+    while (at < to && !IsLineEnd(bytes[at])) {
+        ++at;
+    }
+    return at;
+}
+
 // The first character's start at or after `at`: past at most three continuation bytes, as no
 // sequence is longer (after three, the next continuation byte is a character of its own).
 std::int64_t CharacterStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
@@ -122,6 +160,15 @@ struct RowPlanner::Geometry {
     std::int64_t ascii;
 };
 
+// A chunk's line ends, for the text's count and its longest line: `head` is the bytes up to and
+// with the chunk's first line end (-1: none in it), `tail` those after its last.
+struct RowPlanner::ChunkLines {
+    std::int64_t ends = 0;
+    std::int64_t head = -1;
+    std::int64_t tail = 0;
+    std::int64_t longest = 0;
+};
+
 struct RowPlanner::ChunkPlan {
     std::vector<std::int64_t> breaks;
     // Characters not measured when it was planned: its breaks are then to be planned again.
@@ -150,12 +197,16 @@ std::optional<std::int32_t> KnownWidth(const std::unordered_map<std::string, std
 
 RowPlanner::RowPlanner(Measure measure, double tabWidth, MeasureCluster measureCluster)
     : measure_(std::move(measure)), measureCluster_(std::move(measureCluster)),
-      tabUnits_(std::max<std::int32_t>(ToUnits(tabWidth), 1)), basic_(0x10000, kUnknown) {}
+      tabUnits_(std::max<std::int32_t>(ToUnits(tabWidth), 1)), basic_(0x10000, kUnknown),
+      plain_(0x10000, kUnknown) {}
 
 double RowPlanner::WidthOf(char32_t c) {
     std::int32_t& units = c < 0x10000 ? basic_[c] : astral_.try_emplace(c, kUnknown).first->second;
     if (units == kUnknown) {
         units = ToUnits(measure_(c));
+        if (c < 0x10000 && !IsBlob(c, 3) && c != kReplacement && !RowBreakRules::Extends(c)) {
+            plain_[c] = units;
+        }
     }
     return units / kUnitsPerPixel;
 }
@@ -317,7 +368,8 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
             }
             end = i + length;
             std::int32_t units = 0;
-            if (end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end) &&
+            if (((end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end)) ||
+                 (c >= 0x600 && rules.PrependsFast(c))) &&
                 (end = RowBreakRules::ClusterEnd(bytes, i, to)) > i + length) {
                 units = KnownWidth(clusters_, bytes + i, bytes + end, plan.notedClusters).value_or(0);
             } else {
@@ -351,6 +403,277 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
         }
     }
     plan.noted.assign(noted.begin(), noted.end());
+}
+
+// Printable ASCII and characters of three bytes (the bulk of a Japanese text) are told apart and
+// added up with one look-up each and no branch between the two, as they alternate unpredictably in
+// mixed text; a tab, a character of two bytes and the line's end take the careful step.
+std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from, std::int64_t to,
+                                  const Geometry& geometry, bool& fits) const {
+    const std::int64_t width = geometry.width;
+    const std::int64_t tab = tabUnits_;
+    // A line of more bytes than a row holds is cut by its bytes.
+    const std::int64_t limit = from + geometry.longestRow;
+    const std::int32_t* const plain = plain_.data();
+    // The width of every printable ASCII character where they all have one, else negative.
+    const std::int64_t ascii = geometry.ascii;
+    const double perStop = 1.0 / double(tab);
+    std::int64_t x = 0;
+    // Where the run since the last tab starts, as in PlanChunk.
+    std::int64_t segment = from;
+    fits = false;
+    std::int64_t i = from;
+    // The tab at `at` to its stop; false where it starts near the stop after a run, which
+    // PlanChunk measures whole. The stop is found by a multiplication and put right: a division
+    // costs as much as several characters.
+    const auto tabStop = [&](std::int64_t at) {
+        const std::int64_t reach = x + kTabMinimumUnits;
+        auto stops = static_cast<std::int64_t>(double(reach) * perStop);
+        stops -= stops * tab > reach ? 1 : 0;
+        stops += (stops + 1) * tab <= reach ? 1 : 0;
+        const std::int64_t offStop = reach - stops * tab;
+        if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && at > segment) {
+            return false;
+        }
+        x = (stops + 1) * tab;
+        segment = at + 1;
+        return true;
+    };
+    // One tab or character of two bytes; false where the line is left to PlanChunk.
+    const auto careful = [&]() {
+        const unsigned char b = bytes[i];
+        if (b == '\t') {
+            if (!tabStop(i)) {
+                return false;
+            }
+            ++i;
+            return true;
+        }
+        std::int32_t units = kUnknown;
+        int length = 1;
+        if (b < 0x80) {
+            units = plain[b];
+        } else if ((b & 0xF0) == 0xE0 && to - i >= 3) {
+            const unsigned second = bytes[i + 1];
+            const unsigned third = bytes[i + 2];
+            const char32_t c = (b & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+            if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80 && c >= 0x800) {
+                units = plain[c];
+                length = 3;
+            }
+        } else if (b >= 0xC2 && b < 0xE0 && to - i >= 2 && (bytes[i + 1] & 0xC0) == 0x80) {
+            units = plain[(b & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu)];
+            length = 2;
+        }
+        // Blobs, marks and joiners (a cluster of several code points is measured whole), characters
+        // of four bytes, bytes that are not UTF-8 and characters not measured yet are PlanChunk's.
+        if (units == kUnknown) {
+            return false;
+        }
+        x += units;
+        i += length;
+        return true;
+    };
+    const auto ended = [&] { return i == to || IsLineEnd(bytes[i]); };
+#if defined(__SSE2__)
+    // The characters starting in the block at `i` one after another, a tab to its stop: the
+    // block's offset of the first that is left to the careful step, or -1.
+    const auto walk = [&](std::uint32_t starts, std::uint32_t leads) -> std::int64_t {
+        while (starts != 0) {
+            const int at = std::countr_zero(starts);
+            starts &= starts - 1;
+            std::uint32_t word;
+            std::memcpy(&word, bytes + i + at, sizeof word);
+            const std::uint32_t lead = word & 0xFFu;
+            const std::uint32_t three = (lead & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+            const std::uint32_t isAscii = lead < 0x80u;
+            const std::uint32_t index = three ^ ((three ^ lead) & (0u - isAscii));
+            const std::int32_t units = plain[index];
+            // A character running into the next block has its continuation bytes checked here.
+            const std::uint32_t wellFormed = (leads >> at & 1u) &
+                                             std::uint32_t((word & 0xC0C000u) == 0x808000u) &
+                                             std::uint32_t(three >= 0x800u);
+            if (((isAscii | wellFormed) & std::uint32_t(units >= 0)) == 0) {
+                if (lead != '\t' || !tabStop(i + at)) {
+                    return at;
+                }
+                continue;
+            }
+            x += units;
+        }
+        return -1;
+    };
+#endif
+    for (;;) {
+#if defined(__SSE2__)
+        // Sixteen bytes a step: where each character starts is read off the block at once, so the
+        // look-ups of its characters do not wait on each other. A block is taken this way only
+        // while its continuation bytes are exactly those its characters of three bytes own (the
+        // bytes of one that runs into the next block are carried over), so that no byte is passed
+        // over unread.
+        std::uint32_t carried = 0;
+        while (i + 19 <= to && x <= width && i <= limit) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const auto continuation =
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64))));
+            const auto leads = static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(block, _mm_set1_epi8(static_cast<char>(0xF0))),
+                                                 _mm_set1_epi8(static_cast<char>(0xE0)))));
+            const std::uint32_t owned = leads << 1 | leads << 2 | carried;
+            if (continuation != (owned & 0xFFFFu)) {
+                break;
+            }
+            std::uint32_t starts = ~continuation & 0xFFFFu;
+            std::int64_t stop = -1;
+            const auto printable = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+                _mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)))));
+            if (ascii >= 0 && (starts & ~printable & ~leads) == 0) {
+                // Printable ASCII and characters of three bytes alone, in any order: the ASCII
+                // counted at once, the others looked up.
+                std::int64_t others = 0;
+                for (std::uint32_t threes = leads; threes != 0; threes &= threes - 1) {
+                    const int at = std::countr_zero(threes);
+                    std::uint32_t word;
+                    std::memcpy(&word, bytes + i + at, sizeof word);
+                    const std::uint32_t three =
+                        (word & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+                    const std::int32_t units = plain[three];
+                    if (((word & 0xC0C000u) != 0x808000u) | (three < 0x800u) | (units < 0)) {
+                        stop = at;
+                        break;
+                    }
+                    others += units;
+                }
+                const std::uint32_t before = stop >= 0 ? (1u << stop) - 1 : 0xFFFFu;
+                x += others + std::popcount(printable & before) * ascii;
+            } else {
+                stop = walk(starts, leads);
+            }
+            if (stop >= 0) {
+                i += stop;
+                carried = 0;
+                break;
+            }
+            carried = owned >> 16;
+            i += 16;
+        }
+        // The rest of a character that ran into the block not taken.
+        i += std::popcount(carried);
+#endif
+        if constexpr (std::endian::native == std::endian::little) {
+            while (i + 4 <= to && x <= width && i <= limit) {
+                std::uint32_t word;
+                std::memcpy(&word, bytes + i, sizeof word);
+                const std::uint32_t lead = word & 0xFFu;
+                const std::uint32_t three =
+                    (lead & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+                // Flags as whole numbers combined by bits, so that the compiler makes no branch of
+                // them. Surrogates are never measured, so their widths are unknown.
+                const std::uint32_t isAscii = lead < 0x80u;
+                const std::uint32_t wellFormed = std::uint32_t((lead & 0xF0u) == 0xE0u) &
+                                                 std::uint32_t((word & 0xC0C000u) == 0x808000u) &
+                                                 std::uint32_t(three >= 0x800u);
+                const std::uint32_t index = three ^ ((three ^ lead) & (0u - isAscii));
+                const std::int32_t units = plain[index];
+                if (((isAscii | wellFormed) ^ 1u) | std::uint32_t(units < 0)) {
+                    break;
+                }
+                x += units;
+                i += 3 - 2 * std::int64_t(isAscii);
+            }
+        }
+        if (ended() || x > width || i > limit || !careful()) {
+            break;
+        }
+    }
+    if (ended()) {
+        fits = x <= width && i <= limit;
+        return i;
+    }
+    return LineEndFrom(bytes, i, to);
+}
+
+// Lines are walked one at a time; a run of lines that may not fit is planned by PlanChunk as one
+// piece, which breaks them exactly as it breaks them inside the whole chunk: each of its rows starts
+// afresh at a line's start. A CR whose LF is the next chunk's first byte ends no line here.
+void RowPlanner::PlanWideLines(const unsigned char* bytes, std::int64_t size, std::int64_t from,
+                               std::int64_t to, const Geometry& geometry, ChunkPlan& plan,
+                               ChunkLines& lines) const {
+    plan.breaks.clear();
+    plan.noted.clear();
+    plan.notedClusters.clear();
+    // Counted here and stored once at the end: the chunks' counts lie side by side, written by
+    // several threads.
+    ChunkLines counted;
+    ChunkPlan part;
+    // The lines of [start, end) go to PlanChunk.
+    const auto planPart = [&](std::int64_t start, std::int64_t end) {
+        if (start >= end) {
+            return;
+        }
+        PlanChunk(bytes, start, end, geometry, part);
+        plan.breaks.insert(plan.breaks.end(), part.breaks.begin(), part.breaks.end());
+        plan.noted.insert(plan.noted.end(), part.noted.begin(), part.noted.end());
+        plan.notedClusters.insert(plan.notedClusters.end(), part.notedClusters.begin(),
+                                  part.notedClusters.end());
+    };
+    // A chunk that starts inside a line plans that line's rest, which starts a row of its own.
+    std::int64_t wide = from > 0 && !IsLineEnd(bytes[from - 1]) ? from : -1;
+    std::int64_t lineStart = from;
+    // Walking a line costs most of what PlanChunk costs, so it pays only where most of the bytes lie
+    // in lines that fit: once a few lines are walked, and while less than half of the bytes walked
+    // lay in lines that fit, only one line in kProbe is walked, to follow the text as it changes.
+    // This changes no break, only the time taken.
+    constexpr std::int64_t kFirstWalked = 32;
+    constexpr std::int64_t kProbe = 8;
+    std::int64_t walked = 0;
+    std::int64_t walkedBytes = 0;
+    std::int64_t fittingBytes = 0;
+    std::int64_t passed = 0;
+    for (std::int64_t i = from; i < to;) {
+        bool fits = false;
+        std::int64_t end = 0;
+        const bool worth = walked < kFirstWalked || 2 * fittingBytes >= walkedBytes || ++passed % kProbe == 0;
+        if (wide == i || !worth) {
+            end = LineEndFrom(bytes, i, to);
+        } else {
+            end = WalkLine(bytes, i, to, geometry, fits);
+            ++walked;
+            walkedBytes += end - i + 1;
+            fittingBytes += fits ? end - i + 1 : 0;
+        }
+        if (fits && wide >= 0) {
+            planPart(wide, i);
+            wide = -1;
+        } else if (!fits && wide < 0) {
+            wide = i;
+        }
+        if (end == to) {
+            break;
+        }
+        std::int64_t at = end;
+        if (bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n') {
+            if (at + 1 == to) {
+                break;
+            }
+            ++at;
+        }
+        ++counted.ends;
+        if (counted.head < 0) {
+            counted.head = at + 1 - from;
+        } else {
+            counted.longest = std::max(counted.longest, at + 1 - lineStart);
+        }
+        lineStart = at + 1;
+        i = at + 1;
+    }
+    if (wide >= 0) {
+        planPart(wide, to);
+    }
+    counted.tail = to - lineStart;
+    lines = counted;
+    std::sort(plan.noted.begin(), plan.noted.end());
+    plan.noted.erase(std::unique(plan.noted.begin(), plan.noted.end()), plan.noted.end());
 }
 
 bool RowPlanner::MeasureNoted(const std::vector<ChunkPlan>& plans) {
@@ -406,15 +729,18 @@ std::vector<std::int64_t> RowPlanner::RowStarts(const char* text, std::int64_t s
 }
 
 std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, double width,
-                                           std::int64_t longestRow) {
-    return Plan(text, size, width, longestRow, Pieces{});
+                                           std::int64_t longestRow, LineEnds* lines) {
+    return Plan(text, size, width, longestRow, Pieces{}, lines);
 }
 
 // Two passes at most: the first plans every chunk on the worker threads, which only read the
 // widths; the calling thread then measures whatever they met unmeasured, and the chunks that met
 // any are planned again, every character of them now measured.
 std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, double width,
-                                           std::int64_t longestRow, const Pieces& pieces) {
+                                           std::int64_t longestRow, const Pieces& pieces, LineEnds* lines) {
+    if (lines != nullptr) {
+        *lines = LineEnds{};
+    }
     if (size <= 0) {
         return {};
     }
@@ -432,6 +758,7 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
     starts.push_back(size);
     const std::size_t chunks = starts.size() - 1;
     std::vector<ChunkPlan> plans(chunks);
+    std::vector<ChunkLines> chunkLines(chunks);
     const int threads = pieces.threads > 0 ? pieces.threads : std::min(kMostThreads, engine::UsableCores());
 
     // Each thread takes the next chunk not taken yet, so that a core slowed by other work holds up
@@ -442,7 +769,8 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
         engine::ForEachPiece(count, [&](int) {
             for (std::size_t k = taken++; k < which.size(); k = taken++) {
                 const std::size_t chunk = which[k];
-                PlanChunk(bytes, starts[chunk], starts[chunk + 1], geometry, plans[chunk]);
+                PlanWideLines(bytes, size, starts[chunk], starts[chunk + 1], geometry, plans[chunk],
+                              chunkLines[chunk]);
             }
         });
     };
@@ -469,6 +797,20 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
         planChunks(tentative);
     }
 
+    if (lines != nullptr) {
+        // A line that runs across chunks is the bytes carried from before and the next head.
+        std::int64_t carried = 0;
+        for (const ChunkLines& chunk : chunkLines) {
+            lines->lines += chunk.ends;
+            if (chunk.head < 0) {
+                carried += chunk.tail;
+                continue;
+            }
+            lines->longest = std::max({lines->longest, carried + chunk.head, chunk.longest});
+            carried = chunk.tail;
+        }
+        lines->longest = std::max(lines->longest, carried);
+    }
     std::size_t total = 0;
     for (const ChunkPlan& plan : plans) {
         total += plan.breaks.size();

@@ -18,6 +18,8 @@
 // give the same breaks on any number of cores.
 #pragma once
 
+#include "encoding/utf8_units.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,15 +68,19 @@ public:
     // which a display break goes, so that no row is wider than `width` pixels nor longer than
     // `longestRow` bytes (at least 1): only inside lines, at a character's start, never at a line's
     // start or end. Each row is planned as Scintilla shows it once the break before it ends a line:
-    // its tabs run to stops counted from the row's start.
+    // its tabs run to stops counted from the row's start. A line that is drawn within `width` as it
+    // is (summed from the widths, its tabs to their stops) is passed over without looking for places
+    // to break it. `lines` (optional) gets the text's lines and the bytes of its longest, counted in
+    // the same pass, as LineEndsIn counts them.
     std::vector<std::int64_t> Plan(const char* bytes, std::int64_t size, double width,
-                                   std::int64_t longestRow);
+                                   std::int64_t longestRow, LineEnds* lines = nullptr);
     std::vector<std::int64_t> Plan(const char* bytes, std::int64_t size, double width,
-                                   std::int64_t longestRow, const Pieces& pieces);
+                                   std::int64_t longestRow, const Pieces& pieces, LineEnds* lines = nullptr);
 
 private:
     struct Geometry;
     struct ChunkPlan;
+    struct ChunkLines;
 
     // Widths in 1/1024 px; kUnknown where a character is not measured yet.
     static constexpr std::int32_t kUnknown = -1;
@@ -85,6 +91,17 @@ private:
     // character not measured yet is noted in the plan, which is then tentative.
     void PlanChunk(const unsigned char* bytes, std::int64_t from, std::int64_t to, const Geometry& geometry,
                    ChunkPlan& plan) const;
+    // Plans the lines of [from, to) that may be wider than a row (and a line the chunk starts inside)
+    // as PlanChunk does, passing over those that fit, and counts the chunk's line ends.
+    void PlanWideLines(const unsigned char* bytes, std::int64_t size, std::int64_t from, std::int64_t to,
+                       const Geometry& geometry, ChunkPlan& plan, ChunkLines& lines) const;
+    // The first line end (CR or LF) in [from, to) of a line starting at `from`, or `to`; `fits`:
+    // the line is no wider than a row and holds no more bytes than one, summed exactly as PlanChunk
+    // adds its clusters up. False wherever the sum could differ from PlanChunk's: a blob, a cluster
+    // of several code points, a character outside the Basic Multilingual Plane or not measured yet,
+    // a tab near its stop after a run that PlanChunk measures whole.
+    std::int64_t WalkLine(const unsigned char* bytes, std::int64_t from, std::int64_t to,
+                          const Geometry& geometry, bool& fits) const;
     // Measures what the plans noted; true if any was noted.
     bool MeasureNoted(const std::vector<ChunkPlan>& plans);
     std::int32_t ClusterUnits(const std::string& cluster);
@@ -95,6 +112,10 @@ private:
     // The Basic Multilingual Plane's widths by code point, the rest by hash. Both are written only
     // between the parallel passes, on the calling thread.
     std::vector<std::int32_t> basic_;
+    // The same widths for the characters of the Basic Multilingual Plane that are drawn alone, as
+    // they measure: kUnknown for a blob, a tab or line end, a mark or joiner, U+FFFD and any
+    // character not measured yet. A line made of these alone is summed with one look-up each.
+    std::vector<std::int32_t> plain_;
     std::unordered_map<char32_t, std::int32_t> astral_;
     // Clusters of several code points by their bytes.
     std::unordered_map<std::string, std::int32_t> clusters_;

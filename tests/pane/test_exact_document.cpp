@@ -3,6 +3,7 @@
 // store's undo step and the revert mark, and display lines cut again after a change.
 #include "encoding/valid_utf8.h"
 #include "pane/exact_document.h"
+#include "pane/row_planner.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -12,6 +13,8 @@
 using trindle::platform::DisplayBreaks;
 using trindle::platform::ExactDocument;
 using trindle::platform::kUndoLimitUnits;
+using trindle::platform::RowPlanner;
+using trindle::platform::ValidUtf8;
 
 namespace {
 
@@ -86,6 +89,44 @@ private slots:
             QCOMPARE(e.document.UnitsAt(pos), inPair ? units - 1 : units);
         }
         QCOMPARE(e.document.DocPosOfUnits(text.size() + 5), e.Sci(QsciScintillaBase::SCI_GETLENGTH));
+    }
+
+    // A store in rows of 10 px (ASCII 1 px, any other character 2, tab stops every 4 px) puts its
+    // display breaks where the planner puts them in each line alone: lines at the row, and just over
+    // it by a glyph, a wide glyph or a tab stop, among each other; stored from UTF-16 and as UTF-8.
+    void storedRowsAsEachLineAlone() {
+        const auto widths = [](char32_t c) { return c < 0x80 ? 1.0 : 2.0; };
+        const char* const lines[] = {"abcdefghij", "abcdefghijk", "abc\tde",     "abc\tdef",
+                                     "abcdefg\tx", "日日日日日",  "日日日日日a", "ab"};
+        RowPlanner alone(widths, 4.0);
+        QString text;
+        std::vector<std::int64_t> expected;
+        std::int64_t bytes = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (const char* line : lines) {
+                const QByteArray utf8(line);
+                for (const std::int64_t row : alone.RowStarts(utf8.constData(), utf8.size(), 10.0)) {
+                    // A break moves the document's bytes after it on by one.
+                    expected.push_back(bytes + row + std::int64_t(expected.size()));
+                }
+                text += QString::fromUtf8(utf8) + u"\r\n";
+                bytes += utf8.size() + 2;
+            }
+        }
+        QVERIFY(expected.size() >= 9);
+        for (const bool asUtf8 : {false, true}) {
+            Editor e;
+            RowPlanner planner(widths, 4.0);
+            e.document.WrapRows(&planner, 10.0);
+            if (asUtf8) {
+                e.document.Store(*ValidUtf8::Of(text));
+            } else {
+                e.document.Store(text);
+            }
+            QCOMPARE(e.document.Breaks().Positions(), expected);
+            QCOMPARE(e.document.Text(), text);
+            QCOMPARE(e.document.LineCount(), 3 * 8 + 1);
+        }
     }
 
     // A store is one undo step that a read-only document takes too; a mark taken before edits is

@@ -2,6 +2,7 @@
 // wider than a row, bytes that are not UTF-8), and on the pane's own widths, where every planned row
 // must be what Scintilla shows once each row is a line of its own: no wider than the pane, and so
 // full that the next row's first character would not have fitted.
+#include "encoding/utf8_units.h"
 #include "pane/exact_text_edit.h"
 #include "pane/exact_text_edit_internals.h"
 #include "pane/pane_widths.h"
@@ -236,6 +237,10 @@ private slots:
     void asThePlainPlanner_data();
     void asThePlainPlanner();
     void onAnyNumberOfThreads();
+    void linesThatFitAsPlanned_data();
+    void linesThatFitAsPlanned();
+    void linesCountedAsPlanned_data();
+    void linesCountedAsPlanned();
     void rowsAsThePaneShowsThem_data();
     void rowsAsThePaneShowsThem();
 };
@@ -280,6 +285,7 @@ void TestDisplayRows::planOfLines_data() {
         << u"a\u0301\u0301\u0301b"_s.toUtf8() << Starts{7};
     QTest::newRow("no width, marks at the line's start one cluster")
         << u"\u0301\u0301\u0301b"_s.toUtf8() << Starts{6};
+    QTest::newRow("narrow enough, but more bytes than a row holds") << u"ééé"_s.toUtf8() << Starts{4};
 }
 
 void TestDisplayRows::planOfLines() {
@@ -305,6 +311,10 @@ void TestDisplayRows::asThePlainPlanner_data() {
         << "abc\r\ndefghijklmnop\rlm\n\n\r\n\rqrstuvwxyzabcdefg\r\n"_ba.repeated(4);
     QTest::newRow("control characters and emoji")
         << u"\x01\x02abc\x1F\x7F\U0001F600\U0001F600de\x08fgh\U0001F600"_s.toUtf8().repeated(8);
+    QTest::newRow("Hangul jamo and prefixed signs")
+        << u"\u1100\u1161\u11A8\u1100\u1161 x\u0600123 \u0D4E\u0D15ab\U000110BD\U00011083 한국어\u1100\uAC00\u11A8\u0600\r\n"_s
+               .toUtf8()
+               .repeated(6);
     QTest::newRow("a long line across chunks")
         << u"日本語の文章と　全角スペース、そしてASCII text with spaces\tand a tab 0123456789.."_s.toUtf8()
                .repeated(40);
@@ -373,6 +383,89 @@ void TestDisplayRows::onAnyNumberOfThreads() {
         QVERIFY2(times == 1, qPrintable(u"U+%1 measured %2 times"_s.arg(std::uint32_t(c), 4, 16).arg(times)));
     }
     QVERIFY(alone.size() > 2000);
+}
+
+// A line that is drawn within the row needs no planning; whether it is, is summed from the widths
+// with its tabs at their stops. Each line here is just under, at or just over a row of 10 px by one
+// glyph or one tab stop, or holds what the planner measures otherwise than by adding up its
+// characters (a run measured whole before a blob or a tab near its stop, a cluster measured whole,
+// a character not measured yet): planned among other lines, its rows are those it has alone.
+void TestDisplayRows::linesThatFitAsPlanned_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("at the row") << "abcdefghij"_ba;
+    QTest::newRow("a glyph past the row") << "abcdefghijk"_ba;
+    QTest::newRow("wide glyphs at the row") << u"日日日日日"_s.toUtf8();
+    QTest::newRow("a wide glyph past the row") << u"日日日日a"_s.toUtf8() + "bc"_ba;
+    QTest::newRow("at the row after a tab") << "abc\tde"_ba;
+    QTest::newRow("a glyph past the row after a tab") << "abc\tdef"_ba;
+    QTest::newRow("a tab that runs on to the next stop past the row") << "abcdefg\tx"_ba;
+    QTest::newRow("a tab stop past the row") << "abcde\tf\tg"_ba;
+    QTest::newRow("a tab near its stop after a run measured whole") << "Wi\tabcde"_ba;
+    QTest::newRow("a blob after a run measured whole") << "ab\x01"
+                                                          "cdefg"_ba;
+    QTest::newRow("clusters measured whole") << u"e\u0301"_s.repeated(7).toUtf8();
+    QTest::newRow("characters not measured yet") << u"日日日日日日"_s.toUtf8();
+}
+
+void TestDisplayRows::linesThatFitAsPlanned() {
+    QFETCH(QByteArray, line);
+    // A run or cluster measured whole is half a pixel wider than its characters.
+    const auto cluster = [](std::u32string_view points) {
+        double sum = 0;
+        for (const char32_t c : points) {
+            sum += UnevenWidths(c);
+        }
+        return sum + 0.5;
+    };
+    const QByteArray ends[] = {"\r\n"_ba, "\n"_ba, "\r"_ba};
+    for (const Measure& measure : {Measure(EvenWidths), Measure(UnevenWidths)}) {
+        // Each line alone, as the planner plans it without asking whether it fits.
+        RowPlanner alone(measure, kTab, cluster);
+        const Starts rows = alone.RowStarts(line.constData(), line.size(), 10.0);
+        QByteArray text;
+        Starts expected;
+        for (const QByteArray& end : ends) {
+            for (const std::int64_t row : rows) {
+                expected.push_back(text.size() + row);
+            }
+            // A lone mark, so that it is measured alone too.
+            text += line + end + u"\u0301abcd"_s.toUtf8() + end;
+        }
+        for (const std::int64_t chunk : {std::int64_t{7}, RowPlanner::Pieces{}.chunkBytes}) {
+            RowPlanner fresh(measure, kTab, cluster);
+            QCOMPARE(fresh.Plan(text.constData(), text.size(), 10.0, 2048, RowPlanner::Pieces{chunk, 2}),
+                     expected);
+        }
+    }
+}
+
+// The lines and the longest line that a plan counts, as LineEndsIn counts them, however the text is
+// cut into chunks (between a CR and its LF, inside a line).
+void TestDisplayRows::linesCountedAsPlanned_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("every line end") << "abc\r\ndefgh\rij\n\n\r\r\nxyz"_ba;
+    QTest::newRow("CR LF pairs only") << "\r\n"_ba.repeated(6);
+    QTest::newRow("ends with a lone CR") << "ab\r\ncdef\r"_ba;
+    QTest::newRow("a line longer than a chunk's reach")
+        << "ab\r\n"_ba + QByteArray(3 * RowPlanner::kLineEndReach, 'a') + "\r\nb"_ba;
+    QTest::newRow("no line end") << "abcdefghij"_ba;
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestDisplayRows::linesCountedAsPlanned() {
+    QFETCH(QByteArray, text);
+    const trindle::platform::LineEnds expected = trindle::platform::LineEndsIn(text.constData(), text.size());
+    RowPlanner planner(EvenWidths, kTab);
+    for (const std::int64_t chunk : {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{5},
+                                     std::int64_t{4096}, RowPlanner::Pieces{}.chunkBytes}) {
+        trindle::platform::LineEnds counted;
+        counted.lines = -1;
+        planner.Plan(text.constData(), text.size(), 4.0, 2048, RowPlanner::Pieces{chunk, 3}, &counted);
+        QVERIFY2(
+            counted.lines == expected.lines && counted.longest == expected.longest,
+            qPrintable(
+                u"chunks of %1: %2 lines, longest %3"_s.arg(chunk).arg(counted.lines).arg(counted.longest)));
+    }
 }
 
 void TestDisplayRows::rowsAsThePaneShowsThem_data() {
