@@ -7,12 +7,13 @@ fail() {
     exit 1
 }
 
-# Waits up to ten seconds for a command to succeed, trying again every 30 ms.
+# Waits up to ten seconds for a command to succeed, trying again every 50 ms (each try runs a few
+# processes: more often would take the program's share of a small machine).
 wait_for() {
     local end=$((SECONDS + 11))
     while [ "$SECONDS" -lt "$end" ]; do
         "$@" >/dev/null 2>&1 && return 0
-        sleep 0.03
+        sleep 0.05
     done
     return 1
 }

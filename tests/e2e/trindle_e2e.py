@@ -25,8 +25,10 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(predicate, timeout=10.0, step=0.03):
-    """Polls predicate until it returns something true; returns that, or None after timeout."""
+def wait_for(predicate, timeout=10.0, step=0.05):
+    """Polls predicate until it returns something true; returns that, or None after timeout. Many
+    predicates ask the program itself (its accessibility tree): every 50 ms leaves it the time to
+    handle what it was sent, also on two cores."""
     end = time.monotonic() + timeout
     while True:
         try:
