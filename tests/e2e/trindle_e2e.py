@@ -25,8 +25,10 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(predicate, timeout=10.0, step=0.1):
-    """Polls predicate until it returns something true; returns that, or None after timeout."""
+def wait_for(predicate, timeout=10.0, step=0.05):
+    """Polls predicate until it returns something true; returns that, or None after timeout. Many
+    predicates ask the program itself (its accessibility tree): every 50 ms leaves it the time to
+    handle what it was sent, also on two cores."""
     end = time.monotonic() + timeout
     while True:
         try:
@@ -58,7 +60,13 @@ def _start_accessibility_bus():
         except ProcessLookupError:
             pass
     atexit.register(stop)
-    time.sleep(0.5)
+    # The program asks the session bus for the accessibility bus at its start: wait until the
+    # launcher has taken its name there (asked of the bus itself: a call to the name would start
+    # another launcher).
+    ask = ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+           "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"]
+    if not wait_for(lambda: b"boolean true" in subprocess.run(ask, capture_output=True).stdout, 20):
+        fail("the accessibility bus did not start")
     os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
 
 
@@ -99,12 +107,32 @@ def geometry(wid):
     return values
 
 
+def focus(wid, timeout=10, must=True):
+    """Gives window wid the focus and waits until the X server has it there. The focus-in event
+    then reaches the program ahead of any key pressed after it, so no further wait is needed.
+    Returns whether the window got the focus; when must, fails the scenario when it did not."""
+    wid = str(wid)
+    has = lambda: xdotool("getwindowfocus").strip() == wid  # noqa: E731
+    xdotool("windowactivate", "--sync", wid, timeout=timeout)
+    if wait_for(has, timeout / 2):
+        return True
+    xdotool("windowfocus", "--sync", wid, timeout=timeout)
+    if wait_for(has, timeout / 2):
+        return True
+    if must:
+        fail("window %s did not get the focus" % wid)
+    return False
+
+
 def keys(wid, *names):
-    """Gives window wid the focus and presses the keys, one after another."""
-    xdotool("windowactivate", "--sync", wid)
-    time.sleep(0.2)
+    """Gives window wid the focus and presses the keys, one after another. The program reads them in
+    order with every later key and click; what a scenario reads some other way (a file, the
+    accessibility tree) it waits for. A window under a modal one passes the focus on to that one,
+    and the keys go there, as a user's would."""
+    if not focus(wid, 6, must=False):
+        print("note: window %s did not get the focus (it is on %s); the keys %s go there" %
+              (wid, xdotool("getwindowfocus").strip(), " ".join(names)), file=sys.stderr)
     xdotool("key", "--clearmodifiers", "--delay", 60, *names)
-    time.sleep(0.3)
 
 
 def set_clipboard(data, target=None):
@@ -113,13 +141,22 @@ def set_clipboard(data, target=None):
     if target:
         cmd += ["-t", target]
     subprocess.run(cmd, input=data, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    time.sleep(0.2)
+    back = ["xclip", "-selection", "clipboard", "-o", "-t", target or "UTF8_STRING"]
+    if not wait_for(lambda: subprocess.run(back, capture_output=True, timeout=10).stdout == data, 10):
+        fail("the clipboard did not take %r" % data[:40])
 
 
 def clipboard():
     r = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
                        capture_output=True, timeout=10)
     return r.stdout if r.returncode == 0 else None
+
+
+def clipboard_after(old=b"<other>", timeout=5):
+    """What the clipboard holds once it no longer holds old (a copy has put something there), or
+    old after timeout."""
+    got = wait_for(lambda: (lambda c: c if c != old else None)(clipboard()), timeout)
+    return old if got is None else got
 
 
 # ---- The accessibility tree ------------------------------------------------------------------------
@@ -154,6 +191,7 @@ class Program:
         full.update(env or {})
         self.proc = subprocess.Popen([*wrap, EXE, *args], stdout=self.log, stderr=subprocess.STDOUT, env=full)
         self.pid = self.proc.pid
+        self.last_click = {}
         atexit.register(self.kill)
 
     def kill(self):
@@ -176,7 +214,10 @@ class Program:
         w = wait_for(self.main_window, timeout)
         if not w:
             fail("the main window did not appear")
-        time.sleep(0.5)
+        # Ready for a user: the window has the focus and its menus are in the accessibility tree.
+        focus(w)
+        if not wait_for(lambda: self.find("menu item", "ファイル(N)"), timeout):
+            fail("the main window's menus did not reach the accessibility tree")
         self.wid = w
         return w
 
@@ -225,22 +266,49 @@ class Program:
                 return labels[-1] if len(labels) == 1 else max(labels, key=len)
         return None
 
+    def active_box(self):
+        """The message box that the window manager made the active window, once it has: a box over
+        a dialog may sit beside an earlier window of the same title and size."""
+        active = xdotool("getactivewindow").strip()
+        return active if active in self.boxes() else None
+
     def expect_message(self, text, answer="Return", timeout=10):
         """Waits for a message box with exactly text and closes it with the key answer."""
         got = wait_for(self.message, timeout)
         if got != text:
             fail("expected the message %r, saw %r" % (text, got))
-        box = wait_for(lambda: self.boxes() and self.boxes()[0], 5)
+        box = wait_for(self.active_box, 5) or (self.boxes() or [None])[-1]
         if not box:
             fail("the message %r has no window" % text)
-        time.sleep(0.4)  # a box that has just been mapped may not take keys yet
         keys(box, answer)
         if not wait_for(lambda: box not in self.boxes(), 5):
             fail("the message box %r did not close" % text)
-        time.sleep(0.2)
 
-    def expect_no_message(self, wait=0.8):
+    def answers(self):
+        """Whether the user-interface thread answers an accessibility call: it does so only between
+        events, after the keys and clicks that reached the program before the call."""
+        try:
+            app = self.app()
+            return app is not None and app.childCount >= 0
+        except Exception:
+            return False
+
+    def sync(self):
+        """Waits until the program has handled the keys and clicks sent so far. They reach it before
+        any later accessibility call (the X server had them first), and the user-interface thread
+        answers that call only between events; a second call makes sure that the first was not
+        taken ahead of events still on their way in."""
+        for _ in range(2):
+            time.sleep(0.03)
+            if not wait_for(self.answers, 20):
+                fail("the window did not answer")
+
+    def expect_no_message(self, wait=0.3):
+        """Checks that no message box is shown after the last key or click: a box opens while its key
+        is handled, so once the window has answered after that key, one would be in the tree. The
+        short wait lets the key's events reach the program first."""
         time.sleep(wait)
+        self.sync()
         got = self.message()
         if got is not None:
             fail("unexpected message %r" % got)
@@ -253,14 +321,19 @@ class Program:
         """Clicks a button through its accessible action, as a pointer click would."""
         b = self.button(caption)
         b.queryAction().doAction(0)
-        time.sleep(0.3)
+        time.sleep(0.3)  # the accessible press returns before the button has run its click
 
     def click_in(self, x, y, button=1):
         """Clicks at x, y px of the main window's own area (which starts with the menu bar). The
         position is given relative to the window: under a window manager getwindowgeometry counts
         the frame's offset twice."""
+        # Two clicks of one button closer together than the double-click interval (Qt's 400 ms) are
+        # a double click, which selects a word: a scenario's separate clicks are kept further apart.
+        wait = self.last_click.get(button, -1.0) + 0.45 - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
         xdotool("mousemove", "--window", self.wid, x, y, "click", button)
-        time.sleep(0.4)
+        self.last_click[button] = time.monotonic()
 
     def click_upper(self, button=1):
         self.click_in(100, 100, button)
@@ -269,12 +342,15 @@ class Program:
         self.click_in(290, 330, button)
 
     # The panes' bytes, as the copy buttons put them on the clipboard.
+    # Each first waits for what was sent before: a paste still to come must not read "<other>".
     def lower_bytes(self):
+        self.sync()
         set_clipboard(b"<other>")
         self.keys("alt+o")
         return wait_for(lambda: (lambda c: c if c != b"<other>" else None)(clipboard()), 5)
 
     def upper_bytes(self):
+        self.sync()
         set_clipboard(b"<other>")
         self.press("コピー上(N)")
         return wait_for(lambda: (lambda c: c if c != b"<other>" else None)(clipboard()), 5)
@@ -283,6 +359,7 @@ class Program:
         set_clipboard(data)
         self.click_upper()
         self.keys("ctrl+v")
+        self.sync()
 
     def quit(self, timeout=10):
         self.keys("alt+q")
@@ -318,21 +395,35 @@ def file_dialog(program):
 
 def type_into_dialog(wid, path):
     """Types path into the name box of file dialog wid and presses Return."""
-    xdotool("windowactivate", "--sync", wid)
-    time.sleep(0.3)
+    focus(wid)
     xdotool("key", "--clearmodifiers", "ctrl+a")
     xdotool("type", "--delay", 20, path)
-    time.sleep(0.2)
     xdotool("key", "--clearmodifiers", "Return")
 
 
-def choose_file(program, path, settle=0.3):
+def choose_file(program, path):
     """Types path into the file dialog that is open and accepts it."""
     wid = file_dialog(program)
     type_into_dialog(wid, path)
     if not wait_for(lambda: wid not in visible_windows(program), 10):
         fail("the file dialog did not accept %s" % path)
-    time.sleep(settle)
+
+
+def menu_open(program):
+    """Whether a menu of the program (the File menu, a context menu) is open."""
+    return any(n.getRoleName() == "popup menu" and showing(n) for n in walk(program.app()))
+
+
+def context_menu(program, click, *keys):
+    """Opens a context menu with click(3), presses keys in it and waits until it has closed and
+    the program has handled what was chosen."""
+    click(3)
+    if not wait_for(lambda: menu_open(program), 10):
+        fail("the context menu did not open")
+    xdotool("key", *keys)
+    if not wait_for(lambda: not menu_open(program), 10):
+        fail("the context menu did not close")
+    program.sync()
 
 
 def file_menu(program, item_key):
@@ -342,11 +433,13 @@ def file_menu(program, item_key):
     if menu is None:
         fail("no File menu in the tree")
     e = menu.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdotool("windowactivate", "--sync", program.wid)
+    focus(program.wid)
     xdotool("mousemove", e.x + e.width // 2, e.y + e.height // 2, "click", 1)
-    time.sleep(0.5)
+    # The menu must be open before its access key is pressed: a key that comes first is the main
+    # window's.
+    if not wait_for(lambda: menu_open(program), 10):
+        fail("the File menu did not open")
     xdotool("key", "--clearmodifiers", item_key)
-    time.sleep(0.3)
 
 
 def save_pane(program, which, path):
