@@ -13,7 +13,6 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -102,17 +101,7 @@ const char* ExactDocument::RangePointer(std::int64_t from, std::int64_t size) co
 }
 
 void ExactDocument::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
-    const auto* bytes = reinterpret_cast<const char*>(Sci(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                                          static_cast<std::uintptr_t>(from),
-                                                          static_cast<std::intptr_t>(to - from)));
-    const auto& at = breaks_.Positions();
-    std::int64_t pos = from;
-    for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
-        std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
-        out += *it - pos;
-        pos = *it + 1;
-    }
-    std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
+    DisplayBreaks::CopyWithout(RangePointer(from, to - from), from, to, breaks_.Positions(), out);
 }
 
 QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
