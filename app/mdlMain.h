@@ -5,8 +5,8 @@
 
 #include "app/app_state.h"
 #include "app/counter_line_reader.h"
+#include "platform/executable_directory.h"
 #include "platform/message_boxes.h"
-#include "platform/process_services.h"
 #include "ui/main_window_life.h"
 
 #include <QByteArray>

@@ -3,6 +3,7 @@
 #include "encoding/utf8_units.h"
 #include "engine/new_string.h"
 #include "engine/parallel_pieces.h"
+#include "engine/utf8_bytes.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -31,17 +32,11 @@ QString Utf8Format(const QMimeData& data) {
     return {};
 }
 
-bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // The first character start at or after `at` (a character has at most three continuation bytes),
 // or -1 where there is none close by, which only broken UTF-8 has.
 std::int64_t CharacterStart(QByteArrayView bytes, std::int64_t at) {
-    for (int step = 0; step < 4 && at < bytes.size(); ++step, ++at) {
-        if (!IsContinuation(bytes[at])) {
-            return at;
-        }
-    }
-    return at >= bytes.size() ? bytes.size() : -1;
+    const std::int64_t start = engine::utf8::CharacterStart(bytes.data(), bytes.size(), at);
+    return start < bytes.size() && engine::utf8::IsContinuation(bytes[start]) ? -1 : start;
 }
 
 // A large text decoded in pieces on several cores, each piece into its place in the result, which

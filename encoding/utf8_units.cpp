@@ -1,5 +1,7 @@
 #include "encoding/utf8_units.h"
 
+#include "engine/utf8_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,9 +16,7 @@ namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 
-// Units contributed by one byte: a lead or ASCII byte starts a character (1), a continuation byte
-// adds nothing, and a lead byte of a four-byte character adds the second half of its pair.
-int UnitsOfByte(unsigned char b) { return ((b & 0xC0) != 0x80 ? 1 : 0) + (b >= 0xF0 ? 1 : 0); }
+using engine::utf8::UnitsOfByte;
 
 // Per-lane units of eight bytes: each byte lane gets 1 - continuation + four-byte lead, 0 to 2.
 std::uint64_t LaneUnits(std::uint64_t w) {
@@ -212,12 +212,12 @@ std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_
     }
     // The last word may have ended inside a character whose lead byte (and so its units) it
     // counted: step over the rest of that character.
-    while (i < size && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80) {
+    while (i < size && engine::utf8::IsContinuation(bytes[i])) {
         ++i;
     }
     while (i < size && count < units) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        const int width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const int width = engine::utf8::LengthOfValidLead(lead);
         const int charUnits = width == 4 ? 2 : 1;
         if (count + charUnits > units && !roundUp) {
             break; // the target falls between the halves of a pair

@@ -1,7 +1,8 @@
 #include "encoding/valid_utf8.h"
 
-#include "encoding/utf8_of.h"
+#include "encoding/utf8_in_pieces.h"
 #include "engine/parallel_pieces.h"
+#include "engine/utf8_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,20 +12,9 @@ namespace trindle::platform {
 
 namespace {
 
+using engine::utf8::IsContinuation;
+
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The first character start at or after `at`, or -1 where more than three continuation bytes
-// follow one another, which no well-formed text has.
-std::int64_t CharacterStart(const char* bytes, std::int64_t size, std::int64_t at) {
-    for (int step = 0; step < 4 && at < size; ++step, ++at) {
-        if (!IsContinuation(static_cast<unsigned char>(bytes[at]))) {
-            return at;
-        }
-    }
-    return at >= size ? size : -1;
-}
 
 } // namespace
 
@@ -51,23 +41,9 @@ std::int64_t ValidUtf8Units(const char* bytes, std::int64_t size) {
             ++units;
             continue;
         }
-        int length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return -1;
-        }
-        if (size - i < length || p[i + 1] < low || p[i + 1] > high) {
+        const engine::utf8::Lead sequence = engine::utf8::LeadOf(lead);
+        const int length = sequence.length;
+        if (length == 0 || size - i < length || p[i + 1] < sequence.low || p[i + 1] > sequence.high) {
             return -1;
         }
         for (int k = 2; k < length; ++k) {
@@ -82,7 +58,8 @@ std::int64_t ValidUtf8Units(const char* bytes, std::int64_t size) {
 }
 
 // Pieces start at a character start, so each holds whole characters when the bytes are well-formed;
-// a character cut by a piece's end shows as a sequence cut short.
+// a character cut by a piece's end shows as a sequence cut short. A fourth continuation byte in a
+// row, where no start is found, is ill-formed already.
 std::optional<ValidUtf8> ValidUtf8::Check(QByteArray bytes) {
     const char* data = bytes.constData();
     const std::int64_t size = bytes.size();
@@ -90,8 +67,8 @@ std::optional<ValidUtf8> ValidUtf8::Check(QByteArray bytes) {
     std::vector<std::int64_t> starts(static_cast<std::size_t>(pieces) + 1);
     starts[static_cast<std::size_t>(pieces)] = size;
     for (int piece = 1; piece < pieces; ++piece) {
-        starts[std::size_t(piece)] = CharacterStart(data, size, size * piece / pieces);
-        if (starts[std::size_t(piece)] < 0) {
+        starts[std::size_t(piece)] = engine::utf8::CharacterStart(data, size, size * piece / pieces);
+        if (starts[std::size_t(piece)] < size && IsContinuation(data[starts[std::size_t(piece)]])) {
             return std::nullopt;
         }
     }

@@ -57,10 +57,10 @@ bool UseVectorFilter() { return false; }
 
 ByteSearcher::ByteSearcher(std::string_view find) : find_(find), vector_(UseVectorFilter()) {}
 
-std::int64_t ByteSearcher::nextCandidate(const unsigned char* s, std::int64_t from, std::int64_t last) const {
+std::int64_t ByteSearcher::NextCandidate(const unsigned char* s, std::int64_t from, std::int64_t last) const {
     const auto first = static_cast<unsigned char>(find_.front());
     const auto final = static_cast<unsigned char>(find_.back());
-    const std::int64_t gap = length() - 1;
+    const std::int64_t gap = Length() - 1;
 #if defined(TRINDLE_BYTES_AVX2)
     if (vector_)
         return NextCandidateAvx2(s, from, last, first, final, gap);
@@ -77,9 +77,9 @@ std::int64_t ByteSearcher::nextCandidate(const unsigned char* s, std::int64_t fr
 }
 
 // Compared a block at a time, so that a candidate that fails early is charged what it cost.
-bool ByteSearcher::matches(const char* at) {
+bool ByteSearcher::Matches(const char* at) {
     constexpr std::int64_t kBlock = 32;
-    const std::int64_t m = length();
+    const std::int64_t m = Length();
     for (std::int64_t k = 0; k < m; k += kBlock) {
         const std::int64_t block = std::min(kBlock, m - k);
         if (std::memcmp(at + k, find_.data() + k, static_cast<std::size_t>(block)) != 0) {
@@ -90,8 +90,8 @@ bool ByteSearcher::matches(const char* at) {
     return true;
 }
 
-std::int64_t ByteSearcher::find(const char* s, std::int64_t n, std::int64_t from) {
-    const std::int64_t m = length();
+std::int64_t ByteSearcher::Find(const char* s, std::int64_t n, std::int64_t from) {
+    const std::int64_t m = Length();
     from = std::max<std::int64_t>(from, 0);
     if (m == 0 || n - from < m)
         return -1;
@@ -103,11 +103,11 @@ std::int64_t ByteSearcher::find(const char* s, std::int64_t n, std::int64_t from
     const std::int64_t last = n - m;
     std::int64_t p = from;
     while (!useMemmem_) {
-        const std::int64_t candidate = nextCandidate(bytes, p, last);
+        const std::int64_t candidate = NextCandidate(bytes, p, last);
         scanned_ += (candidate < 0 ? last + 1 : candidate + 1) - p;
         if (candidate < 0)
             return -1;
-        if (matches(s + candidate))
+        if (Matches(s + candidate))
             return candidate;
         p = candidate + 1;
         useMemmem_ = wasted_ > scanned_ + kSlack;

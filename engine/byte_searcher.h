@@ -18,13 +18,13 @@ public:
 
     // Position of the first occurrence that begins at `from` or later and ends within s[0, n), or -1.
     // A searcher keeps its state across calls on the same buffer (a replace's scan).
-    std::int64_t find(const char* s, std::int64_t n, std::int64_t from);
+    std::int64_t Find(const char* s, std::int64_t n, std::int64_t from);
 
-    std::int64_t length() const { return static_cast<std::int64_t>(find_.size()); }
+    std::int64_t Length() const { return static_cast<std::int64_t>(find_.size()); }
 
 private:
-    std::int64_t nextCandidate(const unsigned char* s, std::int64_t from, std::int64_t last) const;
-    bool matches(const char* at);
+    std::int64_t NextCandidate(const unsigned char* s, std::int64_t from, std::int64_t last) const;
+    bool Matches(const char* at);
 
     std::string_view find_;
     std::int64_t wasted_ = 0;  // bytes compared in candidates that were no occurrence

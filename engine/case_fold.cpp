@@ -64,7 +64,7 @@ const CaseFoldTable& CaseFoldTable::For(CaseRules rules) {
     return *tables[rules == CaseRules::Turkic ? 1 : 0];
 }
 
-char16_t CaseFoldTable::foldSurrogateAt(const char16_t* s, qsizetype n, qsizetype i) {
+char16_t CaseFoldTable::FoldSurrogateAt(const char16_t* s, qsizetype n, qsizetype i) {
     const char16_t u = s[i];
     const bool high = QChar::isHighSurrogate(u);
     char32_t code = 0;
@@ -80,7 +80,7 @@ char16_t CaseFoldTable::foldSurrogateAt(const char16_t* s, qsizetype n, qsizetyp
     return high ? QChar::highSurrogate(folded) : QChar::lowSurrogate(folded);
 }
 
-int CaseFoldTable::unitsFoldingTo(char16_t folded, char16_t* out, int max) const {
+int CaseFoldTable::UnitsFoldingTo(char16_t folded, char16_t* out, int max) const {
     int count = 0;
     for (char32_t u = 0; u < 0x10000; ++u) {
         if (table_[u] == folded && !(u >= 0xD800 && u < 0xE000)) {

@@ -29,23 +29,23 @@ class CaseFoldTable {
 public:
     static const CaseFoldTable& For(CaseRules rules);
 
-    char16_t fold(char16_t u) const { return table_[u]; }
+    char16_t Fold(char16_t u) const { return table_[u]; }
 
     // The folded unit at position i of s: the whole text folded by code point (a surrogate pair as
     // one code point, a lone surrogate as itself), read at i.
-    char16_t foldAt(const char16_t* s, qsizetype n, qsizetype i) const {
+    char16_t FoldAt(const char16_t* s, qsizetype n, qsizetype i) const {
         const char16_t u = s[i];
         if ((u & 0xF800) != 0xD800)
             return table_[u];
-        return foldSurrogateAt(s, n, i);
+        return FoldSurrogateAt(s, n, i);
     }
 
     // Every non-surrogate unit that folds to `folded`; returns how many, writing at most `max`.
-    int unitsFoldingTo(char16_t folded, char16_t* out, int max) const;
+    int UnitsFoldingTo(char16_t folded, char16_t* out, int max) const;
 
 private:
     explicit CaseFoldTable(CaseRules rules);
-    static char16_t foldSurrogateAt(const char16_t* s, qsizetype n, qsizetype i);
+    static char16_t FoldSurrogateAt(const char16_t* s, qsizetype n, qsizetype i);
 
     char16_t table_[0x10000];
 };

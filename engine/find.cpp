@@ -15,7 +15,7 @@ qint32 FindFrom(QStringView text, QStringView find, qint32 start, CompareMode mo
     if (from >= text.size())
         return 0;
     detail::UnitSearcher searcher(find, mode);
-    const qsizetype at = searcher.find(text, from);
+    const qsizetype at = searcher.Find(text, from);
     // A position that the 32-bit result cannot hold counts as not found.
     if (at < 0 || at >= std::numeric_limits<qint32>::max())
         return 0;

@@ -18,7 +18,7 @@ GraphemeBreaks::GraphemeBreaks() {
 
 GraphemeBreaks::~GraphemeBreaks() { ubrk_close(iterator_); }
 
-void GraphemeBreaks::reset(const char16_t* s, qsizetype n) {
+void GraphemeBreaks::Reset(const char16_t* s, qsizetype n) {
     Q_ASSERT(n >= 0 && n <= kLongest);
     UErrorCode status = U_ZERO_ERROR;
     ubrk_setText(iterator_, s, int32_t(n), &status);
@@ -28,11 +28,11 @@ void GraphemeBreaks::reset(const char16_t* s, qsizetype n) {
         throw std::bad_alloc();
 }
 
-qsizetype GraphemeBreaks::next() {
+qsizetype GraphemeBreaks::Next() {
     const int32_t at = ubrk_next(iterator_);
     return at == UBRK_DONE ? -1 : qsizetype(at);
 }
 
-bool GraphemeBreaks::isBoundary(qsizetype p) { return ubrk_isBoundary(iterator_, int32_t(p)) != 0; }
+bool GraphemeBreaks::IsBoundary(qsizetype p) { return ubrk_isBoundary(iterator_, int32_t(p)) != 0; }
 
 } // namespace trindle::engine::detail

@@ -12,7 +12,7 @@ namespace trindle::engine::detail {
 
 class GraphemeBreaks {
 public:
-    // The longest stretch that one call of reset() takes (ICU counts positions in 32 bits).
+    // The longest stretch that one call of Reset() takes (ICU counts positions in 32 bits).
     static constexpr qsizetype kLongest = qsizetype{1} << 30;
 
     // Throws std::bad_alloc when ICU cannot open its iterator (out of memory, or its data missing).
@@ -22,13 +22,13 @@ public:
     GraphemeBreaks& operator=(const GraphemeBreaks&) = delete;
 
     // Starts over on s[0, n), n at most kLongest; the units must outlive the use.
-    void reset(const char16_t* s, qsizetype n);
+    void Reset(const char16_t* s, qsizetype n);
 
     // The boundary after the last one given (the first call: after 0), or -1 once the end was given.
-    qsizetype next();
+    qsizetype Next();
 
     // Whether the position p in [0, n] of the current stretch is a boundary.
-    bool isBoundary(qsizetype p);
+    bool IsBoundary(qsizetype p);
 
 private:
     UBreakIterator* iterator_;

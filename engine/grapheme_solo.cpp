@@ -25,7 +25,7 @@ constexpr int probeCount = 4;
 constexpr int probeLength = 4;
 constexpr int unitStride = probeCount * probeLength;
 
-bool consonant(char32_t c) {
+bool Consonant(char32_t c) {
     return u_getIntPropertyValue(UChar32(c), UCHAR_INDIC_SYLLABIC_CATEGORY) == U_INSC_CONSONANT;
 }
 
@@ -37,7 +37,7 @@ struct GraphemeSolo::Tables {
 
 namespace {
 
-std::unique_ptr<GraphemeSolo::Tables> buildTables() {
+std::unique_ptr<GraphemeSolo::Tables> BuildTables() {
     std::vector<char16_t> text(std::size_t(0x10000) * unitStride);
     char16_t* d = text.data();
     for (char32_t u = 0; u < 0x10000; ++u) {
@@ -50,8 +50,8 @@ std::unique_ptr<GraphemeSolo::Tables> buildTables() {
     }
     std::vector<bool> boundary(text.size() + 1, false);
     GraphemeBreaks breaks;
-    breaks.reset(text.data(), qsizetype(text.size()));
-    for (qsizetype b = breaks.next(); b != -1; b = breaks.next())
+    breaks.Reset(text.data(), qsizetype(text.size()));
+    for (qsizetype b = breaks.Next(); b != -1; b = breaks.Next())
         boundary[std::size_t(b)] = true;
     auto tables = std::make_unique<GraphemeSolo::Tables>();
     for (std::size_t u = 0; u < 0x10000; ++u) {
@@ -62,7 +62,7 @@ std::unique_ptr<GraphemeSolo::Tables> buildTables() {
         };
         const auto after = [&](int k) { return boundary[u * unitStride + std::size_t(k) * probeLength + 3]; };
         const bool solo = before(0) && after(0) && before(1) && after(1) && before(2) && after(2) &&
-                          !consonant(char32_t(u));
+                          !Consonant(char32_t(u));
         tables->solo[u] = solo;
         tables->joiner[u] = !before(0) && after(0) && u != 0x200D;
         tables->takesJoiners[u] = solo && !after(3);
@@ -70,29 +70,29 @@ std::unique_ptr<GraphemeSolo::Tables> buildTables() {
     return tables;
 }
 
-const GraphemeSolo::Tables& tables() {
-    static const std::unique_ptr<GraphemeSolo::Tables> tables = buildTables();
+const GraphemeSolo::Tables& SoloTables() {
+    static const std::unique_ptr<GraphemeSolo::Tables> tables = BuildTables();
     return *tables;
 }
 
 } // namespace
 
-bool GraphemeSolo::unit(char16_t u) { return tables().solo[u]; }
+bool GraphemeSolo::Unit(char16_t u) { return SoloTables().solo[u]; }
 
-bool GraphemeSolo::joiner(char16_t u) { return tables().joiner[u]; }
+bool GraphemeSolo::Joiner(char16_t u) { return SoloTables().joiner[u]; }
 
-bool GraphemeSolo::takesJoiners(char16_t u) { return tables().takesJoiners[u]; }
+bool GraphemeSolo::TakesJoiners(char16_t u) { return SoloTables().takesJoiners[u]; }
 
-bool GraphemeSolo::codePoint(char32_t c, std::unordered_map<char32_t, bool>& cache, GraphemeBreaks& breaks) {
+bool GraphemeSolo::CodePoint(char32_t c, std::unordered_map<char32_t, bool>& cache, GraphemeBreaks& breaks) {
     const auto known = cache.find(c);
     if (known != cache.end())
         return known->second;
     // Regional indicators join in pairs, which a probe between letters does not show.
-    bool solo = !(c >= 0x1F1E6 && c <= 0x1F1FF) && !consonant(c);
+    bool solo = !(c >= 0x1F1E6 && c <= 0x1F1FF) && !Consonant(c);
     if (solo) {
         const char16_t text[4] = {u'a', QChar::highSurrogate(c), QChar::lowSurrogate(c), u'a'};
-        breaks.reset(text, 4);
-        solo = breaks.isBoundary(1) && breaks.isBoundary(3);
+        breaks.Reset(text, 4);
+        solo = breaks.IsBoundary(1) && breaks.IsBoundary(3);
     }
     cache.emplace(c, solo);
     return solo;

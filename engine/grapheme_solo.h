@@ -16,18 +16,18 @@ public:
     struct Tables;
 
     // A unit of the Basic Multilingual Plane (never a surrogate).
-    static bool unit(char16_t u);
+    static bool Unit(char16_t u);
 
     // A unit that always joins the character before it and never the one after (a combining mark
     // such as the voiced sound mark U+3099, or a spacing vowel sign), the zero-width joiner aside.
-    static bool joiner(char16_t u);
+    static bool Joiner(char16_t u);
 
     // A unit that stands alone and takes the joiners that follow it (a letter; not a control).
-    static bool takesJoiners(char16_t u);
+    static bool TakesJoiners(char16_t u);
 
     // A code point outside it, asked of `breaks` (whose stretch it replaces) and remembered in
     // `cache` once asked.
-    static bool codePoint(char32_t c, std::unordered_map<char32_t, bool>& cache, GraphemeBreaks& breaks);
+    static bool CodePoint(char32_t c, std::unordered_map<char32_t, bool>& cache, GraphemeBreaks& breaks);
 };
 
 } // namespace trindle::engine::detail

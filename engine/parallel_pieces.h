@@ -50,13 +50,11 @@ public:
     ~PiecesInBackground() { Join(); }
 
     void Join() {
-        for (const int piece : left_) {
+        for (const int piece : left_)
             work_(piece);
-        }
         left_.clear();
-        for (std::thread& thread : threads_) {
+        for (std::thread& thread : threads_)
             thread.join();
-        }
         threads_.clear();
     }
 

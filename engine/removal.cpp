@@ -23,51 +23,51 @@ namespace {
 
 using detail::Kernels;
 
-char16_t* unitsOf(QString& s) { return reinterpret_cast<char16_t*>(s.data()); }
+char16_t* UnitsOf(QString& s) { return reinterpret_cast<char16_t*>(s.data()); }
 
 // The result of the removals so far: the input itself until the first pass that changes it.
 class Removal {
 public:
     Removal(QStringView input, int pieces) : input_(input), pieces_(pieces) {}
 
-    void dropUnits(char16_t a, char16_t b) {
-        if (usePieces()) {
-            runInPieces([](const char16_t*, qsizetype) { return false; },
-                        [&](const char16_t* s, qsizetype n) { return n - Kernels().countUnits(s, n, a, b); },
+    void DropUnits(char16_t a, char16_t b) {
+        if (UsePieces()) {
+            RunInPieces([](const char16_t*, qsizetype) { return false; },
+                        [&](const char16_t* s, qsizetype n) { return n - Kernels().CountUnits(s, n, a, b); },
                         [&](const char16_t* s, qsizetype n, char16_t* d, qsizetype room) {
-                            return Kernels().dropUnits(s, n, a, b, d, room);
+                            return Kernels().DropUnits(s, n, a, b, d, room);
                         });
             return;
         }
-        run([&](const char16_t* s, qsizetype n) { return Kernels().findUnit(s, n, a, b); },
+        Run([&](const char16_t* s, qsizetype n) { return Kernels().FindUnit(s, n, a, b); },
             [&](const char16_t* s, qsizetype n, char16_t* d) {
-                return Kernels().dropUnits(s, n, a, b, d, n);
+                return Kernels().DropUnits(s, n, a, b, d, n);
             });
     }
 
-    void dropPairs(char16_t a, char16_t b) {
-        if (usePieces()) {
-            runInPieces(
+    void DropPairs(char16_t a, char16_t b) {
+        if (UsePieces()) {
+            RunInPieces(
                 [&](const char16_t* s, qsizetype at) { return s[at - 1] == a && s[at] == b; },
-                [&](const char16_t* s, qsizetype n) { return n - 2 * Kernels().countPairs(s, n, a, b); },
+                [&](const char16_t* s, qsizetype n) { return n - 2 * Kernels().CountPairs(s, n, a, b); },
                 [&](const char16_t* s, qsizetype n, char16_t* d, qsizetype room) {
-                    return Kernels().dropPairs(s, n, a, b, d, room);
+                    return Kernels().DropPairs(s, n, a, b, d, room);
                 });
             return;
         }
-        run([&](const char16_t* s, qsizetype n) { return Kernels().findPair(s, n, a, b); },
+        Run([&](const char16_t* s, qsizetype n) { return Kernels().FindPair(s, n, a, b); },
             [&](const char16_t* s, qsizetype n, char16_t* d) {
-                return Kernels().dropPairs(s, n, a, b, d, n);
+                return Kernels().DropPairs(s, n, a, b, d, n);
             });
     }
 
-    void dropString(QStringView target) {
+    void DropString(QStringView target) {
         detail::UnitSearcher searcher(target, CompareMode::Exact);
-        out_ = detail::ReplaceAll(current(), searcher, {});
+        out_ = detail::ReplaceAll(Current(), searcher, {});
         owned_ = true;
     }
 
-    QString take() {
+    QString Take() {
         if (!owned_)
             return detail::CopyOf(input_);
         if (out_.capacity() - out_.size() > 4096 && out_.capacity() - out_.size() > out_.size() / 8)
@@ -76,14 +76,14 @@ public:
     }
 
 private:
-    QStringView current() const { return owned_ ? QStringView(out_) : input_; }
+    QStringView Current() const { return owned_ ? QStringView(out_) : input_; }
 
-    bool usePieces() const { return pieces_ > 1 && current().size() >= 2 * qsizetype(pieces_); }
+    bool UsePieces() const { return pieces_ > 1 && Current().size() >= 2 * qsizetype(pieces_); }
 
     // Finds the first target, copies what comes before it unchanged, and compacts the rest; in
     // place once the result is a string of our own.
-    template <class Find, class Compact> void run(Find find, Compact compact) {
-        const QStringView cur = current();
+    template <class Find, class Compact> void Run(Find find, Compact compact) {
+        const QStringView cur = Current();
         const auto* s = reinterpret_cast<const char16_t*>(cur.utf16());
         const qsizetype n = cur.size();
         const qsizetype first = find(s, n);
@@ -92,11 +92,11 @@ private:
         if (!owned_) {
             out_ = detail::NewString(n);
             owned_ = true;
-            std::memcpy(unitsOf(out_), s, std::size_t(first) * sizeof(char16_t));
-            const qsizetype written = compact(s + first, n - first, unitsOf(out_) + first);
+            std::memcpy(UnitsOf(out_), s, std::size_t(first) * sizeof(char16_t));
+            const qsizetype written = compact(s + first, n - first, UnitsOf(out_) + first);
             out_.resize(first + written);
         } else {
-            char16_t* d = unitsOf(out_);
+            char16_t* d = UnitsOf(out_);
             const qsizetype written = compact(d + first, n - first, d + first);
             out_.resize(first + written);
         }
@@ -107,11 +107,11 @@ private:
     // says whether a cut before s[at] would fall inside a target; the unit after such a cut never
     // does.
     template <class SplitsTarget, class Count, class Compact>
-    void runInPieces(SplitsTarget splitsTarget, Count count, Compact compact) {
-        const QStringView cur = current();
+    void RunInPieces(SplitsTarget splitsTarget, Count count, Compact compact) {
+        const QStringView cur = Current();
         const auto* s = reinterpret_cast<const char16_t*>(cur.utf16());
         const qsizetype n = cur.size();
-        // Two pieces at least (usePieces), which also tells the compiler that `starts` is never empty.
+        // Two pieces at least (UsePieces), which also tells the compiler that `starts` is never empty.
         const int pieceCount = std::max(pieces_, 2);
         const auto pieces = std::size_t(pieceCount);
         std::vector<qsizetype> starts(pieces + 1, n);
@@ -135,7 +135,7 @@ private:
         // The only allocation of the pass, made while no piece runs: running out of memory here
         // throws on the caller's thread, as the single pass does.
         QString out = detail::NewString(at[pieces]);
-        char16_t* const d = unitsOf(out); // taken once: data() may detach, which no thread should do
+        char16_t* const d = UnitsOf(out); // taken once: data() may detach, which no thread should do
         ForEachPiece(pieceCount, [&](int piece) {
             const auto k = std::size_t(piece);
             compact(s + starts[k], starts[k + 1] - starts[k], d + at[k], kept[k]);
@@ -161,14 +161,14 @@ QString detail::RemoveCharsInPieces(QStringView text, std::span<const QStringVie
             char16_t b = a;
             if (i + 1 < targets.size() && targets[i + 1].size() == 1)
                 b = targets[++i][0].unicode();
-            removal.dropUnits(a, b);
+            removal.DropUnits(a, b);
         } else if (target.size() == 2 && target[0] != target[1]) {
-            removal.dropPairs(target[0].unicode(), target[1].unicode());
+            removal.DropPairs(target[0].unicode(), target[1].unicode());
         } else if (!target.isEmpty()) {
-            removal.dropString(target);
+            removal.DropString(target);
         }
     }
-    return removal.take();
+    return removal.Take();
 }
 
 QString RemoveChars(QStringView text, std::span<const QStringView> targets) {
@@ -177,7 +177,7 @@ QString RemoveChars(QStringView text, std::span<const QStringView> targets) {
 
 qint32 CountChars(QStringView text) {
     const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype count = text.size() - 2 * Kernels().countPairs(s, text.size(), u'\r', u'\n');
+    const qsizetype count = text.size() - 2 * Kernels().CountPairs(s, text.size(), u'\r', u'\n');
     return qint32(std::min<qsizetype>(count, std::numeric_limits<qint32>::max()));
 }
 

@@ -13,6 +13,7 @@
 #include "engine/new_string.h"
 #include "engine/parallel_pieces.h"
 #include "engine/unit_kernels.h"
+#include "engine/utf8_bytes.h"
 
 #include <algorithm>
 #include <array>
@@ -143,6 +144,61 @@ TRINDLE_AVX2 inline void Pack16(__m128i x, std::uint32_t keep, char* out, std::i
     j += _mm_popcnt_u32(high);
 }
 
+// The targets, each in every byte of a vector: the single bytes (the last repeated where there are
+// fewer than four) and the sequence's bytes.
+struct VectorTargets {
+    __m256i singles[4];
+    __m256i seq[4];
+};
+
+TRINDLE_AVX2 inline VectorTargets Broadcast(const Targets& t) {
+    VectorTargets v;
+    for (int k = 0; k < 4; ++k) {
+        v.singles[k] = _mm256_set1_epi8(static_cast<char>(
+            t.singles[static_cast<std::size_t>(std::min(k, std::max(t.singleCount - 1, 0)))]));
+        v.seq[k] = _mm256_set1_epi8(static_cast<char>(t.seq[static_cast<std::size_t>(k)]));
+    }
+    return v;
+}
+
+// The bytes of `v0` that are single targets, one bit each.
+TRINDLE_AVX2 inline std::uint32_t SingleBits(const Targets& t, const VectorTargets& v, __m256i v0) {
+    if (t.singleCount == 0)
+        return 0;
+    __m256i any = _mm256_cmpeq_epi8(v0, v.singles[0]);
+    any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v0, v.singles[1]));
+    any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v0, v.singles[2]));
+    any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v0, v.singles[3]));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
+}
+
+// The bytes of the 32 at `b` where the sequence of `L` bytes begins, one bit each; `v0` and `v1`
+// hold the bytes from b and from b + 1.
+template <int L>
+TRINDLE_AVX2 inline std::uint32_t SequenceStarts(const VectorTargets& v, const unsigned char* b, __m256i v0,
+                                                 __m256i v1) {
+    if constexpr (L >= 2) {
+        __m256i m = _mm256_and_si256(_mm256_cmpeq_epi8(v0, v.seq[0]), _mm256_cmpeq_epi8(v1, v.seq[1]));
+        if constexpr (L >= 3)
+            m = _mm256_and_si256(
+                m, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2)), v.seq[2]));
+        if constexpr (L >= 4)
+            m = _mm256_and_si256(
+                m, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 3)), v.seq[3]));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+    } else {
+        return 0;
+    }
+}
+
+// The skips in [i, i + 32) as bits, `skip` moved past them.
+inline std::uint32_t SkippedBits(const std::int64_t*& skip, const std::int64_t* skipsEnd, std::int64_t i) {
+    std::uint32_t skipped = 0;
+    for (; skip != skipsEnd && *skip < i + 32; ++skip)
+        skipped |= std::uint32_t{1} << (*skip - i);
+    return skipped;
+}
+
 // 32 bytes a step, while a step reads and (writing) writes within bounds: up to `to`, three bytes of
 // look-ahead before the buffer's end, and no more than `room` bytes written.
 template <bool kWrite, int L, bool kCrLf>
@@ -151,14 +207,7 @@ TRINDLE_AVX2 void VectorPass(const Targets& t, const Utf8Text& text, std::int64_
     const auto* p = reinterpret_cast<const unsigned char*>(text.bytes);
     const std::int64_t last = std::min(to, text.size - 3);
     const std::int64_t* skipsEnd = text.skips.data() + text.skips.size();
-    __m256i singles[4];
-    for (int k = 0; k < 4; ++k)
-        singles[k] = _mm256_set1_epi8(static_cast<char>(
-            t.singles[static_cast<std::size_t>(std::min(k, std::max(t.singleCount - 1, 0)))]));
-    const __m256i q0 = _mm256_set1_epi8(static_cast<char>(t.seq[0]));
-    const __m256i q1 = _mm256_set1_epi8(static_cast<char>(t.seq[1]));
-    const __m256i q2 = _mm256_set1_epi8(static_cast<char>(t.seq[2]));
-    const __m256i q3 = _mm256_set1_epi8(static_cast<char>(t.seq[3]));
+    const VectorTargets targets = Broadcast(t);
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
     std::uint64_t carry = (std::uint64_t{1} << s.run) - 1;
@@ -168,31 +217,12 @@ TRINDLE_AVX2 void VectorPass(const Targets& t, const Utf8Text& text, std::int64_
     while (i + 32 <= last && (!kWrite || c.kept + 32 <= room)) {
         const unsigned char* b = p + i;
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-        std::uint32_t single = 0;
-        if (t.singleCount > 0) {
-            __m256i any = _mm256_cmpeq_epi8(v0, singles[0]);
-            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v0, singles[1]));
-            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v0, singles[2]));
-            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v0, singles[3]));
-            single = static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
-        }
-        std::uint32_t starts = 0;
+        std::uint32_t single = SingleBits(t, targets, v0);
         __m256i v1 = _mm256_setzero_si256();
         if constexpr (L >= 2 || kCrLf)
             v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
-        if constexpr (L >= 2) {
-            __m256i m = _mm256_and_si256(_mm256_cmpeq_epi8(v0, q0), _mm256_cmpeq_epi8(v1, q1));
-            if constexpr (L >= 3)
-                m = _mm256_and_si256(
-                    m, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2)), q2));
-            if constexpr (L >= 4)
-                m = _mm256_and_si256(
-                    m, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 3)), q3));
-            starts = static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
-        }
-        std::uint32_t skipped = 0;
-        for (; skip != skipsEnd && *skip < i + 32; ++skip)
-            skipped |= std::uint32_t{1} << (*skip - i);
+        std::uint32_t starts = SequenceStarts<L>(targets, b, v0, v1);
+        const std::uint32_t skipped = SkippedBits(skip, skipsEnd, i);
         single &= ~skipped;
         starts &= ~skipped;
         std::uint64_t removed = carry;
@@ -305,7 +335,7 @@ void PassFor(const Targets& t, const Utf8Text& text, std::int64_t from, std::int
 
 // No target spans a cut before byte `at`.
 bool CleanCut(const Targets& t, const unsigned char* p, std::int64_t at) {
-    return (p[at] & 0xC0) != 0x80 && !(t.pair && p[at] == t.seq[1]);
+    return !utf8::IsContinuation(p[at]) && !(t.pair && p[at] == t.seq[1]);
 }
 
 std::vector<std::int64_t> Cuts(const Targets& t, const Utf8Text& text, int pieces) {

@@ -27,7 +27,7 @@
 namespace trindle::engine {
 namespace {
 
-bool holdsEveryCandidate(QStringView text) {
+bool HoldsEveryCandidate(QStringView text) {
     for (const std::string_view candidate : kPlaceholderCandidates)
         if (!detail::Occurs(text, QString::fromLatin1(candidate.data(), qsizetype(candidate.size()))))
             return false;
@@ -39,17 +39,17 @@ public:
     Mirror(QStringView text, char16_t* out)
         : s_(reinterpret_cast<const char16_t*>(text.utf16())), n_(text.size()), out_(out) {}
 
-    void run() {
+    void Run() {
         qsizetype i = 0;
         while (i < n_) {
             // Invariant: i starts a cluster, or is the LF of a CR LF pair whose CR was written alone.
             if (i >= 1) {
-                i = detail::Kernels().mirrorPlain(s_, n_, i, out_);
+                i = detail::Kernels().MirrorPlain(s_, n_, i, out_);
                 if (i >= n_)
                     break;
             }
-            const int here = soloAt(i);
-            if (here > 0 && (i + here == n_ || soloAt(i + here) > 0)) {
+            const int here = SoloAt(i);
+            if (here > 0 && (i + here == n_ || SoloAt(i + here) > 0)) {
                 if (here == 1) {
                     char16_t u = s_[i];
                     if (u == u'\r' && i + 1 < n_ && s_[i + 1] == u'\n')
@@ -67,69 +67,69 @@ public:
             // A letter with combining marks after it (decomposed が, accented Latin, a Devanagari
             // consonant with its vowel sign) before a character that stands alone: one cluster, no
             // iterator needed.
-            if (here == 1 && detail::GraphemeSolo::takesJoiners(s_[i])) {
+            if (here == 1 && detail::GraphemeSolo::TakesJoiners(s_[i])) {
                 qsizetype k = i + 1;
-                while (k < n_ && !QChar::isSurrogate(s_[k]) && detail::GraphemeSolo::joiner(s_[k]))
+                while (k < n_ && !QChar::isSurrogate(s_[k]) && detail::GraphemeSolo::Joiner(s_[k]))
                     ++k;
-                if (k > i + 1 && (k == n_ || soloAt(k) > 0)) {
+                if (k > i + 1 && (k == n_ || SoloAt(k) > 0)) {
                     std::memcpy(out_ + n_ - k, s_ + i, std::size_t(k - i) * sizeof(char16_t));
                     i = k;
                     continue;
                 }
             }
             qsizetype a = i;
-            while (!boundaryGuaranteed(a))
+            while (!BoundaryGuaranteed(a))
                 --a;
             qsizetype b = i + 1;
-            while (!boundaryGuaranteed(b))
+            while (!BoundaryGuaranteed(b))
                 ++b;
-            mirrorClusters(a, b);
+            MirrorClusters(a, b);
             i = b;
         }
     }
 
     // Whether the text may be cut before p into two parts that mirror on their own.
-    bool cutsBefore(qsizetype p) { return p > 0 && p < n_ && boundaryGuaranteed(p); }
+    bool CutsBefore(qsizetype p) { return p > 0 && p < n_ && BoundaryGuaranteed(p); }
 
 private:
     // Length of the character at p when it stands alone in any context (1 or 2 units), else 0.
-    int soloAt(qsizetype p) {
+    int SoloAt(qsizetype p) {
         const char16_t u = s_[p];
         if (detail::IsPlainUnit(u))
             return 1;
         if (!QChar::isSurrogate(u))
-            return detail::GraphemeSolo::unit(u) ? 1 : 0;
+            return detail::GraphemeSolo::Unit(u) ? 1 : 0;
         if (QChar::isHighSurrogate(u) && p + 1 < n_ && QChar::isLowSurrogate(s_[p + 1]) &&
-            detail::GraphemeSolo::codePoint(QChar::surrogateToUcs4(u, s_[p + 1]), cache_, breaks()))
+            detail::GraphemeSolo::CodePoint(QChar::surrogateToUcs4(u, s_[p + 1]), cache_, Breaks()))
             return 2;
         return 0;
     }
 
-    bool soloEndsAt(qsizetype p) { // the character that ends just before p stands alone
+    bool SoloEndsAt(qsizetype p) { // the character that ends just before p stands alone
         const char16_t u = s_[p - 1];
         if (detail::IsPlainUnit(u))
             return true;
         if (!QChar::isSurrogate(u))
-            return detail::GraphemeSolo::unit(u);
-        return p >= 2 && QChar::isLowSurrogate(u) && soloAt(p - 2) == 2;
+            return detail::GraphemeSolo::Unit(u);
+        return p >= 2 && QChar::isLowSurrogate(u) && SoloAt(p - 2) == 2;
     }
 
     // A cluster boundary whatever the rest of the text holds: between two characters that stand
     // alone, other than CR and LF.
-    bool boundaryGuaranteed(qsizetype p) {
+    bool BoundaryGuaranteed(qsizetype p) {
         if (p <= 0 || p >= n_)
             return true;
         if (s_[p - 1] == u'\r' && s_[p] == u'\n')
             return false;
-        return soloEndsAt(p) && soloAt(p) > 0;
+        return SoloEndsAt(p) && SoloAt(p) > 0;
     }
 
     // Writes the clusters of s[a, b) mirrored, a and b being cluster boundaries. The iterator runs
     // on pieces of bounded length (it counts in 32 bits; a boundary it reports before a piece's end
     // is final, since it depends only on what comes before and on the next character, which a piece
     // never cuts in two); a piece that holds no whole cluster is tried again twice as long.
-    void mirrorClusters(qsizetype a, qsizetype b) {
-        detail::GraphemeBreaks& finder = breaks();
+    void MirrorClusters(qsizetype a, qsizetype b) {
+        detail::GraphemeBreaks& finder = Breaks();
         qsizetype piece = qsizetype{1} << 16;
         qsizetype pos = a;
         while (pos < b) {
@@ -141,9 +141,9 @@ private:
                 QChar::isLowSurrogate(s_[pos + len]))
                 --len;
             const bool last = pos + len == b;
-            finder.reset(s_ + pos, len);
+            finder.Reset(s_ + pos, len);
             qsizetype prev = 0;
-            for (qsizetype q = finder.next(); q != -1; q = finder.next()) {
+            for (qsizetype q = finder.Next(); q != -1; q = finder.Next()) {
                 if (q == len && !last)
                     break;
                 std::memcpy(out_ + n_ - (pos + q), s_ + pos + prev, std::size_t(q - prev) * sizeof(char16_t));
@@ -165,7 +165,7 @@ private:
     }
 
     // Opened on first use: most text never needs it.
-    detail::GraphemeBreaks& breaks() {
+    detail::GraphemeBreaks& Breaks() {
         if (!breaks_)
             breaks_.emplace();
         return *breaks_;
@@ -184,7 +184,7 @@ constexpr qsizetype kCutSearch = 64 * 1024;
 
 // Mirrors the text into `out` in pieces; false when nothing or only part of it was written, and
 // the whole text is to be mirrored as one piece on the caller's thread.
-bool mirrorInPieces(QStringView text, int pieces, char16_t* out) {
+bool MirrorInPieces(QStringView text, int pieces, char16_t* out) {
     const std::vector<qsizetype> starts = detail::ReverseCuts(text, pieces);
     const int count = int(starts.size()) - 1;
     if (count < 2)
@@ -197,7 +197,7 @@ bool mirrorInPieces(QStringView text, int pieces, char16_t* out) {
         // The iterator and the cache may run out of memory; the piece then counts as not done, and
         // the caller's thread does the whole text again, where such a failure throws.
         try {
-            Mirror(text.sliced(a, b - a), out + n - b).run();
+            Mirror(text.sliced(a, b - a), out + n - b).Run();
             done[std::size_t(piece)] = 1;
         } catch (...) {
         }
@@ -214,7 +214,7 @@ std::vector<qsizetype> detail::ReverseCuts(QStringView text, int pieces) {
     for (int k = 1; k < pieces; ++k) {
         qsizetype p = std::max(n * k / pieces, starts.back() + 1);
         const qsizetype end = std::min(n, p + kCutSearch);
-        while (p < end && !whole.cutsBefore(p))
+        while (p < end && !whole.CutsBefore(p))
             ++p;
         if (p < end)
             starts.push_back(p);
@@ -224,12 +224,12 @@ std::vector<qsizetype> detail::ReverseCuts(QStringView text, int pieces) {
 }
 
 std::optional<QString> detail::ReverseTextInPieces(QStringView text, int pieces) {
-    if (holdsEveryCandidate(text))
+    if (HoldsEveryCandidate(text))
         return std::nullopt;
     QString out = detail::NewString(text.size());
     auto* d = reinterpret_cast<char16_t*>(out.data());
-    if (pieces <= 1 || !mirrorInPieces(text, pieces, d))
-        Mirror(text, d).run();
+    if (pieces <= 1 || !MirrorInPieces(text, pieces, d))
+        Mirror(text, d).Run();
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/parallel_pieces.h"
 #include "engine/placeholder_candidates.h"
 #include "engine/unit_kernels.h"
+#include "engine/utf8_bytes.h"
 
 #include <QString>
 
@@ -86,7 +87,7 @@ bool MirrorPiece(const unsigned char* p, std::int64_t size, std::int64_t from, s
 }
 
 bool CleanCut(const unsigned char* p, std::int64_t at) {
-    return (p[at] & 0xC0) != 0x80 && !(p[at] == '\n' && p[at - 1] == '\r');
+    return !utf8::IsContinuation(p[at]) && !(p[at] == '\n' && p[at - 1] == '\r');
 }
 
 } // namespace

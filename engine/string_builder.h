@@ -17,16 +17,16 @@ public:
         : out_(NewString(std::max<qsizetype>(expected, 16))), data_(reinterpret_cast<char16_t*>(out_.data())),
           capacity_(out_.size()) {}
 
-    void append(const char16_t* units, qsizetype count) {
+    void Append(const char16_t* units, qsizetype count) {
         if (count <= 0)
             return;
         if (count > capacity_ - size_)
-            grow(std::max(size_ + count, capacity_ + capacity_ / 2));
+            Grow(std::max(size_ + count, capacity_ + capacity_ / 2));
         std::memcpy(data_ + size_, units, std::size_t(count) * sizeof(char16_t));
         size_ += count;
     }
 
-    QString take() {
+    QString Take() {
         out_.resize(size_);
         // Give back a large unused tail; the allocator shrinks the block in place.
         if (out_.capacity() - size_ > 4096 && out_.capacity() - size_ > size_ / 8)
@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    void grow(qsizetype capacity) {
+    void Grow(qsizetype capacity) {
         out_.resize(capacity);
         capacity_ = std::max(capacity, out_.capacity());
         out_.resize(capacity_);

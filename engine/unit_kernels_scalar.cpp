@@ -4,7 +4,7 @@
 namespace trindle::engine::detail {
 namespace {
 
-qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst, qsizetype room) {
+qsizetype DropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst, qsizetype room) {
     // Each unit is written before it is known to be kept, which keeps the loop free of branches; the
     // write goes one unit past the last one kept, so it stops once the room is full: every unit
     // after that is one to leave out.
@@ -17,7 +17,7 @@ qsizetype dropUnits(const char16_t* src, qsizetype n, char16_t a, char16_t b, ch
     return w;
 }
 
-qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst,
+qsizetype DropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, char16_t* dst,
                     qsizetype /*room: writes only what it keeps*/) {
     qsizetype w = 0;
     qsizetype i = 0;
@@ -31,47 +31,47 @@ qsizetype dropPairs(const char16_t* src, qsizetype n, char16_t a, char16_t b, ch
     return w;
 }
 
-qsizetype countUnits(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+qsizetype CountUnits(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
     qsizetype count = 0;
     for (qsizetype i = 0; i < n; ++i)
         count += (s[i] == a || s[i] == b);
     return count;
 }
 
-qsizetype countPairs(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+qsizetype CountPairs(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
     qsizetype count = 0;
     for (qsizetype i = 0; i + 1 < n; ++i)
         count += (s[i] == a && s[i + 1] == b);
     return count;
 }
 
-qsizetype findUnit(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+qsizetype FindUnit(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
     for (qsizetype i = 0; i < n; ++i)
         if (s[i] == a || s[i] == b)
             return i;
     return n;
 }
 
-qsizetype findPair(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
+qsizetype FindPair(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
     for (qsizetype i = 0; i + 1 < n; ++i)
         if (s[i] == a && s[i + 1] == b)
             return i;
     return n;
 }
 
-bool inSet(char16_t u, const char16_t* set) {
+bool InSet(char16_t u, const char16_t* set) {
     return u == set[0] || u == set[1] || u == set[2] || u == set[3];
 }
 
-qsizetype findCandidate(const char16_t* s, qsizetype from, qsizetype to, const char16_t* first,
+qsizetype FindCandidate(const char16_t* s, qsizetype from, qsizetype to, const char16_t* first,
                         const char16_t* last, qsizetype gap) {
     for (qsizetype p = from; p < to; ++p)
-        if (inSet(s[p], first) && inSet(s[p + gap], last))
+        if (InSet(s[p], first) && InSet(s[p + gap], last))
             return p;
     return to;
 }
 
-qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, char16_t* out) {
+qsizetype MirrorPlain(const char16_t* s, qsizetype n, qsizetype i, char16_t* out) {
     // A unit is written alone only when its right neighbour is plain too, so that a following
     // combining mark still finds its base unit unwritten by this loop's rules.
     for (; i + 1 < n && IsPlainUnit(s[i]) && IsPlainUnit(s[i + 1]); ++i) {
@@ -88,8 +88,8 @@ qsizetype mirrorPlain(const char16_t* s, qsizetype n, qsizetype i, char16_t* out
 } // namespace
 
 const UnitKernels& ScalarKernels() {
-    static const UnitKernels kernels{dropUnits, dropPairs, countUnits,    countPairs,
-                                     findUnit,  findPair,  findCandidate, mirrorPlain};
+    static const UnitKernels kernels{DropUnits, DropPairs, CountUnits,    CountPairs,
+                                     FindUnit,  FindPair,  FindCandidate, MirrorPlain};
     return kernels;
 }
 

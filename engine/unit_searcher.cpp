@@ -8,11 +8,11 @@
 namespace trindle::engine::detail {
 namespace {
 
-const char16_t* units(QStringView s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+const char16_t* Units(QStringView s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
 
 // Fills a four-slot set with the units folding to `folded`; false when there are more than four.
-bool foldSet(const CaseFoldTable& table, char16_t folded, char16_t* set) {
-    const int count = table.unitsFoldingTo(folded, set, 4);
+bool FoldSet(const CaseFoldTable& table, char16_t folded, char16_t* set) {
+    const int count = table.UnitsFoldingTo(folded, set, 4);
     if (count == 0 || count > 4)
         return false;
     for (int k = count; k < 4; ++k)
@@ -20,7 +20,7 @@ bool foldSet(const CaseFoldTable& table, char16_t folded, char16_t* set) {
     return true;
 }
 
-bool isSurrogate(char16_t u) { return (u & 0xF800) == 0xD800; }
+bool IsSurrogate(char16_t u) { return (u & 0xF800) == 0xD800; }
 
 } // namespace
 
@@ -29,10 +29,10 @@ UnitSearcher::UnitSearcher(QStringView find, CompareMode mode) : m_(find.size())
         table_ = &CaseFoldTable::For(CurrentCaseRules());
         folded_.resize(std::size_t(m_));
         for (qsizetype j = 0; j < m_; ++j)
-            folded_[std::size_t(j)] = table_->foldAt(units(find), m_, j);
+            folded_[std::size_t(j)] = table_->FoldAt(Units(find), m_, j);
         p_ = folded_.data();
     } else {
-        p_ = units(find);
+        p_ = Units(find);
     }
     if (m_ == 0)
         return;
@@ -42,12 +42,12 @@ UnitSearcher::UnitSearcher(QStringView find, CompareMode mode) : m_(find.size())
         filter_ = true;
     } else {
         // A surrogate's folding depends on its neighbour, which the filter does not see.
-        filter_ = !isSurrogate(p_[0]) && !isSurrogate(p_[m_ - 1]) && foldSet(*table_, p_[0], first_) &&
-                  foldSet(*table_, p_[m_ - 1], last_);
+        filter_ = !IsSurrogate(p_[0]) && !IsSurrogate(p_[m_ - 1]) && FoldSet(*table_, p_[0], first_) &&
+                  FoldSet(*table_, p_[m_ - 1], last_);
     }
 }
 
-bool UnitSearcher::checkCandidate(const char16_t* s, qsizetype n, qsizetype at, qsizetype& work) const {
+bool UnitSearcher::CheckCandidate(const char16_t* s, qsizetype n, qsizetype at, qsizetype& work) const {
     // The filter has matched the first and the last unit already.
     if (m_ <= 2)
         return true;
@@ -56,7 +56,7 @@ bool UnitSearcher::checkCandidate(const char16_t* s, qsizetype n, qsizetype at, 
         return std::memcmp(s + at + 1, p_ + 1, std::size_t(m_ - 2) * sizeof(char16_t)) == 0;
     }
     for (qsizetype j = 1; j < m_ - 1; ++j) {
-        if (table_->foldAt(s, n, at + j) != p_[j]) {
+        if (table_->FoldAt(s, n, at + j) != p_[j]) {
             work += j;
             return false;
         }
@@ -65,22 +65,22 @@ bool UnitSearcher::checkCandidate(const char16_t* s, qsizetype n, qsizetype at, 
     return true;
 }
 
-qsizetype UnitSearcher::find(QStringView text, qsizetype from) {
+qsizetype UnitSearcher::Find(QStringView text, qsizetype from) {
     const qsizetype n = text.size();
     from = std::max<qsizetype>(from, 0);
     if (m_ == 0 || from > n - m_)
         return -1;
-    const char16_t* s = units(text);
+    const char16_t* s = Units(text);
     if (filter_ && !useTwoWay_) {
         const qsizetype end = n - m_ + 1; // candidates lie in [from, end)
         qsizetype p = from;
         for (;;) {
-            const qsizetype at = Kernels().findCandidate(s, p, end, first_, last_, m_ - 1);
+            const qsizetype at = Kernels().FindCandidate(s, p, end, first_, last_, m_ - 1);
             if (at == end) {
                 scanned_ += end - from;
                 return -1;
             }
-            if (checkCandidate(s, n, at, checked_)) {
+            if (CheckCandidate(s, n, at, checked_)) {
                 scanned_ += at + m_ - from;
                 return at;
             }
@@ -89,16 +89,16 @@ qsizetype UnitSearcher::find(QStringView text, qsizetype from) {
                 // Candidates that almost match, again and again: go on in guaranteed linear time.
                 useTwoWay_ = true;
                 scanned_ += p - from;
-                return twoWay(s, n, p);
+                return TwoWay(s, n, p);
             }
         }
     }
-    return twoWay(s, n, from);
+    return TwoWay(s, n, from);
 }
 
 // Critical factorization of the find text (maximal suffixes under both orders), as in the two-way
 // algorithm of Crochemore and Perrin.
-void UnitSearcher::prepareTwoWay() {
+void UnitSearcher::PrepareTwoWay() {
     twoWayReady_ = true;
     const char16_t* p = p_;
     const qsizetype m = m_;
@@ -146,7 +146,7 @@ void UnitSearcher::prepareTwoWay() {
         period_ = std::max(suffix_, m - suffix_) + 1;
 }
 
-template <class UnitAt> qsizetype UnitSearcher::twoWayWith(UnitAt unitAt, qsizetype n, qsizetype from) const {
+template <class UnitAt> qsizetype UnitSearcher::TwoWayWith(UnitAt unitAt, qsizetype n, qsizetype from) const {
     const char16_t* p = p_;
     const qsizetype m = m_;
     qsizetype j = from;
@@ -189,13 +189,13 @@ template <class UnitAt> qsizetype UnitSearcher::twoWayWith(UnitAt unitAt, qsizet
     return -1;
 }
 
-qsizetype UnitSearcher::twoWay(const char16_t* s, qsizetype n, qsizetype from) {
+qsizetype UnitSearcher::TwoWay(const char16_t* s, qsizetype n, qsizetype from) {
     if (!twoWayReady_)
-        prepareTwoWay();
+        PrepareTwoWay();
     if (!table_)
-        return twoWayWith([s](qsizetype i) { return s[i]; }, n, from);
+        return TwoWayWith([s](qsizetype i) { return s[i]; }, n, from);
     const CaseFoldTable* table = table_;
-    return twoWayWith([s, n, table](qsizetype i) { return table->foldAt(s, n, i); }, n, from);
+    return TwoWayWith([s, n, table](qsizetype i) { return table->FoldAt(s, n, i); }, n, from);
 }
 
 } // namespace trindle::engine::detail

@@ -19,15 +19,15 @@ public:
 
     // Position (0-based) of the first occurrence that begins at `from` or later, or -1.
     // A searcher keeps its state across calls on the same text (ReplaceEvery's scan).
-    qsizetype find(QStringView text, qsizetype from);
+    qsizetype Find(QStringView text, qsizetype from);
 
-    qsizetype length() const { return m_; }
+    qsizetype Length() const { return m_; }
 
 private:
-    bool checkCandidate(const char16_t* s, qsizetype n, qsizetype at, qsizetype& work) const;
-    qsizetype twoWay(const char16_t* s, qsizetype n, qsizetype from);
-    template <class UnitAt> qsizetype twoWayWith(UnitAt unitAt, qsizetype n, qsizetype from) const;
-    void prepareTwoWay();
+    bool CheckCandidate(const char16_t* s, qsizetype n, qsizetype at, qsizetype& work) const;
+    qsizetype TwoWay(const char16_t* s, qsizetype n, qsizetype from);
+    template <class UnitAt> qsizetype TwoWayWith(UnitAt unitAt, qsizetype n, qsizetype from) const;
+    void PrepareTwoWay();
 
     std::u16string folded_; // the find text folded, in ignore-case mode
     const char16_t* p_ = nullptr;

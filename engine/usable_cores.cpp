@@ -13,7 +13,7 @@ namespace trindle::engine {
 namespace {
 
 // The whole of a small file; empty when it cannot be read.
-std::string fileText(const std::string& path) {
+std::string FileText(const std::string& path) {
     std::string text;
     if (std::FILE* file = std::fopen(path.c_str(), "re")) {
         char buffer[4096];
@@ -25,7 +25,7 @@ std::string fileText(const std::string& path) {
     return text;
 }
 
-bool readNumber(std::string_view& text, std::int64_t& value) {
+bool ReadNumber(std::string_view& text, std::int64_t& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end == text.data())
         return false;
@@ -34,13 +34,13 @@ bool readNumber(std::string_view& text, std::int64_t& value) {
 }
 
 // A file holding one number and at most a line end.
-bool readOnlyNumber(std::string_view text, std::int64_t& value) {
-    return readNumber(text, value) && (text.empty() || text == "\n");
+bool ReadOnlyNumber(std::string_view text, std::int64_t& value) {
+    return ReadNumber(text, value) && (text.empty() || text == "\n");
 }
 
 // Whole cores for `quota` of every `period`, a part of a core counting whole; 0 without a quota.
 // Division first: a quota near the largest number must not overflow on its way.
-int coresOf(std::int64_t quota, std::int64_t period) {
+int CoresOf(std::int64_t quota, std::int64_t period) {
     if (quota <= 0 || period <= 0)
         return 0;
     const std::int64_t cores = quota / period + (quota % period != 0 ? 1 : 0);
@@ -49,7 +49,7 @@ int coresOf(std::int64_t quota, std::int64_t period) {
 
 // The processors of the affinity mask; the machine's count where the mask cannot be read (a
 // machine of more than 1024 processors needs a larger set than this one).
-int affinityCores() {
+int AffinityCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0)
@@ -58,7 +58,7 @@ int affinityCores() {
 }
 
 // The fields of a line, split at each `separator`.
-std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
+std::vector<std::string_view> FieldsOf(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
     for (;;) {
         const std::size_t at = line.find(separator);
@@ -69,7 +69,7 @@ std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
     }
 }
 
-template <typename Each> void forEachLine(std::string_view text, Each each) {
+template <typename Each> void ForEachLine(std::string_view text, Each each) {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         each(text.substr(0, end));
@@ -79,13 +79,13 @@ template <typename Each> void forEachLine(std::string_view text, Each each) {
     }
 }
 
-bool listHolds(std::string_view list, std::string_view item) {
-    const std::vector<std::string_view> items = fieldsOf(list, ',');
+bool ListHolds(std::string_view list, std::string_view item) {
+    const std::vector<std::string_view> items = FieldsOf(list, ',');
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
 // mountinfo writes a space, tab, line end and backslash in a path as \040, \011, \012 and \134.
-std::string unescaped(std::string_view path) {
+std::string Unescaped(std::string_view path) {
     std::string out;
     const auto octal = [&](std::size_t k) { return k < path.size() && path[k] >= '0' && path[k] <= '7'; };
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -102,9 +102,9 @@ std::string unescaped(std::string_view path) {
 } // namespace
 
 int UsableCores() {
-    int cores = affinityCores();
+    int cores = AffinityCores();
     const int quota = detail::TightestQuota(
-        detail::QuotaFolders(fileText("/proc/self/cgroup"), fileText("/proc/self/mountinfo")));
+        detail::QuotaFolders(FileText("/proc/self/cgroup"), FileText("/proc/self/mountinfo")));
     if (quota > 0 && (cores <= 0 || quota < cores))
         cores = quota;
     return std::max(cores, 1);
@@ -113,20 +113,20 @@ int UsableCores() {
 int detail::CoresOfQuota(std::string_view cpuMax) {
     std::int64_t quota = 0;
     std::int64_t period = 0;
-    if (!readNumber(cpuMax, quota) || cpuMax.empty() || cpuMax.front() != ' ')
+    if (!ReadNumber(cpuMax, quota) || cpuMax.empty() || cpuMax.front() != ' ')
         return 0;
     cpuMax.remove_prefix(1);
-    if (!readOnlyNumber(cpuMax, period))
+    if (!ReadOnlyNumber(cpuMax, period))
         return 0;
-    return coresOf(quota, period);
+    return CoresOf(quota, period);
 }
 
 int detail::CoresOfQuotaV1(std::string_view quotaUs, std::string_view periodUs) {
     std::int64_t quota = 0;
     std::int64_t period = 0;
-    if (!readOnlyNumber(quotaUs, quota) || !readOnlyNumber(periodUs, period))
+    if (!ReadOnlyNumber(quotaUs, quota) || !ReadOnlyNumber(periodUs, period))
         return 0;
-    return coresOf(quota, period);
+    return CoresOf(quota, period);
 }
 
 std::vector<detail::QuotaFolder> detail::QuotaFolders(std::string_view membership, std::string_view mounts) {
@@ -134,7 +134,7 @@ std::vector<detail::QuotaFolder> detail::QuotaFolders(std::string_view membershi
     // "N:cpu,cpuacct:/path".
     std::string groupV1, groupV2;
     bool hasV1 = false, hasV2 = false;
-    forEachLine(membership, [&](std::string_view line) {
+    ForEachLine(membership, [&](std::string_view line) {
         const std::size_t first = line.find(':');
         const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
         if (second == std::string_view::npos)
@@ -147,27 +147,27 @@ std::vector<detail::QuotaFolder> detail::QuotaFolders(std::string_view membershi
         if (id == "0" && controllers.empty() && !hasV2) {
             groupV2 = path;
             hasV2 = true;
-        } else if (listHolds(controllers, "cpu") && !hasV1) {
+        } else if (ListHolds(controllers, "cpu") && !hasV1) {
             groupV1 = path;
             hasV1 = true;
         }
     });
     std::vector<QuotaFolder> folders;
     // A mount line: id parent device root mount-point options [optional fields] - type source options.
-    forEachLine(mounts, [&](std::string_view line) {
+    ForEachLine(mounts, [&](std::string_view line) {
         const std::size_t dash = line.find(" - ");
         if (dash == std::string_view::npos)
             return;
-        const std::vector<std::string_view> before = fieldsOf(line.substr(0, dash), ' ');
-        const std::vector<std::string_view> after = fieldsOf(line.substr(dash + 3), ' ');
+        const std::vector<std::string_view> before = FieldsOf(line.substr(0, dash), ' ');
+        const std::vector<std::string_view> after = FieldsOf(line.substr(dash + 3), ' ');
         if (before.size() < 5 || after.size() < 3)
             return;
-        const bool v1 = after[0] == "cgroup" && listHolds(after[2], "cpu");
+        const bool v1 = after[0] == "cgroup" && ListHolds(after[2], "cpu");
         const bool v2 = after[0] == "cgroup2";
         if (!(v1 && hasV1) && !(v2 && hasV2))
             return;
-        const std::string root = unescaped(before[3]);
-        const std::string mountPoint = unescaped(before[4]);
+        const std::string root = Unescaped(before[3]);
+        const std::string mountPoint = Unescaped(before[4]);
         std::string group = v1 ? groupV1 : groupV2;
         // The mount shows the hierarchy from `root` down; a group outside it is not to be found there.
         if (root != "/") {
@@ -190,9 +190,9 @@ std::vector<detail::QuotaFolder> detail::QuotaFolders(std::string_view membershi
 int detail::TightestQuota(const std::vector<QuotaFolder>& folders) {
     int tightest = 0;
     for (const QuotaFolder& folder : folders) {
-        const int cores = folder.v1 ? CoresOfQuotaV1(fileText(folder.path + "/cpu.cfs_quota_us"),
-                                                     fileText(folder.path + "/cpu.cfs_period_us"))
-                                    : CoresOfQuota(fileText(folder.path + "/cpu.max"));
+        const int cores = folder.v1 ? CoresOfQuotaV1(FileText(folder.path + "/cpu.cfs_quota_us"),
+                                                     FileText(folder.path + "/cpu.cfs_period_us"))
+                                    : CoresOfQuota(FileText(folder.path + "/cpu.max"));
         if (cores > 0)
             tightest = tightest == 0 ? cores : std::min(tightest, cores);
     }

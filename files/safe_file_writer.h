@@ -72,7 +72,7 @@ public:
     // Abandons an open save.
     void Cancel();
 
-    Method method() const { return method_; }
+    Method SaveMethod() const { return method_; }
 
 private:
     bool PrepareTemporary(bool existing);

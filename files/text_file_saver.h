@@ -29,7 +29,7 @@ public:
     // Abandons an open save.
     void Cancel();
 
-    SafeFileWriter::Method method() const { return writer_.method(); }
+    SafeFileWriter::Method SaveMethod() const { return writer_.SaveMethod(); }
 
 private:
     const platform::CodePageConverter& codePage_;

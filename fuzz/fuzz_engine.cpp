@@ -30,11 +30,11 @@ void check(bool ok, const char* what) {
 
 // Reverse twice gives the text back when every character stands alone and no LF is followed by a
 // CR (the two would come back as a CR LF pair).
-bool reversesTwiceToItself(const QString& text) {
+bool ReversesTwiceToItself(const QString& text) {
     if (text.contains(u"\n\r"))
         return false;
     for (QChar c : text)
-        if (c.isSurrogate() || !detail::GraphemeSolo::unit(c.unicode()))
+        if (c.isSurrogate() || !detail::GraphemeSolo::Unit(c.unicode()))
             return false;
     return true;
 }
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     detail::OverrideCaseRules(turkic ? detail::CaseRules::Turkic : detail::CaseRules::Default);
 
     // Counting and removal.
-    check(CountChars(text) == reference::countChars(text), "CountChars agrees with the reference");
+    check(CountChars(text) == reference::CountChars(text), "CountChars agrees with the reference");
     int index = 0;
     for (CleanupCommand command :
          {CleanupCommand::RemoveSpaces, CleanupCommand::RemoveCrLf, CleanupCommand::RemoveCr,
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 check(!removed.contains(target), "no target unit is left");
         }
         check(removed ==
-                  reference::removeChars(text, QStringList(recipe.targets.begin(), recipe.targets.end())),
+                  reference::RemoveChars(text, QStringList(recipe.targets.begin(), recipe.targets.end())),
               "RemoveChars agrees with the reference");
         if (index++ == recipeInPieces)
             check(detail::RemoveCharsInPieces(text, targets, pieces) == removed, "removal in pieces agrees");
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Reverse.
     const std::optional<QString> reversed = ReverseText(text);
-    const QString expected = reference::reverseText(text);
+    const QString expected = reference::ReverseText(text);
     check(reversed.has_value() == !expected.isNull(), "refusal agrees with the reference");
     if (inPieces) {
         const std::optional<QString> mirrored = detail::ReverseTextInPieces(text, pieces);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (reversed) {
         check(*reversed == expected, "ReverseText agrees with the reference");
-        if (reversesTwiceToItself(text)) {
+        if (ReversesTwiceToItself(text)) {
             const std::optional<QString> twice = ReverseText(*reversed);
             check(twice && *twice == text, "reverse twice gives the text back");
         }
@@ -111,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const bool ignoreCase : {false, true}) {
             const CompareMode mode = ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact;
             check(FindFrom(text, find, start, mode) ==
-                      reference::findFrom(text, find, start, ignoreCase, turkic),
+                      reference::FindFrom(text, find, start, ignoreCase, turkic),
                   "FindFrom agrees with the reference");
             check(ReplaceEvery(text, find, replacement, mode) ==
-                      reference::replaceEvery(text, find, replacement, ignoreCase, turkic),
+                      reference::ReplaceEvery(text, find, replacement, ignoreCase, turkic),
                   "ReplaceEvery agrees with the reference");
         }
     }

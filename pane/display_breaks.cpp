@@ -1,11 +1,15 @@
 #include "pane/display_breaks.h"
 
+#include "engine/utf8_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace trindle::platform {
 namespace {
+
+using engine::utf8::IsContinuation;
 
 // The offset of the first CR or LF in [from, size), or size; eight bytes a step.
 std::int64_t NextLineEnd(const char* bytes, std::int64_t from, std::int64_t size) {
@@ -31,8 +35,6 @@ std::int64_t NextLineEnd(const char* bytes, std::int64_t from, std::int64_t size
     }
     return size;
 }
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 } // namespace
 
@@ -138,7 +140,8 @@ void DisplayBreaks::Touch(std::int64_t from, std::int64_t to) {
     }
 }
 
-void DisplayBreaks::Insert(std::int64_t at, std::int64_t length, const std::vector<std::int64_t>& breaks) {
+void DisplayBreaks::Insert(std::int64_t at, std::int64_t length, const std::vector<std::int64_t>& breaks,
+                           bool rebreak) {
     if (touched_.from <= touched_.to) {
         touched_.from += touched_.from >= at ? length : 0;
         touched_.to += touched_.to >= at ? length : 0;
@@ -156,12 +159,12 @@ void DisplayBreaks::Insert(std::int64_t at, std::int64_t length, const std::vect
         }
     }
     at_.insert(first, inserted.begin(), inserted.end());
-    if (static_cast<std::int64_t>(breaks.size()) != length) {
+    if (!rebreak && static_cast<std::int64_t>(breaks.size()) != length) {
         breaksOnly_ = false;
     }
 }
 
-std::vector<std::int64_t> DisplayBreaks::Delete(std::int64_t at, std::int64_t length) {
+std::vector<std::int64_t> DisplayBreaks::Delete(std::int64_t at, std::int64_t length, bool rebreak) {
     if (touched_.from <= touched_.to) {
         const auto moved = [&](std::int64_t pos) { return pos < at ? pos : std::max(at, pos - length); };
         touched_ = {moved(touched_.from), moved(touched_.to)};
@@ -174,7 +177,7 @@ std::vector<std::int64_t> DisplayBreaks::Delete(std::int64_t at, std::int64_t le
     for (auto it = first; it != last; ++it) {
         offsets.push_back(*it - at);
     }
-    if (static_cast<std::int64_t>(offsets.size()) != length) {
+    if (!rebreak && static_cast<std::int64_t>(offsets.size()) != length) {
         breaksOnly_ = false;
     }
     const auto after = at_.erase(first, last);
@@ -191,10 +194,10 @@ void DisplayBreaks::Inserting(std::int64_t at, std::int64_t length, Origin origi
     }
     switch (origin) {
     case Origin::kUser:
-        Insert(at, length, breaks);
+        Insert(at, length, breaks, rebreaking_);
         if (collected) {
             historyHasBreaks_ = historyHasBreaks_ || !breaks.empty();
-            undo_.push_back(Record{breaks, length});
+            undo_.push_back(Record{breaks, length, rebreaking_});
             redo_.clear();
         }
         Touch(at, at + length);
@@ -202,7 +205,7 @@ void DisplayBreaks::Inserting(std::int64_t at, std::int64_t length, Origin origi
     case Origin::kUndo:
         // Undoing a deletion: its bytes come back with the breaks they held.
         if (!undo_.empty() && undo_.back().length == length) {
-            Insert(at, length, undo_.back().breaks);
+            Insert(at, length, undo_.back().breaks, undo_.back().rebreak);
             redo_.push_back(std::move(undo_.back()));
             undo_.pop_back();
             return;
@@ -210,7 +213,7 @@ void DisplayBreaks::Inserting(std::int64_t at, std::int64_t length, Origin origi
         break;
     case Origin::kRedo:
         if (!redo_.empty() && redo_.back().length == length) {
-            Insert(at, length, redo_.back().breaks);
+            Insert(at, length, redo_.back().breaks, redo_.back().rebreak);
             undo_.push_back(std::move(redo_.back()));
             redo_.pop_back();
             return;
@@ -219,32 +222,36 @@ void DisplayBreaks::Inserting(std::int64_t at, std::int64_t length, Origin origi
     }
     // A change without its record (the history was kept while this list was not): its bytes are
     // taken as text.
-    Insert(at, length, {});
+    Insert(at, length, {}, false);
 }
 
 void DisplayBreaks::Deleting(std::int64_t at, std::int64_t length, Origin origin, bool collected) {
     if (length <= 0) {
         return;
     }
-    std::vector<std::int64_t> offsets = Delete(at, length);
+    // The record of the change undone or redone says whether it moved breaks alone.
+    const bool rebreak = origin == Origin::kUser   ? rebreaking_
+                         : origin == Origin::kUndo ? !undo_.empty() && undo_.back().rebreak
+                                                   : !redo_.empty() && redo_.back().rebreak;
+    std::vector<std::int64_t> offsets = Delete(at, length, rebreak);
     switch (origin) {
     case Origin::kUser:
         if (collected) {
             historyHasBreaks_ = historyHasBreaks_ || !offsets.empty();
-            undo_.push_back(Record{std::move(offsets), length});
+            undo_.push_back(Record{std::move(offsets), length, rebreak});
             redo_.clear();
         }
         Touch(at, at);
         return;
     case Origin::kUndo:
         if (!undo_.empty()) {
-            redo_.push_back(Record{std::move(offsets), length});
+            redo_.push_back(Record{std::move(offsets), length, rebreak});
             undo_.pop_back();
         }
         return;
     case Origin::kRedo:
         if (!redo_.empty()) {
-            undo_.push_back(Record{std::move(offsets), length});
+            undo_.push_back(Record{std::move(offsets), length, rebreak});
             redo_.pop_back();
         }
         return;
@@ -257,9 +264,7 @@ void DisplayBreaks::ForgetHistory() {
     redo_.clear();
 }
 
-bool DisplayBreaks::RedoIsBreaksOnly() const {
-    return !redo_.empty() && static_cast<std::int64_t>(redo_.back().breaks.size()) == redo_.back().length;
-}
+bool DisplayBreaks::RedoIsBreaksOnly() const { return !redo_.empty() && redo_.back().BreaksOnly(); }
 
 bool DisplayBreaks::TakeBreaksOnly() {
     const bool only = changed_ && breaksOnly_;

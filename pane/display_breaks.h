@@ -76,6 +76,10 @@ public:
                    const std::vector<std::int64_t>& breaks = {});
     void Deleting(std::int64_t at, std::int64_t length, Origin origin, bool collected);
 
+    // While set, the user changes that follow only move breaks: their bytes, breaks left out, are the
+    // text they replace. Their records say so, so that undo and redo pass them like breaks alone.
+    void SetRebreaking(bool on) { rebreaking_ = on; }
+
     // The undo history was emptied.
     void ForgetHistory();
     // The undo history holds a change that inserted or deleted a break.
@@ -101,10 +105,13 @@ private:
         // Offsets of breaks in the change's bytes, and its length.
         std::vector<std::int64_t> breaks;
         std::int64_t length = 0;
+        // Part of a change that moved breaks and left the text as it was.
+        bool rebreak = false;
+        bool BreaksOnly() const { return rebreak || static_cast<std::int64_t>(breaks.size()) == length; }
     };
 
-    void Insert(std::int64_t at, std::int64_t length, const std::vector<std::int64_t>& breaks);
-    std::vector<std::int64_t> Delete(std::int64_t at, std::int64_t length);
+    void Insert(std::int64_t at, std::int64_t length, const std::vector<std::int64_t>& breaks, bool rebreak);
+    std::vector<std::int64_t> Delete(std::int64_t at, std::int64_t length, bool rebreak);
     void Touch(std::int64_t from, std::int64_t to);
 
     std::vector<std::int64_t> at_;
@@ -113,6 +120,7 @@ private:
     bool breaksOnly_ = true;
     bool changed_ = false;
     bool historyHasBreaks_ = false;
+    bool rebreaking_ = false;
     Touched touched_{1, 0};
 };
 

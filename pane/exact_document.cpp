@@ -6,9 +6,11 @@
 #include "pane/row_planner.h"
 
 #include "encoding/utf8_decode.h"
+#include "encoding/utf8_in_pieces.h"
 #include "encoding/utf8_of.h"
 #include "encoding/utf8_units.h"
 #include "encoding/valid_utf8.h"
+#include "engine/utf8_bytes.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -59,8 +61,10 @@ void ExactDocument::FollowChange(int position, int type, int length) {
     const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
     if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0) {
         breaks_.Inserting(position, length, origin, collected);
+        MovePending(position, 0, length);
     } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
         breaks_.Deleting(position, length, origin, collected);
+        MovePending(position, length, 0);
     }
 }
 
@@ -201,6 +205,7 @@ void ExactDocument::WriteBytes(std::int64_t from, std::int64_t to, std::int64_t 
     const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
     breaks_.Deleting(from, to - from, DisplayBreaks::Origin::kUser, collected);
     breaks_.Inserting(from, size, DisplayBreaks::Origin::kUser, collected, breaks);
+    MovePending(from, to - from, size);
     ++changes_;
     positions_.Replaced(from, to, size);
 }
@@ -231,8 +236,8 @@ std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at, std:
     const std::uintptr_t boundary =
         (base + static_cast<std::uintptr_t>(at + step) + kStepAlign - 1) & ~(kStepAlign - 1);
     auto end = static_cast<std::int64_t>(boundary - base);
-    while (end < size && ((static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80 ||
-                          (bytes[end] == '\n' && bytes[end - 1] == '\r'))) {
+    while (end < size &&
+           (engine::utf8::IsContinuation(bytes[end]) || (bytes[end] == '\n' && bytes[end - 1] == '\r'))) {
         ++end;
     }
     return end;
@@ -474,6 +479,8 @@ void ExactDocument::MeasureForStore(PlannedStore& plan) const {
 
 // The replacement itself, as one undo step (or none, beyond the undo limit), read-only or not.
 void ExactDocument::WriteStore(PlannedStore& plan) {
+    // The stored text comes with its rows planned.
+    pending_.clear();
     const bool readOnly = ReadOnly();
     struct Restore {
         ExactDocument& document;
@@ -556,6 +563,11 @@ void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
 // --- the revert mark ----------------------------------------------------------------------
 
 void ExactDocument::MarkRevertPoint() {
+    // Rows still to plan are planned first: changes of them after the mark would count as changes
+    // since it.
+    if (rows_ != nullptr && !pending_.empty()) {
+        PlanPendingRows(std::chrono::steady_clock::time_point::max(), 0);
+    }
     // Emptying the history also moves Scintilla's save point here, which would hide a change not yet
     // counted: count it now, and it is reported as usual.
     if (Sci(QsciScintillaBase::SCI_GETMODIFY) != 0) {
@@ -656,6 +668,9 @@ void ExactDocument::KeepDisplayLinesShort() {
         }
     }
     if (rows_ != nullptr) {
+        // The rows' breaks move as whole ranges of bytes, which would take the caret along.
+        const Place anchor = PlaceOf(Sci(QsciScintillaBase::SCI_GETANCHOR));
+        const Place caret = PlaceOf(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
         // Joined breaks took lines away: the last line touched is found again.
         const long lastNow = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION,
                                  static_cast<std::uintptr_t>(std::min<std::int64_t>(
@@ -665,6 +680,10 @@ void ExactDocument::KeepDisplayLinesShort() {
         } else {
             ReplanRows(lastNow - 1, lastNow, began);
             ReplanRows(first, first + 1, began);
+        }
+        if (began) {
+            Sci(QsciScintillaBase::SCI_SETANCHOR, static_cast<std::uintptr_t>(PosOf(anchor)));
+            Sci(QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<std::uintptr_t>(PosOf(caret)));
         }
     }
     if (began) {
@@ -700,7 +719,40 @@ void ExactDocument::CutLongLine(long line, bool& began) {
     }
 }
 
+namespace {
+
+// After an edit the rows on screen are planned at once in a window of at least this many bytes
+// (the whole paragraph where it is no longer); the rest waits for idle time.
+constexpr std::int64_t kEditWindowBytes = std::int64_t(16) << 10;
+// Idle time plans windows of about this many bytes, each a fraction of a millisecond.
+constexpr std::int64_t kIdleWindowBytes = std::int64_t(32) << 10;
+// A zoom plans a text of at most this many bytes whole at once.
+constexpr std::int64_t kZoomAtOnceBytes = std::int64_t(256) << 10;
+
+} // namespace
+
 void ExactDocument::ReplanRows(long first, long last, bool& began) {
+    const auto lineEnd = [this](long line) {
+        return static_cast<std::int64_t>(
+            Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line)));
+    };
+    // The rows from the touched ones down to the last on screen (where the paragraph goes on that
+    // far), up to a bound.
+    const long bottom =
+        Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) + Sci(QsciScintillaBase::SCI_LINESONSCREEN);
+    const long through = std::min(std::max(last, bottom), last + kReplannedRows);
+    const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
+    // The plan may meet the rows as they stand from the end of the last touched row on.
+    const std::optional<PendingRows> rest = ReplanWindow(
+        {Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)), lineEnd(last)},
+        lineEnd(std::min(through, lines - 1)), kEditWindowBytes, began);
+    if (rest) {
+        pending_.push_back(*rest);
+    }
+}
+
+std::optional<ExactDocument::PendingRows> ExactDocument::ReplanWindow(PendingRows rows, std::int64_t through,
+                                                                      std::int64_t bytes, bool& began) {
     const auto lineStart = [this](long line) {
         return static_cast<std::int64_t>(
             Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)));
@@ -711,113 +763,238 @@ void ExactDocument::ReplanRows(long first, long last, bool& began) {
     };
     const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
     const auto joined = [&](long line) { return line + 1 < lines && breaks_.IsBreak(lineEnd(line)); };
-    // The row before may take what the first row lost; the rows after take what it gained or lost.
+    const std::int64_t length = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    // The row before may take what the first row lost.
+    long first = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                     static_cast<std::uintptr_t>(std::clamp<std::int64_t>(rows.from, 0, length)));
     if (first > 0 && breaks_.IsBreak(lineStart(first) - 1)) {
         --first;
     }
-    if (joined(last)) {
-        ++last;
-    }
     const std::int64_t start = lineStart(first);
-    std::vector<std::int64_t> existing;
-    std::vector<std::int64_t> planned;
-    // The window takes one row more until the plan breaks where its last row starts: the rows from
-    // there on are planned as they stand. Up to a bound: past it the window's last row is left short
-    // or continues on a short row, and the rows after it keep their places.
-    for (long more = 0;; ++more) {
-        const std::int64_t end = lineEnd(last);
-        if (end <= start) {
-            return;
-        }
-        // The window's text without its breaks, and where the breaks sit in that text.
-        const auto* bytes = reinterpret_cast<const char*>(
-            Sci(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
-        const std::vector<std::int64_t>& all = breaks_.Positions();
-        const auto from = std::lower_bound(all.begin(), all.end(), start);
-        const auto to = std::lower_bound(from, all.end(), end);
-        existing.clear();
-        QByteArray text;
-        text.reserve(end - start);
-        std::int64_t at = start;
-        for (auto it = from; it != to; ++it) {
-            text.append(bytes + (at - start), *it - at);
-            existing.push_back(text.size());
-            at = *it + 1;
-        }
-        text.append(bytes + (at - start), end - at);
-        planned = PlanBreaks(text.constData(), text.size());
-        const bool inStep = !existing.empty() && last > first &&
-                            std::binary_search(planned.begin(), planned.end(), existing.back());
-        if (inStep || !joined(last) || more == kReplannedRows) {
-            break;
-        }
+    // The window: rows through `through`, and on for `bytes` where the line goes on (or `rows` go on
+    // to other lines), and two rows more where the line goes on.
+    long last = first;
+    while (last + 1 < lines && (lineEnd(last) < through || ((joined(last) || lineEnd(last) < rows.until) &&
+                                                            lineEnd(last) - start < bytes))) {
         ++last;
     }
-    if (planned == existing) {
-        return;
+    for (int more = 0; more < 2 && joined(last); ++more) {
+        ++last;
     }
-    // From the back, so that the positions before each change stay as they were: a text offset t
-    // sits at start + t + (the window's breaks before t).
-    auto kept = static_cast<std::int64_t>(existing.size()) - 1;
-    auto wanted = static_cast<std::int64_t>(planned.size()) - 1;
-    while (kept >= 0 || wanted >= 0) {
-        const auto k = static_cast<std::size_t>(kept);
-        const auto w = static_cast<std::size_t>(wanted);
-        if (kept >= 0 && (wanted < 0 || existing[k] > planned[w])) {
-            const std::int64_t pos = start + existing[k] + kept;
-            MendBytes(static_cast<long>(pos), static_cast<long>(pos + 1), QByteArray(), {}, began);
-            --kept;
-        } else if (wanted >= 0 && (kept < 0 || planned[w] > existing[k])) {
-            const std::int64_t pos = start + planned[w] + kept + 1;
-            MendBytes(static_cast<long>(pos), static_cast<long>(pos), QByteArrayLiteral("\n"), {0}, began);
-            --wanted;
-        } else {
-            --kept;
-            --wanted;
+    const std::int64_t end = lineEnd(last);
+    const bool goesOn = joined(last);
+    // The window's text without its breaks, and where the breaks sit in that text.
+    const auto* window = reinterpret_cast<const char*>(
+        Sci(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
+    const std::vector<std::int64_t>& all = breaks_.Positions();
+    const auto from = std::lower_bound(all.begin(), all.end(), start);
+    const auto to = std::lower_bound(from, all.end(), end);
+    std::vector<std::int64_t> existing;
+    existing.reserve(static_cast<std::size_t>(to - from));
+    QByteArray text;
+    text.reserve(end - start);
+    std::int64_t at = start;
+    for (auto it = from; it != to; ++it) {
+        text.append(window + (at - start), *it - at);
+        existing.push_back(text.size());
+        at = *it + 1;
+    }
+    text.append(window + (at - start), end - at);
+    const std::vector<std::int64_t> planned =
+        end > start ? PlanBreaks(text.constData(), text.size()) : std::vector<std::int64_t>{};
+    // The offset in `text` of document position `pos` of the window.
+    const auto offsetOf = [&](std::int64_t pos) {
+        pos = std::clamp(pos, start, end);
+        return pos - start - (std::lower_bound(from, to, pos) - from);
+    };
+    // The plan holds from the window's start up to `limit` (a break of the plan, or the text's end);
+    // what follows is left as it stands, or pending.
+    auto limit = static_cast<std::int64_t>(text.size());
+    bool met = !goesOn;
+    if (goesOn && planned.size() >= 2) {
+        // Where the plan meets a row as it stands, with a planned row after it inside the window,
+        // the rows after it are those the plan would give.
+        // A row start after a break (where a window before stopped) meets from the next break on:
+        // the rows after it are the old ones, not planned from it.
+        const std::int64_t meetFrom =
+            offsetOf(rows.until) + (rows.until > start && breaks_.IsBreak(rows.until - 1) ? 1 : 0);
+        limit = planned[planned.size() - 2];
+        for (std::size_t k = 0; k + 1 < planned.size(); ++k) {
+            if (planned[k] >= meetFrom && std::binary_search(existing.begin(), existing.end(), planned[k])) {
+                limit = planned[k];
+                met = true;
+                break;
+            }
+        }
+    }
+    const auto upTo = [limit](const std::vector<std::int64_t>& offsets) {
+        return std::vector<std::int64_t>(offsets.begin(),
+                                         std::upper_bound(offsets.begin(), offsets.end(), limit));
+    };
+    const std::vector<std::int64_t> kept = upTo(existing);
+    const std::vector<std::int64_t> wanted = upTo(planned);
+    if (kept != wanted) {
+        // One change from the first break that differs to the last.
+        std::vector<std::int64_t> differ;
+        std::set_symmetric_difference(kept.begin(), kept.end(), wanted.begin(), wanted.end(),
+                                      std::back_inserter(differ));
+        const std::int64_t lo = differ.front();
+        const std::int64_t hi = differ.back();
+        const auto before = [&](std::int64_t offset, bool inclusive) {
+            return static_cast<std::int64_t>((inclusive
+                                                  ? std::upper_bound(kept.begin(), kept.end(), offset)
+                                                  : std::lower_bound(kept.begin(), kept.end(), offset)) -
+                                             kept.begin());
+        };
+        std::vector<std::int64_t> moved;
+        for (auto it = std::lower_bound(wanted.begin(), wanted.end(), lo); it != wanted.end() && *it <= hi;
+             ++it) {
+            moved.push_back(*it - lo);
+        }
+        MoveBreaks(start + lo + before(lo, false), start + hi + before(hi, true), text.constData() + lo,
+                   hi - lo, moved, began);
+    }
+    // The window's end after the change.
+    const std::int64_t breaksBeforeLimit =
+        std::lower_bound(planned.begin(), planned.end(), limit) - planned.begin();
+    if (!met) {
+        // The row after the last planned break is left to plan, with what is left of `rows`.
+        const std::int64_t next = start + limit + breaksBeforeLimit + 1;
+        return PendingRows{next, std::max(rows.until, next)};
+    }
+    if (goesOn || rows.until <= end) {
+        return std::nullopt;
+    }
+    // Where `rows` reach past the window's line, the next line of the text is next.
+    const std::int64_t shownEnd =
+        start + static_cast<std::int64_t>(text.size()) + static_cast<std::int64_t>(planned.size());
+    const long nextLine =
+        Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(shownEnd)) + 1;
+    if (nextLine >= Sci(QsciScintillaBase::SCI_GETLINECOUNT)) {
+        return std::nullopt;
+    }
+    const std::int64_t next = lineStart(nextLine);
+    return PendingRows{next, rows.until + (next - end)};
+}
+
+void ExactDocument::MoveBreaks(std::int64_t from, std::int64_t to, const char* text, std::int64_t size,
+                               const std::vector<std::int64_t>& planned, bool& began) {
+    std::vector<std::int64_t> breaks = planned;
+    QByteArray bytes = DisplayBreaks::WithBreaks(QByteArray(text, size), breaks);
+    breaks_.SetRebreaking(true);
+    struct Done {
+        DisplayBreaks& breaks;
+        ~Done() { breaks.SetRebreaking(false); }
+    } done{breaks_};
+    MendBytes(static_cast<long>(from), static_cast<long>(to), bytes, breaks, began);
+}
+
+void ExactDocument::MovePending(std::int64_t at, std::int64_t removed, std::int64_t added) {
+    for (PendingRows& rows : pending_) {
+        for (std::int64_t* pos : {&rows.from, &rows.until}) {
+            if (removed > 0 ? *pos >= at + removed : *pos > at) {
+                *pos += added - removed;
+            } else if (*pos > at) {
+                *pos = at;
+            }
         }
     }
 }
 
 // --- rows -----------------------------------------------------------------------------------
 
-// From the last line of the text back, so that the lines before keep their numbers: each line of
-// the text, all its rows, planned as one window.
-void ExactDocument::ReplanEveryRow() {
-    if (rows_ == nullptr) {
-        return;
+ExactDocument::Place ExactDocument::PlaceOf(std::int64_t pos) const {
+    return Place{breaks_.TextPosOf(pos), pos > 0 && breaks_.IsBreak(pos - 1)};
+}
+
+std::int64_t ExactDocument::PosOf(Place place) const {
+    const std::int64_t pos = breaks_.DocPosOf(place.text);
+    return place.rowStart && breaks_.IsBreak(pos) ? pos + 1 : pos;
+}
+
+bool ExactDocument::RowsPending() const {
+    return rows_ != nullptr && !pending_.empty() && Sci(QsciScintillaBase::SCI_CANREDO) == 0;
+}
+
+void ExactDocument::ReplanSome(std::chrono::steady_clock::time_point deadline) {
+    if (RowsPending()) {
+        PlanPendingRows(deadline, 0);
     }
+}
+
+// The caret, the anchor and the top row in view are kept at their place in the text, a place at a
+// row's start after the break there; the view stays where it was.
+void ExactDocument::PlanPendingRows(std::chrono::steady_clock::time_point deadline, std::int64_t through) {
     const bool readOnly = ReadOnly();
     if (readOnly) {
         Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
     }
     const bool modified = Sci(QsciScintillaBase::SCI_GETMODIFY) != 0;
-    const std::int64_t anchor = UnitsAt(Sci(QsciScintillaBase::SCI_GETANCHOR));
-    const std::int64_t caret = UnitsAt(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const auto placeOf = [this](std::int64_t pos) { return PlaceOf(pos); };
+    const auto posOf = [this](Place place) { return PosOf(place); };
+    const Place anchor = placeOf(Sci(QsciScintillaBase::SCI_GETANCHOR));
+    const Place caret = placeOf(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const Place top =
+        placeOf(Sci(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                    static_cast<std::uintptr_t>(Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE))));
     const std::uint64_t changes = changes_;
-    bool began = false;
-    for (long line = Sci(QsciScintillaBase::SCI_GETLINECOUNT) - 1; line >= 0;) {
-        long first = line;
-        while (first > 0 &&
-               breaks_.IsBreak(
-                   Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(first)) - 1)) {
-            --first;
-        }
-        ReplanRows(first, line, began);
-        line = first - 1;
+    // With no history to keep in step, the moved breaks need no undo records (a zoom right after a
+    // store or a revert keeps no copy of the text).
+    const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+    const bool history = CanUndo() || Sci(QsciScintillaBase::SCI_CANREDO) != 0;
+    if (collected && !history) {
+        Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
     }
+    bool began = false;
+    do {
+        const PendingRows rows = pending_.back();
+        pending_.pop_back();
+        const std::optional<PendingRows> rest =
+            ReplanWindow(rows, std::max(through, rows.from), kIdleWindowBytes, began);
+        through = 0;
+        if (rest) {
+            pending_.push_back(*rest);
+        }
+    } while (!pending_.empty() && std::chrono::steady_clock::now() < deadline);
     if (began) {
         Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
+    }
+    if (collected && !history) {
+        Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     }
     breaks_.TakeTouched();
     changes_ = changes;
     if (!modified) {
         Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
     }
-    Sci(QsciScintillaBase::SCI_SETSEL, static_cast<std::uintptr_t>(DocPosOfUnits(anchor)),
-        static_cast<std::intptr_t>(DocPosOfUnits(caret)));
+    Sci(QsciScintillaBase::SCI_SETANCHOR, static_cast<std::uintptr_t>(posOf(anchor)));
+    Sci(QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<std::uintptr_t>(posOf(caret)));
+    Sci(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
+        static_cast<std::uintptr_t>(
+            Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(posOf(top)))));
     if (readOnly) {
         Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
     }
+}
+
+// Every row from the top one in view to the text's end, then every row before it (on past it until
+// the plan meets the rows planned already): the rows on screen at once, all of a small text.
+void ExactDocument::ReplanEveryRow() {
+    if (rows_ == nullptr) {
+        return;
+    }
+    const std::int64_t length = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    const long top = Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long bottom = std::min(top + Sci(QsciScintillaBase::SCI_LINESONSCREEN),
+                                 Sci(QsciScintillaBase::SCI_GETLINECOUNT) - 1);
+    const std::int64_t topStart =
+        Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(top));
+    pending_.clear();
+    pending_.push_back({0, topStart});
+    pending_.push_back({topStart, length});
+    const auto now = std::chrono::steady_clock::now();
+    PlanPendingRows(length <= kZoomAtOnceBytes ? std::chrono::steady_clock::time_point::max() : now,
+                    Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(bottom)));
 }
 
 void ExactDocument::WrapRows(RowPlanner* planner, double width) {

@@ -15,8 +15,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -94,10 +96,17 @@ public:
     // bytes alone. What is stored already keeps its breaks until it is changed.
     void WrapRows(RowPlanner* planner, double width);
     bool WrapsRows() const { return rows_ != nullptr; }
-    // Plans every row again (at new widths: a zoom), the moved breaks as one undo step of breaks
-    // alone, the caret and the selection kept at their place in the text; no change of the text is
-    // counted.
+    // Plans every row again (at new widths: a zoom): the rows on screen at once, the rest (of a large
+    // text) left for ReplanSome. The moved breaks are undo steps of breaks alone, the caret and the
+    // selection kept at their place in the text; no change of the text is counted.
     void ReplanEveryRow();
+    // Rows an edit or a zoom left to plan later: the rows after those on screen in a long paragraph.
+    // They wait while there is something to redo (a change now would take it away).
+    bool RowsPending() const;
+    // Plans pending rows until `deadline` has passed (each window of rows a fraction of a
+    // millisecond), as one undo step of breaks alone, with the caret, the selection and the top row
+    // in view kept at their place in the text; no change is counted.
+    void ReplanSome(std::chrono::steady_clock::time_point deadline);
     // The display breaks of `size` bytes of text (offsets before which one goes), as this document
     // places them.
     std::vector<std::int64_t> PlanBreaks(const char* bytes, std::int64_t size) const;
@@ -159,9 +168,39 @@ private:
     // The steps of KeepDisplayLinesShort for one display line; `began`: its undo step is open.
     void DropMisplacedBreaks(long line, bool& began);
     void CutLongLine(long line, bool& began);
-    // Plans again the rows of display lines [first, last] and of those after them in the same line
-    // that the change moves, and moves the breaks that are not where the plan puts them.
+    // Plans again the rows of display lines [first, last] and those after them on screen, and moves
+    // the breaks that are not where the plan puts them; where the rows after still differ from the
+    // plan, the rest of the line is left pending.
     void ReplanRows(long first, long last, bool& began);
+    // Rows still to plan: from the row holding `from` on, every row up to `until`, and on past it
+    // until the plan meets the rows as they stand (rows planned for the same width from the same
+    // start are the same rows).
+    struct PendingRows {
+        std::int64_t from;
+        std::int64_t until;
+    };
+    // Plans a window of rows from `rows.from`: at least through document position `through`, and at
+    // least `bytes` of text where the line goes on; moves the breaks that differ from the plan. What
+    // is left of `rows`, if anything, is returned.
+    std::optional<PendingRows> ReplanWindow(PendingRows rows, std::int64_t through, std::int64_t bytes,
+                                            bool& began);
+    // Replaces document range [from, to), which holds `text`'s bytes with breaks before the offsets
+    // `existing`, with the same bytes with breaks before `planned`: one change of breaks alone.
+    void MoveBreaks(std::int64_t from, std::int64_t to, const char* text, std::int64_t size,
+                    const std::vector<std::int64_t>& planned, bool& began);
+    // A place in the text that changes of breaks alone keep: a place at a row's start stays after
+    // the break there.
+    struct Place {
+        std::int64_t text;
+        bool rowStart;
+    };
+    Place PlaceOf(std::int64_t pos) const;
+    std::int64_t PosOf(Place place) const;
+    // Plans pending rows (the first window at least through `through`) until `deadline` has passed;
+    // see ReplanSome.
+    void PlanPendingRows(std::chrono::steady_clock::time_point deadline, std::int64_t through);
+    // Moves the pending rows' positions with a change of [at, at + removed) to `added` bytes.
+    void MovePending(std::int64_t at, std::int64_t removed, std::int64_t added);
     void MendBytes(long from, long to, const QByteArray& bytes, const std::vector<std::int64_t>& breaks,
                    bool& began);
     // The byte at `pos`, or -1 outside the document.
@@ -184,8 +223,8 @@ private:
     mutable std::uint64_t lengthAt_ = 0;
     RowPlanner* rows_ = nullptr;
     double rowWidth_ = 0;
-    // After an edit the rows after the touched ones are planned again until they are as planned
-    // before, up to this many: a paragraph's rows stay full where an edit moves their breaks.
+    std::vector<PendingRows> pending_;
+    // After an edit the rows on screen are planned at once, up to this many after the touched ones.
     static constexpr long kReplannedRows = 256;
     // Touched rows up to about twice this many are planned again as one window.
     static constexpr long kTouchedRows = 8;

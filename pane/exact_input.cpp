@@ -306,6 +306,7 @@ void ExactInput::WordsOverBreaks() {
 // Scintilla shows a composition tentatively and then inserts the commit one character at a time;
 // the composition is handed to Scintilla, the commit is inserted here in one piece.
 void ExactInput::InputMethod(QInputMethodEvent* e) {
+    composing_ = !e->preeditString().isEmpty() && !view_.isReadOnly();
     if (e->commitString().isEmpty() || view_.isReadOnly()) {
         view_.QsciScintilla::inputMethodEvent(e);
         return;

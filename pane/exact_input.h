@@ -35,6 +35,8 @@ public:
     void DoubleClick(QMouseEvent* e);
     void MouseMove(QMouseEvent* e);
     void InputMethod(QInputMethodEvent* e);
+    // A composition is shown in the text (Scintilla removes it by its place when the next comes).
+    bool Composing() const { return composing_; }
     void MousePress(QMouseEvent* e);
     void Drop(QDropEvent* e);
     void Copy();
@@ -66,6 +68,7 @@ private:
     KeyDownHandler keyDownHandler_;
     // A double click started a selection by words, which a drag with the button held extends.
     bool wordDrag_ = false;
+    bool composing_ = false;
 };
 
 } // namespace trindle::platform

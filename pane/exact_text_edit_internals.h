@@ -16,6 +16,8 @@ namespace trindle::platform {
 struct ExactTextEditInternals {
     static ExactTextView& View(ExactTextEdit& edit) { return *edit.view_; }
     static const ExactTextView& View(const ExactTextEdit& edit) { return *edit.view_; }
+    // Rows an edit or a zoom left to plan in idle time.
+    static bool RowsPending(const ExactTextEdit& edit) { return edit.view_->document_.RowsPending(); }
     // What the view hands to a drag or the X selection for the current selection, where Scintilla
     // offers it `scintillaText`.
     static std::unique_ptr<QMimeData> DragData(const ExactTextEdit& edit,

@@ -20,6 +20,8 @@ ExactTextView::ExactTextView(ExactTextEdit& owner)
       input_(*this), accessibleCaret_(*this) {
     SetUpDocument();
     SetUpDisplay();
+    rowsLater_.setInterval(0);
+    connect(&rowsLater_, &QTimer::timeout, this, &ExactTextView::PlanRowsSlice);
     input_.SetUp();
     accessibleCaret_.SetUp();
 }
@@ -40,6 +42,7 @@ void ExactTextView::NotifyIfChanged() {
         return;
     }
     document_.KeepDisplayLinesShort();
+    PlanRowsLater();
     if (document_.WrapsRows() && Sci(SCI_GETXOFFSET) != 0) {
         // An insertion at a row's end made the row wider than the view for a moment, and Scintilla
         // scrolled sideways to follow the caret; planned again, every row fits, and the view goes
@@ -52,6 +55,30 @@ void ExactTextView::NotifyIfChanged() {
         return;
     }
     ReportChange();
+}
+
+void ExactTextView::PlanRowsLater() {
+    if (document_.RowsPending() && !input_.Composing() && !rowsLater_.isActive()) {
+        rowsLater_.start();
+    }
+}
+
+// A slice short enough that a key pressed meanwhile waits no longer than a few milliseconds. Not
+// while an event is handled (a nested event loop, a menu open on a mouse release): Scintilla may
+// be in the middle of a change; nor while a composition is shown, which Scintilla takes out again
+// by its place.
+void ExactTextView::PlanRowsSlice() {
+    constexpr auto kSlice = std::chrono::milliseconds(6);
+    if (!document_.RowsPending()) {
+        rowsLater_.stop();
+        return;
+    }
+    if (eventDepth_ > 0 || document_.Editing() || input_.Composing()) {
+        // Started again once the event is handled or the composition is over (NotifyIfChanged).
+        rowsLater_.stop();
+        return;
+    }
+    document_.ReplanSome(std::chrono::steady_clock::now() + kSlice);
 }
 
 void ExactTextView::ReportChange() {
@@ -194,8 +221,9 @@ void ExactTextView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 // A step that only cut display lines again (after the change before it) changes nothing of the
-// text: undo goes on to the change before it, and redo takes it along after that change.
-constexpr int kMaxBreakSteps = 64;
+// text: undo goes on to the change before it, and redo takes it along after that change. Rows
+// planned in idle time after a change of a long paragraph are many such steps.
+constexpr int kMaxBreakSteps = 1 << 20;
 
 void ExactTextView::undo() {
     DisplayBreaks& breaks = document_.Breaks();

@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QString>
 #include <QStringView>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -129,6 +130,9 @@ private:
     void RequestMenuAtCaret();
     void LeaveSelectionToMarks();
     void FollowZoom();
+    // Rows an edit or a zoom left to plan are planned in idle time, a slice at a time.
+    void PlanRowsLater();
+    void PlanRowsSlice();
     // What a middle click pastes, as the owning widget offers it.
     const QMimeData* XSelectionData() const { return owner_.SelectionMimeData(); }
     // Reports the changes not yet reported, once no change and no event is under way.
@@ -147,6 +151,8 @@ private:
     AccessibleCaret accessibleCaret_;
     // Plans the rows of a line once the view wraps at its width.
     std::unique_ptr<RowPlanner> rows_;
+    // Fires whenever the event loop is idle while rows are pending.
+    QTimer rowsLater_;
 };
 
 } // namespace trindle::platform

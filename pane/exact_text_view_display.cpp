@@ -80,6 +80,7 @@ void ExactTextView::FollowZoom() {
     document_.ReplanEveryRow();
     Sci(SCI_SETXOFFSET, 0);
     Sci(SCI_SCROLLCARET);
+    PlanRowsLater();
 }
 
 void ExactTextView::FitRowsToWidth() {

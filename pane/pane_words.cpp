@@ -2,6 +2,8 @@
 
 #include "pane/display_breaks.h"
 
+#include "engine/utf8_bytes.h"
+
 #include <Qsci/qsciscintillabase.h>
 
 #include <QChar>
@@ -13,7 +15,7 @@ namespace {
 
 constexpr std::int64_t kWindowBytes = 4096;
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+using engine::utf8::IsContinuation;
 
 } // namespace
 
@@ -79,19 +81,9 @@ PaneWords::Char PaneWords::At(std::int64_t pos) const {
         return {0, 0};
     }
     const unsigned char lead = Byte(pos);
-    int bytes = 1;
-    char32_t c = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        bytes = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        bytes = 3;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        bytes = 4;
-        c = lead & 0x07;
-    }
-    if (bytes == 1 || pos + bytes > length_) {
+    const int bytes = engine::utf8::LeadOf(lead).length;
+    char32_t c = lead & (0x7Fu >> bytes);
+    if (bytes <= 1 || pos + bytes > length_) {
         return {lead, 1};
     }
     for (int k = 1; k < bytes; ++k) {

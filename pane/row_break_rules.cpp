@@ -1,6 +1,6 @@
 #include "pane/row_break_rules.h"
 
-#include "encoding/strict_utf8.h"
+#include "engine/utf8_bytes.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -12,9 +12,9 @@
 namespace trindle::platform {
 namespace {
 
-using strict_utf8::DecodeAt;
-using strict_utf8::IsContinuation;
-using strict_utf8::kReplacement;
+using engine::utf8::DecodeAt;
+using engine::utf8::IsContinuation;
+using engine::utf8::kReplacement;
 
 constexpr char32_t kJoiner = 0x200D;
 // How far back a decision looks for the character before a run of spaces or marks, and how much
@@ -60,8 +60,13 @@ struct Tables {
         for (char32_t c = 0; c < 0x10000; ++c) {
             lineBreak[c] = static_cast<std::uint8_t>(u_getIntPropertyValue(UChar32(c), UCHAR_LINE_BREAK));
             const auto cluster = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
-            extends[c] =
-                cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ || cluster == U_GCB_SPACING_MARK ? 1 : 0;
+            extends[c] = cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ || cluster == U_GCB_SPACING_MARK
+                             ? RowBreakRules::kExtends
+                         : cluster == U_GCB_L || cluster == U_GCB_V || cluster == U_GCB_T ||
+                                 cluster == U_GCB_LV || cluster == U_GCB_LVT
+                             ? RowBreakRules::kHangul
+                         : cluster == U_GCB_PREPEND ? RowBreakRules::kPrepend
+                                                    : 0;
         }
         lineBreakClasses = lineBreak.data();
     }
@@ -83,6 +88,29 @@ bool IsControl(char32_t c) {
 }
 
 bool IsRegional(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Conjoining jamo and syllables that make one syllable block: a leading consonant before another,
+// a vowel or a syllable; a vowel or an open syllable before a vowel or a trailing consonant; a
+// closed syllable or a trailing consonant before a trailing consonant.
+bool HangulJoins(char32_t before, char32_t c) {
+    if (before < 0x1100 || c < 0x1100) {
+        return false;
+    }
+    const auto first = u_getIntPropertyValue(UChar32(before), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    const auto second = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    switch (first) {
+    case U_GCB_L:
+        return second == U_GCB_L || second == U_GCB_V || second == U_GCB_LV || second == U_GCB_LVT;
+    case U_GCB_V:
+    case U_GCB_LV:
+        return second == U_GCB_V || second == U_GCB_T;
+    case U_GCB_T:
+    case U_GCB_LVT:
+        return second == U_GCB_T;
+    default:
+        return false;
+    }
+}
 bool IsPictographic(char32_t c) {
     return c >= 0xA9 && u_hasBinaryProperty(UChar32(c), UCHAR_EXTENDED_PICTOGRAPHIC);
 }
@@ -133,12 +161,23 @@ RowBreakRules::~RowBreakRules() {
     }
 }
 
+bool RowBreakRules::Prepends(char32_t c) {
+    if (c < 0x600) {
+        return false;
+    }
+    if (c < 0x10000) {
+        return TheTables().extends[c] == kPrepend;
+    }
+    return c >= 0x11000 && c < 0x12000 &&
+           u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
+}
+
 bool RowBreakRules::Extends(char32_t c) {
     if (c < 0x300) {
         return false;
     }
     if (c < 0x10000) {
-        return TheTables().extends[c] != 0;
+        return TheTables().extends[c] == kExtends;
     }
     const auto cluster = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
     return cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ || cluster == U_GCB_SPACING_MARK;
@@ -152,15 +191,18 @@ std::int64_t RowBreakRules::ClusterEnd(const unsigned char* bytes, std::int64_t 
     if (end < to && bytes[end] >= 0xCC && IsControl(before)) {
         return end;
     }
-    while (end < to && bytes[end] >= 0xCC) {
+    for (bool prepends = Prepends(before); end < to && (bytes[end] >= 0xCC || prepends);) {
         const char32_t c = DecodeAt(bytes + end, to - end, length);
         // Marks and joiners; a pictograph after a joiner (an emoji sequence); the second of a flag's
-        // two regional indicators.
+        // two regional indicators; the jamo of one syllable block; whatever follows a prefixed
+        // sign (an Arabic number sign, a Malayalam dot reph) but a control character.
         if (!Extends(c) && !(before == kJoiner && IsPictographic(c)) &&
-            !(regional && end == at + 4 && IsRegional(c))) {
+            !(regional && end == at + 4 && IsRegional(c)) && !HangulJoins(before, c) &&
+            !(prepends && !IsControl(c))) {
             break;
         }
         before = c;
+        prepends = Prepends(c);
         end += length;
     }
     return end;
@@ -168,12 +210,22 @@ std::int64_t RowBreakRules::ClusterEnd(const unsigned char* bytes, std::int64_t 
 
 bool RowBreakRules::StartsCluster(const unsigned char* bytes, std::int64_t lineStart, std::int64_t at,
                                   std::int64_t to) {
-    if (at <= lineStart || bytes[at] < 0x80) {
+    if (at <= lineStart || (bytes[at] < 0x80 && bytes[at - 1] < 0x80)) {
         return true;
     }
     const char32_t c = DecodeAt(bytes, at, to);
+    const char32_t previous = DecodeAt(bytes, PreviousStart(bytes, lineStart, at), to);
+    if (Prepends(previous) && !IsControl(c)) {
+        return false;
+    }
+    if (bytes[at] < 0x80) {
+        return true;
+    }
     if (Extends(c)) {
-        return IsControl(DecodeAt(bytes, PreviousStart(bytes, lineStart, at), to));
+        return IsControl(previous);
+    }
+    if (HangulJoins(previous, c)) {
+        return false;
     }
     const bool regional = IsRegional(c);
     if (!regional) {
@@ -194,97 +246,122 @@ bool RowBreakRules::StartsCluster(const unsigned char* bytes, std::int64_t lineS
     return before % 2 == 0;
 }
 
+namespace {
+
+// The character before a decision's place, read back from `p`: `previous` and its class `before`.
+struct Before {
+    std::int64_t p;
+    char32_t previous;
+    int before;
+};
+
+// Marks take the class of the character they follow: `back` is moved back past them. False where
+// that cannot be told from the classes alone.
+bool PastMarks(const unsigned char* bytes, std::int64_t lineStart, std::int64_t to, Before& back) {
+    for (int steps = 0; IsMark(back.before); ++steps) {
+        if (back.p <= lineStart || steps == kMostStepsBack) {
+            return false;
+        }
+        back.p = PreviousStart(bytes, lineStart, back.p);
+        back.previous = DecodeAt(bytes, back.p, to);
+        back.before = ClassOf(back.previous);
+        if (back.before == U_LB_SPACE || back.before == U_LB_ZWSPACE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Spaces (`back` is one) moved back past to what they follow, kLineStart where nothing does. False
+// where that cannot be told from the classes alone.
+bool PastSpaces(const unsigned char* bytes, std::int64_t lineStart, std::int64_t to, Before& back) {
+    for (int steps = 0; back.before == U_LB_SPACE; ++steps) {
+        if (back.p <= lineStart) {
+            back.before = kLineStart;
+            break;
+        }
+        if (steps == kMostStepsBack) {
+            return false;
+        }
+        back.p = PreviousStart(bytes, lineStart, back.p);
+        back.previous = DecodeAt(bytes, back.p, to);
+        back.before = ClassOf(back.previous);
+    }
+    return !IsMark(back.before);
+}
+
+// After spaces a row may start but before closing punctuation, and not after an opening bracket, a
+// quote before an opening bracket, or closing punctuation before a nonstarter.
+bool NoBreakAfterSpaces(int before, int after) {
+    return (kNeverBefore & Bit(after)) != 0 || before == U_LB_OPEN_PUNCTUATION ||
+           (before == U_LB_QUOTATION && after == U_LB_OPEN_PUNCTUATION) ||
+           ((before == U_LB_CLOSE_PUNCTUATION || before == U_LB_CLOSE_PARENTHESIS) &&
+            after == U_LB_NONSTARTER);
+}
+
+// Whether no row starts between `previous` and `next` (of the resolved, decided classes `before`
+// and `after`) with nothing between them.
+bool NoBreakBetween(int before, int after, char32_t previous, char32_t next) {
+    if ((kNotBefore & Bit(after)) != 0 || before == U_LB_OPEN_PUNCTUATION || before == U_LB_QUOTATION) {
+        return true;
+    }
+    // Numbers: a sign or a separator before a digit.
+    if (after == U_LB_NUMERIC && (before == U_LB_INFIX_NUMERIC || before == U_LB_HYPHEN)) {
+        return true;
+    }
+    if (IsLetterOrDigit(before) && IsLetterOrDigit(after)) {
+        return true;
+    }
+    if (before == U_LB_INFIX_NUMERIC && after == U_LB_ALPHABETIC) {
+        return true;
+    }
+    // Brackets that are not wide hold on to the letters and digits inside them.
+    if (IsLetterOrDigit(before) && after == U_LB_OPEN_PUNCTUATION && !IsWide(next)) {
+        return true;
+    }
+    return before == U_LB_CLOSE_PARENTHESIS && IsLetterOrDigit(after) && !IsWide(previous);
+}
+
+} // namespace
+
 // Whether a row may start at `at` (a cluster's start inside its line), from the classes round it.
 RowBreakRules::Verdict RowBreakRules::Decide(const unsigned char* bytes, std::int64_t lineStart,
                                              std::int64_t at, std::int64_t to) {
     const char32_t next = DecodeAt(bytes, at, to);
     int after = ClassOf(next);
-    std::int64_t p = PreviousStart(bytes, lineStart, at);
-    char32_t previous = DecodeAt(bytes, p, to);
-    int before = ClassOf(previous);
+    Before back{PreviousStart(bytes, lineStart, at), 0, 0};
+    back.previous = DecodeAt(bytes, back.p, to);
+    back.before = ClassOf(back.previous);
     // A joiner holds on to what follows; a mark (a control character too) to what it follows.
-    if (previous == kJoiner) {
+    if (back.previous == kJoiner) {
         return Verdict::kNo;
     }
     if (IsMark(after)) {
-        return before == U_LB_SPACE || before == U_LB_ZWSPACE ? Verdict::kAsk : Verdict::kNo;
+        return back.before == U_LB_SPACE || back.before == U_LB_ZWSPACE ? Verdict::kAsk : Verdict::kNo;
     }
-    // Marks take the class of the character they follow.
-    for (int steps = 0; IsMark(before); ++steps) {
-        if (p <= lineStart || steps == kMostStepsBack) {
-            return Verdict::kAsk;
-        }
-        p = PreviousStart(bytes, lineStart, p);
-        previous = DecodeAt(bytes, p, to);
-        before = ClassOf(previous);
-        if (before == U_LB_SPACE || before == U_LB_ZWSPACE) {
-            return Verdict::kAsk;
-        }
+    if (!PastMarks(bytes, lineStart, to, back)) {
+        return Verdict::kAsk;
     }
-    bool spaces = false;
-    if (before == U_LB_SPACE) {
-        spaces = true;
-        for (int steps = 0; before == U_LB_SPACE; ++steps) {
-            if (p <= lineStart) {
-                before = kLineStart;
-                break;
-            }
-            if (steps == kMostStepsBack) {
-                return Verdict::kAsk;
-            }
-            p = PreviousStart(bytes, lineStart, p);
-            previous = DecodeAt(bytes, p, to);
-            before = ClassOf(previous);
-        }
-        if (IsMark(before)) {
-            return Verdict::kAsk;
-        }
+    const bool spaces = back.before == U_LB_SPACE;
+    if (spaces && !PastSpaces(bytes, lineStart, to, back)) {
+        return Verdict::kAsk;
     }
     after = Resolved(after);
-    if (before != kLineStart) {
-        before = Resolved(before);
-    }
+    const int before = back.before == kLineStart ? kLineStart : Resolved(back.before);
     if ((kDecided & Bit(after)) == 0 || (before != kLineStart && (kDecided & Bit(before)) == 0)) {
         return Verdict::kAsk;
     }
     if (spaces) {
-        // After spaces a row may start but before closing punctuation, and not after an opening
-        // bracket, a quote before an opening bracket, or closing punctuation before a nonstarter.
-        const bool no = (kNeverBefore & Bit(after)) != 0 || before == U_LB_OPEN_PUNCTUATION ||
-                        (before == U_LB_QUOTATION && after == U_LB_OPEN_PUNCTUATION) ||
-                        ((before == U_LB_CLOSE_PUNCTUATION || before == U_LB_CLOSE_PARENTHESIS) &&
-                         after == U_LB_NONSTARTER);
-        return no ? Verdict::kNo : Verdict::kYes;
+        return NoBreakAfterSpaces(before, after) ? Verdict::kNo : Verdict::kYes;
     }
     if (before == kLineStart) {
         return Verdict::kYes;
     }
-    if ((kNotBefore & Bit(after)) != 0 || before == U_LB_OPEN_PUNCTUATION || before == U_LB_QUOTATION) {
-        return Verdict::kNo;
+    // After a slash, whether a row may start before a digit depends on what came before.
+    if (after == U_LB_NUMERIC && before == U_LB_BREAK_SYMBOLS) {
+        return Verdict::kAsk;
     }
-    // Numbers: a sign or a separator before a digit; after a slash it depends on what came before.
-    if (after == U_LB_NUMERIC) {
-        if (before == U_LB_BREAK_SYMBOLS) {
-            return Verdict::kAsk;
-        }
-        if (before == U_LB_INFIX_NUMERIC || before == U_LB_HYPHEN) {
-            return Verdict::kNo;
-        }
-    }
-    if (IsLetterOrDigit(before) && IsLetterOrDigit(after)) {
-        return Verdict::kNo;
-    }
-    if (before == U_LB_INFIX_NUMERIC && after == U_LB_ALPHABETIC) {
-        return Verdict::kNo;
-    }
-    // Brackets that are not wide hold on to the letters and digits inside them.
-    if (IsLetterOrDigit(before) && after == U_LB_OPEN_PUNCTUATION && !IsWide(next)) {
-        return Verdict::kNo;
-    }
-    if (before == U_LB_CLOSE_PARENTHESIS && IsLetterOrDigit(after) && !IsWide(previous)) {
-        return Verdict::kNo;
-    }
-    return Verdict::kYes;
+    return NoBreakBetween(before, after, back.previous, next) ? Verdict::kNo : Verdict::kYes;
 }
 
 std::int64_t RowBreakRules::LastBreak(const unsigned char* bytes, std::int64_t lineStart,

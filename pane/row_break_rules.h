@@ -31,19 +31,31 @@ public:
                               std::int64_t to);
     // Whether the character `c` is drawn with the one before it (a mark, a joiner, a selector).
     static bool Extends(char32_t c);
+    // Whether the character `c` is drawn with the one after it (a prefixed sign: Prepend).
+    static bool Prepends(char32_t c);
+    // What the table of the Basic Multilingual Plane says of a character: it extends the cluster
+    // before it; it may, by the jamo before it; it joins the one after it.
+    static constexpr std::uint8_t kExtends = 1;
+    static constexpr std::uint8_t kHangul = 2;
+    static constexpr std::uint8_t kPrepend = 3;
     // Whether the character whose bytes start at `p` (a lead byte of 0xCC or more: U+0300 on) may
-    // join the cluster before it, from its bytes: exact in the Basic Multilingual Plane, and true
-    // for every other, which ClusterEnd then decides.
+    // join the cluster before it, from its bytes: exact in the Basic Multilingual Plane but for the
+    // jamo and syllables of Hangul, which depend on the one before, and true for every other, which
+    // ClusterEnd then decides.
     bool MayExtend(const unsigned char* p, std::int64_t left) const {
         const unsigned lead = p[0];
         if (lead < 0xE0) {
-            return left >= 2 && extends_[(lead & 0x1Fu) << 6 | (p[1] & 0x3Fu)] != 0;
+            return left >= 2 && extends_[(lead & 0x1Fu) << 6 | (p[1] & 0x3Fu)] == kExtends;
         }
         if (lead < 0xF0) {
-            return left >= 3 && extends_[(lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu)] != 0;
+            const std::uint8_t kind =
+                left >= 3 ? extends_[(lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu)] : 0;
+            return kind == kExtends || kind == kHangul;
         }
         return true;
     }
+    // Whether the character `c` (U+0080 on) joins the one after it, from the table.
+    bool PrependsFast(char32_t c) const { return c < 0x10000 ? extends_[c] == kPrepend : Prepends(c); }
 
     // The last place in (rowStart, at] before which a row may start, given the line's bytes from
     // `lineStart` to `to` (the text beyond may be read for context); -1 where there is none. `at`

@@ -1,8 +1,7 @@
 #include "pane/row_planner.h"
 
-#include "encoding/strict_utf8.h"
-
 #include "engine/parallel_pieces.h"
+#include "engine/utf8_bytes.h"
 #include "pane/row_break_rules.h"
 
 #if defined(__SSE2__)
@@ -24,9 +23,10 @@
 namespace trindle::platform {
 namespace {
 
-using strict_utf8::DecodeAt;
-using strict_utf8::IsContinuation;
-using strict_utf8::kReplacement;
+using engine::utf8::CharacterStart;
+using engine::utf8::DecodeAt;
+using engine::utf8::DecodeThreeAt;
+using engine::utf8::kReplacement;
 
 // Fixed-point widths: 1/1024 px holds every width a font measures (in 1/64 px) exactly.
 constexpr double kUnitsPerPixel = 1024;
@@ -121,15 +121,6 @@ std::int64_t LineEndFrom(const unsigned char* bytes, std::int64_t at, std::int64
     return at;
 }
 
-// The first character's start at or after `at`: past at most three continuation bytes, as no
-// sequence is longer (after three, the next continuation byte is a character of its own).
-std::int64_t CharacterStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
-    for (int step = 0; step < 3 && at < size && IsContinuation(bytes[at]); ++step) {
-        ++at;
-    }
-    return at;
-}
-
 // Where a chunk starting near `at` starts: after a line end close after it, so that a line that fits
 // its row is never cut by a chunk; else at the first place near it where a row may start, so that
 // no chunk's first row splits a cluster or starts with a character that may not start one.
@@ -167,6 +158,17 @@ struct RowPlanner::ChunkLines {
     std::int64_t head = -1;
     std::int64_t tail = 0;
     std::int64_t longest = 0;
+
+    // A line end whose line is the first `head` bytes of the chunk or, if it is not the first, holds
+    // `line` bytes (both with the line end).
+    void Count(std::int64_t toHere, std::int64_t line) {
+        ++ends;
+        if (head < 0) {
+            head = toHere;
+        } else {
+            longest = std::max(longest, line);
+        }
+    }
 };
 
 struct RowPlanner::ChunkPlan {
@@ -174,6 +176,12 @@ struct RowPlanner::ChunkPlan {
     // Characters not measured when it was planned: its breaks are then to be planned again.
     std::vector<char32_t> noted;
     std::vector<std::string> notedClusters;
+
+    void Append(const ChunkPlan& part) {
+        breaks.insert(breaks.end(), part.breaks.begin(), part.breaks.end());
+        noted.insert(noted.end(), part.noted.begin(), part.noted.end());
+        notedClusters.insert(notedClusters.end(), part.notedClusters.begin(), part.notedClusters.end());
+    }
 };
 
 namespace {
@@ -235,6 +243,189 @@ RowPlanner::Geometry RowPlanner::GeometryFor(double width, std::int64_t longestR
     return geometry;
 }
 
+namespace {
+
+// The character whose bytes start at `i` (not printable ASCII), decoded with a short path for one of
+// three bytes, the most common kind in a Japanese text; `length` gets its bytes, 1 where they are not
+// UTF-8 (U+FFFD then).
+[[gnu::always_inline]] inline char32_t CharacterAt(const unsigned char* bytes, std::int64_t i,
+                                                   std::int64_t to, int& length) {
+    const unsigned char b = bytes[i];
+    length = 1;
+    if (b < 0x80) {
+        return b;
+    }
+    if ((b & 0xF0) == 0xE0 && to - i >= 3) {
+        return DecodeThreeAt(bytes + i, length);
+    }
+    return DecodeAt(bytes + i, to - i, length);
+}
+
+} // namespace
+
+// The rows of one chunk as PlanChunk places them, cluster after cluster: where the row, its line and
+// the run Scintilla measures as one start, and how wide the row is so far.
+struct RowPlanner::ChunkRows {
+    const RowPlanner& planner;
+    const unsigned char* bytes;
+    std::int64_t to;
+    const std::int64_t width;
+    const std::int64_t longest;
+    // The width of every printable ASCII character where they all have one, else negative.
+    const std::int64_t ascii;
+    const std::int64_t tab;
+    ChunkPlan& plan;
+    RowBreakRules& rules;
+    std::unordered_set<char32_t>& noted;
+    std::int64_t x = 0;
+    bool empty = true;
+    std::int64_t rowStart;
+    std::int64_t lineStart;
+    // The run Scintilla measures as one: since the row's start, a tab or a blob.
+    std::int64_t segment;
+    std::int64_t segmentX = 0;
+
+    [[gnu::always_inline]] ChunkRows(const RowPlanner& owner, const unsigned char* text, std::int64_t from,
+                                     std::int64_t end, const Geometry& rowGeometry, ChunkPlan& chunkPlan,
+                                     RowBreakRules& breakRules, std::unordered_set<char32_t>& notedCharacters)
+        : planner(owner), bytes(text), to(end), width(rowGeometry.width), longest(rowGeometry.longestRow),
+          ascii(rowGeometry.ascii), tab(owner.tabUnits_), plan(chunkPlan), rules(breakRules),
+          noted(notedCharacters), rowStart(from), lineStart(from), segment(from) {}
+
+    [[gnu::always_inline]] void StartRow(std::int64_t at) {
+        plan.breaks.push_back(at);
+        rowStart = at;
+        x = 0;
+        empty = true;
+        segment = at;
+        segmentX = 0;
+    }
+
+    // The row ends before the cluster at `at`, which does not fit: where the next row starts.
+    [[gnu::always_inline]] std::int64_t EndRow(std::int64_t at) {
+        if (at - rowStart >= longest) {
+            StartRow(at);
+            return at;
+        }
+        std::int64_t after = at;
+        while (after < to && bytes[after] == ' ') {
+            ++after;
+        }
+        if (after == to || IsLineEnd(bytes[after])) {
+            return after;
+        }
+        const std::int64_t found = rules.LastBreak(bytes, lineStart, rowStart, after, to);
+        StartRow(found > rowStart ? found : after);
+        return rowStart;
+    }
+
+    // How many of the printable ASCII characters from `i` go as one run: the run's last character
+    // goes on alone where a mark follows it.
+    [[gnu::always_inline]] std::int64_t RunAt(std::int64_t i) const {
+        std::int64_t n = PrintableRun(bytes + i, to - i);
+        if (i + n < to && bytes[i + n] >= 0xCC && rules.MayExtend(bytes + i + n, to - i - n) &&
+            RowBreakRules::ClusterEnd(bytes, i + n - 1, to) > i + n) {
+            --n;
+        }
+        return n;
+    }
+
+    // A run of `n` characters of one width from `i`: as many as the row has room for in one step.
+    // Where the next character is to be placed.
+    [[gnu::always_inline]] std::int64_t PlaceRun(std::int64_t i, std::int64_t n) {
+        if (empty) {
+            x = ascii;
+            empty = false;
+            ++i;
+            --n;
+        }
+        if (n == 0) {
+            return i;
+        }
+        std::int64_t fit = n;
+        if (ascii > 0) {
+            fit = std::min(fit, x < width ? (width - x) / ascii : 0);
+        }
+        fit = std::min(fit, std::max<std::int64_t>(longest - (i - rowStart), 0));
+        x += fit * ascii;
+        i += fit;
+        return fit == n ? i : EndRow(i);
+    }
+
+    // A line end at `i`: the next line starts after it.
+    [[gnu::always_inline]] std::int64_t StartLine(std::int64_t i) {
+        ++i;
+        x = 0;
+        empty = true;
+        rowStart = i;
+        lineStart = i;
+        segment = i;
+        segmentX = 0;
+        return i;
+    }
+
+    // Where the tab at `i` ends on the row, in units.
+    [[gnu::always_inline]] std::int64_t TabEnd(std::int64_t i) {
+        std::int64_t reach = x + kTabMinimumUnits;
+        const std::int64_t offStop = reach % tab;
+        if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && i > segment) {
+            if (const auto measured =
+                    KnownWidth(planner.clusters_, bytes + segment, bytes + i, plan.notedClusters)) {
+                reach = segmentX + *measured + kTabMinimumUnits;
+            }
+        }
+        return (reach / tab + 1) * tab;
+    }
+
+    // Where the cluster of a character starting at `i` ends on the row, in units; `end` gets where
+    // its bytes end, `endsRun` whether it is a blob.
+    [[gnu::always_inline]] std::int64_t CharacterEnd(std::int64_t i, std::int64_t& end, bool& endsRun) {
+        int length = 1;
+        const char32_t c = CharacterAt(bytes, i, to, length);
+        end = i + length;
+        std::int32_t units = 0;
+        if (((end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end)) ||
+             (c >= 0x600 && rules.PrependsFast(c))) &&
+            (end = RowBreakRules::ClusterEnd(bytes, i, to)) > i + length) {
+            units = KnownWidth(planner.clusters_, bytes + i, bytes + end, plan.notedClusters).value_or(0);
+        } else {
+            units = c < 0x10000 ? planner.basic_[c] : planner.Units(c);
+            if (units == kUnknown) {
+                noted.insert(c);
+                units = 0;
+            }
+        }
+        endsRun = IsBlob(c, length);
+        if (endsRun && i > segment) {
+            // The run before a blob as Scintilla measures it, so that the tabs after it start where
+            // Scintilla draws them.
+            if (const auto measured =
+                    KnownWidth(planner.clusters_, bytes + segment, bytes + i, plan.notedClusters)) {
+                x = segmentX + *measured;
+            }
+        }
+        return x + units;
+    }
+
+    // One cluster at `i`: a tab, a character, or a character with the marks and joiners drawn with
+    // it. Where the next one is to be placed.
+    [[gnu::always_inline]] std::int64_t PlaceCluster(std::int64_t i) {
+        std::int64_t end = i + 1;
+        bool endsRun = bytes[i] == '\t';
+        const std::int64_t next = endsRun ? TabEnd(i) : CharacterEnd(i, end, endsRun);
+        if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
+            return EndRow(i);
+        }
+        x = next;
+        empty = false;
+        if (endsRun) {
+            segment = end;
+            segmentX = x;
+        }
+        return end;
+    }
+};
+
 // A row takes clusters while they fit; the first cluster of a row is always placed, so a row holds
 // at least one. A cluster of no width never ends a row by its width. A tab runs to the next tab
 // stop counted from the row's start (each row is a line to Scintilla once a display break ends the
@@ -248,184 +439,56 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
     plan.notedClusters.clear();
     std::unordered_set<char32_t> noted;
     RowBreakRules rules;
-    const std::int64_t width = geometry.width;
-    const std::int64_t longest = geometry.longestRow;
-    const std::int64_t ascii = geometry.ascii;
-    const std::int64_t tab = tabUnits_;
-    std::int64_t x = 0;
-    bool empty = true;
-    std::int64_t rowStart = from;
-    std::int64_t lineStart = from;
     // A chunk inside a line starts a row of its own.
     if (from > 0 && from < to && !IsLineEnd(bytes[from - 1]) && !IsLineEnd(bytes[from])) {
         plan.breaks.push_back(from);
     }
-    // The run Scintilla measures as one: since the row's start, a tab or a blob.
-    std::int64_t segment = from;
-    std::int64_t segmentX = 0;
-    const auto startRow = [&](std::int64_t at) {
-        plan.breaks.push_back(at);
-        rowStart = at;
-        x = 0;
-        empty = true;
-        segment = at;
-        segmentX = 0;
-    };
-    // The row ends before the cluster at `at`, which does not fit: where the next row starts.
-    const auto endRow = [&](std::int64_t at) {
-        if (at - rowStart >= longest) {
-            startRow(at);
-            return at;
-        }
-        std::int64_t after = at;
-        while (after < to && bytes[after] == ' ') {
-            ++after;
-        }
-        if (after == to || IsLineEnd(bytes[after])) {
-            return after;
-        }
-        const std::int64_t found = rules.LastBreak(bytes, lineStart, rowStart, after, to);
-        startRow(found > rowStart ? found : after);
-        return rowStart;
-    };
+    ChunkRows rows(*this, bytes, from, to, geometry, plan, rules, noted);
+    const bool oneWidth = geometry.ascii >= 0;
     for (std::int64_t i = from; i < to;) {
         const unsigned char b = bytes[i];
-        // A run of characters of one width: as many as the row has room for in one step. The run's
-        // last character goes on alone where a mark follows it.
-        std::int64_t n = 0;
-        if (ascii >= 0 && IsPrintableAscii(b)) {
-            n = PrintableRun(bytes + i, to - i);
-            if (i + n < to && bytes[i + n] >= 0xCC && rules.MayExtend(bytes + i + n, to - i - n) &&
-                RowBreakRules::ClusterEnd(bytes, i + n - 1, to) > i + n) {
-                --n;
+        if (oneWidth && IsPrintableAscii(b)) {
+            if (const std::int64_t n = rows.RunAt(i); n > 0) {
+                i = rows.PlaceRun(i, n);
+                continue;
             }
         }
-        if (n > 0) {
-            if (empty) {
-                x = ascii;
-                empty = false;
-                ++i;
-                --n;
-            }
-            while (n > 0) {
-                std::int64_t fit = n;
-                if (ascii > 0) {
-                    fit = std::min(fit, x < width ? (width - x) / ascii : 0);
-                }
-                fit = std::min(fit, std::max<std::int64_t>(longest - (i - rowStart), 0));
-                x += fit * ascii;
-                i += fit;
-                n -= fit;
-                if (n == 0) {
-                    break;
-                }
-                i = endRow(i);
-                break;
-            }
-            continue;
-        }
-        if (IsLineEnd(b)) {
-            ++i;
-            x = 0;
-            empty = true;
-            rowStart = i;
-            lineStart = i;
-            segment = i;
-            segmentX = 0;
-            continue;
-        }
-        // One cluster: a tab, a character, or a character with the marks and joiners drawn with it.
-        std::int64_t end = i + 1;
-        std::int64_t next = 0;
-        bool endsRun = b == '\t';
-        if (b == '\t') {
-            std::int64_t reach = x + kTabMinimumUnits;
-            const std::int64_t offStop = reach % tab;
-            if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && i > segment) {
-                if (const auto measured =
-                        KnownWidth(clusters_, bytes + segment, bytes + i, plan.notedClusters)) {
-                    reach = segmentX + *measured + kTabMinimumUnits;
-                }
-            }
-            next = (reach / tab + 1) * tab;
-        } else {
-            int length = 1;
-            char32_t c = 0;
-            if (b < 0x80) {
-                c = b;
-            } else if ((b & 0xF0) == 0xE0 && to - i >= 3) {
-                const unsigned second = bytes[i + 1];
-                const unsigned third = bytes[i + 2];
-                c = (b & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
-                length = 3;
-                if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80 || c < 0x800 ||
-                    (c >= 0xD800 && c < 0xE000)) {
-                    c = kReplacement;
-                    length = 1;
-                }
-            } else {
-                c = DecodeAt(bytes + i, to - i, length);
-            }
-            end = i + length;
-            std::int32_t units = 0;
-            if (end < to && bytes[end] >= 0xCC && rules.MayExtend(bytes + end, to - end) &&
-                (end = RowBreakRules::ClusterEnd(bytes, i, to)) > i + length) {
-                units = KnownWidth(clusters_, bytes + i, bytes + end, plan.notedClusters).value_or(0);
-            } else {
-                units = c < 0x10000 ? basic_[c] : Units(c);
-                if (units == kUnknown) {
-                    noted.insert(c);
-                    units = 0;
-                }
-            }
-            endsRun = IsBlob(c, length);
-            if (endsRun && i > segment) {
-                // The run before a blob as Scintilla measures it, so that the tabs after it start
-                // where Scintilla draws them.
-                if (const auto measured =
-                        KnownWidth(clusters_, bytes + segment, bytes + i, plan.notedClusters)) {
-                    x = segmentX + *measured;
-                }
-            }
-            next = x + units;
-        }
-        if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
-            i = endRow(i);
-            continue;
-        }
-        x = next;
-        empty = false;
-        i = end;
-        if (endsRun) {
-            segment = i;
-            segmentX = x;
-        }
+        i = IsLineEnd(b) ? rows.StartLine(i) : rows.PlaceCluster(i);
     }
     plan.noted.assign(noted.begin(), noted.end());
 }
 
-// Printable ASCII and characters of three bytes (the bulk of a Japanese text) are told apart and
-// added up with one look-up each and no branch between the two, as they alternate unpredictably in
-// mixed text; a tab, a character of two bytes and the line's end take the careful step.
-std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from, std::int64_t to,
-                                  const Geometry& geometry, bool& fits) const {
-    const std::int64_t width = geometry.width;
-    const std::int64_t tab = tabUnits_;
+// One line summed as WalkLine sums it, character after character: how wide it is so far, where the
+// next character starts and where the run since the last tab starts, as in PlanChunk.
+struct RowPlanner::LineWalk {
+    const unsigned char* bytes;
+    std::int64_t to;
+    std::int64_t width;
+    std::int64_t tab;
     // A line of more bytes than a row holds is cut by its bytes.
-    const std::int64_t limit = from + geometry.longestRow;
-    const std::int32_t* const plain = plain_.data();
+    std::int64_t limit;
+    const std::int32_t* plain;
     // The width of every printable ASCII character where they all have one, else negative.
-    const std::int64_t ascii = geometry.ascii;
-    const double perStop = 1.0 / double(tab);
+    std::int64_t ascii;
+    double perStop;
     std::int64_t x = 0;
-    // Where the run since the last tab starts, as in PlanChunk.
-    std::int64_t segment = from;
-    fits = false;
-    std::int64_t i = from;
-    // The tab at `at` to its stop; false where it starts near the stop after a run, which
-    // PlanChunk measures whole. The stop is found by a multiplication and put right: a division
-    // costs as much as several characters.
-    const auto tabStop = [&](std::int64_t at) {
+    std::int64_t segment;
+    std::int64_t i;
+
+    [[gnu::always_inline]] LineWalk(const RowPlanner& planner, const unsigned char* text, std::int64_t from,
+                                    std::int64_t end, const Geometry& geometry)
+        : bytes(text), to(end), width(geometry.width), tab(planner.tabUnits_),
+          limit(from + geometry.longestRow), plain(planner.plain_.data()), ascii(geometry.ascii),
+          perStop(1.0 / double(tab)), segment(from), i(from) {}
+
+    [[gnu::always_inline]] bool Ended() const { return i == to || IsLineEnd(bytes[i]); }
+    [[gnu::always_inline]] bool Open() const { return x <= width && i <= limit; }
+
+    // The tab at `at` to its stop; false where it starts near the stop after a run, which PlanChunk
+    // measures whole. Left to the compiler to inline: forced into both its callers, it makes the
+    // walk slower. The stop is found by a multiplication and put right: a division costs as much
+    // as several characters.
+    bool TabStop(std::int64_t at) {
         const std::int64_t reach = x + kTabMinimumUnits;
         auto stops = static_cast<std::int64_t>(double(reach) * perStop);
         stops -= stops * tab > reach ? 1 : 0;
@@ -437,12 +500,13 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
         x = (stops + 1) * tab;
         segment = at + 1;
         return true;
-    };
+    }
+
     // One tab or character of two bytes; false where the line is left to PlanChunk.
-    const auto careful = [&]() {
+    [[gnu::always_inline]] bool Careful() {
         const unsigned char b = bytes[i];
         if (b == '\t') {
-            if (!tabStop(i)) {
+            if (!TabStop(i)) {
                 return false;
             }
             ++i;
@@ -472,12 +536,35 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
         x += units;
         i += length;
         return true;
-    };
-    const auto ended = [&] { return i == to || IsLineEnd(bytes[i]); };
+    }
+
+    // Four bytes a step while they start with printable ASCII or a character of three bytes.
+    [[gnu::always_inline]] void TakeWords() {
+        while (i + 4 <= to && x <= width && i <= limit) {
+            std::uint32_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            const std::uint32_t lead = word & 0xFFu;
+            const std::uint32_t three = (lead & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+            // Flags as whole numbers combined by bits, so that the compiler makes no branch of them.
+            // Surrogates are never measured, so their widths are unknown.
+            const std::uint32_t isAscii = lead < 0x80u;
+            const std::uint32_t wellFormed = std::uint32_t((lead & 0xF0u) == 0xE0u) &
+                                             std::uint32_t((word & 0xC0C000u) == 0x808000u) &
+                                             std::uint32_t(three >= 0x800u);
+            const std::uint32_t index = three ^ ((three ^ lead) & (0u - isAscii));
+            const std::int32_t units = plain[index];
+            if (((isAscii | wellFormed) ^ 1u) | std::uint32_t(units < 0)) {
+                break;
+            }
+            x += units;
+            i += 3 - 2 * std::int64_t(isAscii);
+        }
+    }
+
 #if defined(__SSE2__)
-    // The characters starting in the block at `i` one after another, a tab to its stop: the
-    // block's offset of the first that is left to the careful step, or -1.
-    const auto walk = [&](std::uint32_t starts, std::uint32_t leads) -> std::int64_t {
+    // The characters starting in the block at `i` one after another, a tab to its stop: the block's
+    // offset of the first that is left to the careful step, or -1.
+    [[gnu::always_inline]] std::int64_t WalkStarts(std::uint32_t starts, std::uint32_t leads) {
         while (starts != 0) {
             const int at = std::countr_zero(starts);
             starts &= starts - 1;
@@ -493,7 +580,7 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
                                              std::uint32_t((word & 0xC0C000u) == 0x808000u) &
                                              std::uint32_t(three >= 0x800u);
             if (((isAscii | wellFormed) & std::uint32_t(units >= 0)) == 0) {
-                if (lead != '\t' || !tabStop(i + at)) {
+                if (lead != '\t' || !TabStop(i + at)) {
                     return at;
                 }
                 continue;
@@ -501,15 +588,36 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
             x += units;
         }
         return -1;
-    };
-#endif
-    for (;;) {
-#if defined(__SSE2__)
-        // Sixteen bytes a step: where each character starts is read off the block at once, so the
-        // look-ups of its characters do not wait on each other. A block is taken this way only
-        // while its continuation bytes are exactly those its characters of three bytes own (the
-        // bytes of one that runs into the next block are carried over), so that no byte is passed
-        // over unread.
+    }
+
+    // A block of printable ASCII and characters of three bytes alone, in any order: the ASCII
+    // counted at once, the others looked up. The block's offset of the first character left to the
+    // careful step, or -1.
+    [[gnu::always_inline]] std::int64_t SumPlainBlock(std::uint32_t printable, std::uint32_t leads) {
+        std::int64_t stop = -1;
+        std::int64_t others = 0;
+        for (std::uint32_t threes = leads; threes != 0; threes &= threes - 1) {
+            const int at = std::countr_zero(threes);
+            std::uint32_t word;
+            std::memcpy(&word, bytes + i + at, sizeof word);
+            const std::uint32_t three = (word & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+            const std::int32_t units = plain[three];
+            if (((word & 0xC0C000u) != 0x808000u) | (three < 0x800u) | (units < 0)) {
+                stop = at;
+                break;
+            }
+            others += units;
+        }
+        const std::uint32_t before = stop >= 0 ? (1u << stop) - 1 : 0xFFFFu;
+        x += others + std::popcount(printable & before) * ascii;
+        return stop;
+    }
+
+    // Sixteen bytes a step: where each character starts is read off the block at once, so the
+    // look-ups of its characters do not wait on each other. A block is taken this way only while its
+    // continuation bytes are exactly those its characters of three bytes own (the bytes of one that
+    // runs into the next block are carried over), so that no byte is passed over unread.
+    [[gnu::always_inline]] void TakeBlocks() {
         std::uint32_t carried = 0;
         while (i + 19 <= to && x <= width && i <= limit) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
@@ -522,32 +630,12 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
             if (continuation != (owned & 0xFFFFu)) {
                 break;
             }
-            std::uint32_t starts = ~continuation & 0xFFFFu;
-            std::int64_t stop = -1;
+            const std::uint32_t starts = ~continuation & 0xFFFFu;
             const auto printable = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
                 _mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)))));
-            if (ascii >= 0 && (starts & ~printable & ~leads) == 0) {
-                // Printable ASCII and characters of three bytes alone, in any order: the ASCII
-                // counted at once, the others looked up.
-                std::int64_t others = 0;
-                for (std::uint32_t threes = leads; threes != 0; threes &= threes - 1) {
-                    const int at = std::countr_zero(threes);
-                    std::uint32_t word;
-                    std::memcpy(&word, bytes + i + at, sizeof word);
-                    const std::uint32_t three =
-                        (word & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
-                    const std::int32_t units = plain[three];
-                    if (((word & 0xC0C000u) != 0x808000u) | (three < 0x800u) | (units < 0)) {
-                        stop = at;
-                        break;
-                    }
-                    others += units;
-                }
-                const std::uint32_t before = stop >= 0 ? (1u << stop) - 1 : 0xFFFFu;
-                x += others + std::popcount(printable & before) * ascii;
-            } else {
-                stop = walk(starts, leads);
-            }
+            const std::int64_t stop = ascii >= 0 && (starts & ~printable & ~leads) == 0
+                                          ? SumPlainBlock(printable, leads)
+                                          : WalkStarts(starts, leads);
             if (stop >= 0) {
                 i += stop;
                 carried = 0;
@@ -558,39 +646,63 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
         }
         // The rest of a character that ran into the block not taken.
         i += std::popcount(carried);
+    }
+#endif
+};
+
+// Printable ASCII and characters of three bytes (the bulk of a Japanese text) are told apart and
+// added up with one look-up each and no branch between the two, as they alternate unpredictably in
+// mixed text; a tab, a character of two bytes and the line's end take the careful step.
+std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from, std::int64_t to,
+                                  const Geometry& geometry, bool& fits) const {
+    LineWalk line(*this, bytes, from, to, geometry);
+    fits = false;
+    for (;;) {
+#if defined(__SSE2__)
+        line.TakeBlocks();
 #endif
         if constexpr (std::endian::native == std::endian::little) {
-            while (i + 4 <= to && x <= width && i <= limit) {
-                std::uint32_t word;
-                std::memcpy(&word, bytes + i, sizeof word);
-                const std::uint32_t lead = word & 0xFFu;
-                const std::uint32_t three =
-                    (lead & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
-                // Flags as whole numbers combined by bits, so that the compiler makes no branch of
-                // them. Surrogates are never measured, so their widths are unknown.
-                const std::uint32_t isAscii = lead < 0x80u;
-                const std::uint32_t wellFormed = std::uint32_t((lead & 0xF0u) == 0xE0u) &
-                                                 std::uint32_t((word & 0xC0C000u) == 0x808000u) &
-                                                 std::uint32_t(three >= 0x800u);
-                const std::uint32_t index = three ^ ((three ^ lead) & (0u - isAscii));
-                const std::int32_t units = plain[index];
-                if (((isAscii | wellFormed) ^ 1u) | std::uint32_t(units < 0)) {
-                    break;
-                }
-                x += units;
-                i += 3 - 2 * std::int64_t(isAscii);
-            }
+            line.TakeWords();
         }
-        if (ended() || x > width || i > limit || !careful()) {
+        if (line.Ended() || !line.Open() || !line.Careful()) {
             break;
         }
     }
-    if (ended()) {
-        fits = x <= width && i <= limit;
-        return i;
+    if (line.Ended()) {
+        fits = line.Open();
+        return line.i;
     }
-    return LineEndFrom(bytes, i, to);
+    return LineEndFrom(bytes, line.i, to);
 }
+
+namespace {
+
+// Whether the next line is worth walking to see if it fits. Walking a line costs most of what
+// PlanChunk costs, so it pays only where most of the bytes lie in lines that fit: once a few lines
+// are walked, and while less than half of the bytes walked lay in lines that fit, only one line in
+// kProbe is walked, to follow the text as it changes. This changes no break, only the time taken.
+class WalkChoice {
+public:
+    [[gnu::always_inline]] bool Worth() {
+        return walked_ < kFirstWalked || 2 * fittingBytes_ >= walkedBytes_ || ++passed_ % kProbe == 0;
+    }
+    // A line of `bytes` (its line end counted) was walked.
+    [[gnu::always_inline]] void Walked(std::int64_t bytes, bool fits) {
+        ++walked_;
+        walkedBytes_ += bytes;
+        fittingBytes_ += fits ? bytes : 0;
+    }
+
+private:
+    static constexpr std::int64_t kFirstWalked = 32;
+    static constexpr std::int64_t kProbe = 8;
+    std::int64_t walked_ = 0;
+    std::int64_t walkedBytes_ = 0;
+    std::int64_t fittingBytes_ = 0;
+    std::int64_t passed_ = 0;
+};
+
+} // namespace
 
 // Lines are walked one at a time; a run of lines that may not fit is planned by PlanChunk as one
 // piece, which breaks them exactly as it breaks them inside the whole chunk: each of its rows starts
@@ -607,39 +719,24 @@ void RowPlanner::PlanWideLines(const unsigned char* bytes, std::int64_t size, st
     ChunkPlan part;
     // The lines of [start, end) go to PlanChunk.
     const auto planPart = [&](std::int64_t start, std::int64_t end) {
-        if (start >= end) {
-            return;
+        if (start < end) {
+            PlanChunk(bytes, start, end, geometry, part);
+            plan.Append(part);
         }
-        PlanChunk(bytes, start, end, geometry, part);
-        plan.breaks.insert(plan.breaks.end(), part.breaks.begin(), part.breaks.end());
-        plan.noted.insert(plan.noted.end(), part.noted.begin(), part.noted.end());
-        plan.notedClusters.insert(plan.notedClusters.end(), part.notedClusters.begin(),
-                                  part.notedClusters.end());
     };
     // A chunk that starts inside a line plans that line's rest, which starts a row of its own.
     std::int64_t wide = from > 0 && !IsLineEnd(bytes[from - 1]) ? from : -1;
     std::int64_t lineStart = from;
-    // Walking a line costs most of what PlanChunk costs, so it pays only where most of the bytes lie
-    // in lines that fit: once a few lines are walked, and while less than half of the bytes walked
-    // lay in lines that fit, only one line in kProbe is walked, to follow the text as it changes.
-    // This changes no break, only the time taken.
-    constexpr std::int64_t kFirstWalked = 32;
-    constexpr std::int64_t kProbe = 8;
-    std::int64_t walked = 0;
-    std::int64_t walkedBytes = 0;
-    std::int64_t fittingBytes = 0;
-    std::int64_t passed = 0;
+    WalkChoice choice;
     for (std::int64_t i = from; i < to;) {
         bool fits = false;
         std::int64_t end = 0;
-        const bool worth = walked < kFirstWalked || 2 * fittingBytes >= walkedBytes || ++passed % kProbe == 0;
+        const bool worth = choice.Worth();
         if (wide == i || !worth) {
             end = LineEndFrom(bytes, i, to);
         } else {
             end = WalkLine(bytes, i, to, geometry, fits);
-            ++walked;
-            walkedBytes += end - i + 1;
-            fittingBytes += fits ? end - i + 1 : 0;
+            choice.Walked(end - i + 1, fits);
         }
         if (fits && wide >= 0) {
             planPart(wide, i);
@@ -657,12 +754,7 @@ void RowPlanner::PlanWideLines(const unsigned char* bytes, std::int64_t size, st
             }
             ++at;
         }
-        ++counted.ends;
-        if (counted.head < 0) {
-            counted.head = at + 1 - from;
-        } else {
-            counted.longest = std::max(counted.longest, at + 1 - lineStart);
-        }
+        counted.Count(at + 1 - from, at + 1 - lineStart);
         lineStart = at + 1;
         i = at + 1;
     }
@@ -732,6 +824,72 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
     return Plan(text, size, width, longestRow, Pieces{}, lines);
 }
 
+namespace {
+
+// Where the chunks of `chunkBytes` each of a text start, and its size after the last.
+std::vector<std::int64_t> ChunkStarts(const unsigned char* bytes, std::int64_t size,
+                                      std::int64_t chunkBytes) {
+    std::vector<std::int64_t> starts{0};
+    RowBreakRules rules;
+    for (std::int64_t at = chunkBytes; at < size; at += chunkBytes) {
+        const std::int64_t start = ChunkStart(bytes, size, at, rules);
+        if (start > starts.back() && start < size) {
+            starts.push_back(start);
+        }
+    }
+    starts.push_back(size);
+    return starts;
+}
+
+} // namespace
+
+// Each thread takes the next chunk not taken yet, so that a core slowed by other work holds up no
+// more than the chunk it is on.
+void RowPlanner::PlanChunks(const unsigned char* bytes, const std::vector<std::int64_t>& starts,
+                            const std::vector<std::size_t>& which, int threads, const Geometry& geometry,
+                            std::vector<ChunkPlan>& plans, std::vector<ChunkLines>& lines) const {
+    const std::int64_t size = starts.back();
+    std::atomic<std::size_t> taken{0};
+    const int count = static_cast<int>(std::min<std::size_t>(std::size_t(threads), which.size()));
+    engine::ForEachPiece(count, [&](int) {
+        for (std::size_t k = taken++; k < which.size(); k = taken++) {
+            const std::size_t chunk = which[k];
+            PlanWideLines(bytes, size, starts[chunk], starts[chunk + 1], geometry, plans[chunk],
+                          lines[chunk]);
+        }
+    });
+}
+
+// A line that runs across chunks is the bytes carried from before and the next head.
+LineEnds RowPlanner::CountLines(const std::vector<ChunkLines>& chunkLines) {
+    LineEnds lines{};
+    std::int64_t carried = 0;
+    for (const ChunkLines& chunk : chunkLines) {
+        lines.lines += chunk.ends;
+        if (chunk.head < 0) {
+            carried += chunk.tail;
+            continue;
+        }
+        lines.longest = std::max({lines.longest, carried + chunk.head, chunk.longest});
+        carried = chunk.tail;
+    }
+    lines.longest = std::max(lines.longest, carried);
+    return lines;
+}
+
+std::vector<std::int64_t> RowPlanner::JoinBreaks(const std::vector<ChunkPlan>& plans) {
+    std::size_t total = 0;
+    for (const ChunkPlan& plan : plans) {
+        total += plan.breaks.size();
+    }
+    std::vector<std::int64_t> breaks;
+    breaks.reserve(total);
+    for (const ChunkPlan& plan : plans) {
+        breaks.insert(breaks.end(), plan.breaks.begin(), plan.breaks.end());
+    }
+    return breaks;
+}
+
 // Two passes at most: the first plans every chunk on the worker threads, which only read the
 // widths; the calling thread then measures whatever they met unmeasured, and the chunks that met
 // any are planned again, every character of them now measured.
@@ -745,34 +903,12 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const Geometry geometry = GeometryFor(width, longestRow);
-    const std::int64_t chunkBytes = std::max<std::int64_t>(pieces.chunkBytes, 1);
-    std::vector<std::int64_t> starts{0};
-    RowBreakRules rules;
-    for (std::int64_t at = chunkBytes; at < size; at += chunkBytes) {
-        const std::int64_t start = ChunkStart(bytes, size, at, rules);
-        if (start > starts.back() && start < size) {
-            starts.push_back(start);
-        }
-    }
-    starts.push_back(size);
+    const std::vector<std::int64_t> starts =
+        ChunkStarts(bytes, size, std::max<std::int64_t>(pieces.chunkBytes, 1));
     const std::size_t chunks = starts.size() - 1;
     std::vector<ChunkPlan> plans(chunks);
     std::vector<ChunkLines> chunkLines(chunks);
     const int threads = pieces.threads > 0 ? pieces.threads : std::min(kMostThreads, engine::UsableCores());
-
-    // Each thread takes the next chunk not taken yet, so that a core slowed by other work holds up
-    // no more than the chunk it is on.
-    const auto planChunks = [&](const std::vector<std::size_t>& which) {
-        std::atomic<std::size_t> taken{0};
-        const int count = static_cast<int>(std::min<std::size_t>(std::size_t(threads), which.size()));
-        engine::ForEachPiece(count, [&](int) {
-            for (std::size_t k = taken++; k < which.size(); k = taken++) {
-                const std::size_t chunk = which[k];
-                PlanWideLines(bytes, size, starts[chunk], starts[chunk + 1], geometry, plans[chunk],
-                              chunkLines[chunk]);
-            }
-        });
-    };
     // The characters of the text's start are measured first: most texts use few characters, and
     // those are then known to every chunk. A text of one chunk (an edit's few rows) is planned on
     // this thread anyway, and needs no such pass.
@@ -785,7 +921,7 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
         every[chunk] = chunk;
     }
-    planChunks(every);
+    PlanChunks(bytes, starts, every, threads, geometry, plans, chunkLines);
     if (MeasureNoted(plans)) {
         std::vector<std::size_t> tentative;
         for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
@@ -793,33 +929,12 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
                 tentative.push_back(chunk);
             }
         }
-        planChunks(tentative);
+        PlanChunks(bytes, starts, tentative, threads, geometry, plans, chunkLines);
     }
-
     if (lines != nullptr) {
-        // A line that runs across chunks is the bytes carried from before and the next head.
-        std::int64_t carried = 0;
-        for (const ChunkLines& chunk : chunkLines) {
-            lines->lines += chunk.ends;
-            if (chunk.head < 0) {
-                carried += chunk.tail;
-                continue;
-            }
-            lines->longest = std::max({lines->longest, carried + chunk.head, chunk.longest});
-            carried = chunk.tail;
-        }
-        lines->longest = std::max(lines->longest, carried);
+        *lines = CountLines(chunkLines);
     }
-    std::size_t total = 0;
-    for (const ChunkPlan& plan : plans) {
-        total += plan.breaks.size();
-    }
-    std::vector<std::int64_t> breaks;
-    breaks.reserve(total);
-    for (const ChunkPlan& plan : plans) {
-        breaks.insert(breaks.end(), plan.breaks.begin(), plan.breaks.end());
-    }
-    return breaks;
+    return JoinBreaks(plans);
 }
 
 } // namespace trindle::platform

@@ -81,6 +81,8 @@ private:
     struct Geometry;
     struct ChunkPlan;
     struct ChunkLines;
+    struct ChunkRows;
+    struct LineWalk;
 
     // Widths in 1/1024 px; kUnknown where a character is not measured yet.
     static constexpr std::int32_t kUnknown = -1;
@@ -102,6 +104,14 @@ private:
     // a tab near its stop after a run that PlanChunk measures whole.
     std::int64_t WalkLine(const unsigned char* bytes, std::int64_t from, std::int64_t to,
                           const Geometry& geometry, bool& fits) const;
+    // Plans the chunks `which` of those starting at `starts` (the text's size last) on `threads`.
+    void PlanChunks(const unsigned char* bytes, const std::vector<std::int64_t>& starts,
+                    const std::vector<std::size_t>& which, int threads, const Geometry& geometry,
+                    std::vector<ChunkPlan>& plans, std::vector<ChunkLines>& lines) const;
+    // The text's lines and its longest, from its chunks' counts in order.
+    static LineEnds CountLines(const std::vector<ChunkLines>& chunkLines);
+    // The chunks' breaks in order.
+    static std::vector<std::int64_t> JoinBreaks(const std::vector<ChunkPlan>& plans);
     // Measures what the plans noted; true if any was noted.
     bool MeasureNoted(const std::vector<ChunkPlan>& plans);
     std::int32_t ClusterUnits(const std::string& cluster);

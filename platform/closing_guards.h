@@ -7,7 +7,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
-#include "platform/process_services.h"
+#include "platform/process_end.h"
 #include "platform/program_closing.h"
 
 namespace trindle::platform {

@@ -5,12 +5,17 @@
 #pragma once
 
 #include "encoding/code_page_converter.h"
+#include "platform/beeper.h"
 #include "platform/clipboard.h"
+#include "platform/executable_directory.h"
 #include "platform/file_dialog_service.h"
+#include "platform/hand_cursor_source.h"
+#include "platform/instance_lock.h"
 #include "platform/message_boxes.h"
-#include "platform/process_services.h"
+#include "platform/process_end.h"
 #include "platform/session_end.h"
 #include "platform/termination_signal.h"
+#include "platform/url_opener.h"
 #include "platform/wait_cursor.h"
 
 namespace trindle::platform {

@@ -33,6 +33,46 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// A window of its own for every read, so that an answer or a piece that comes late for an earlier
+// read that gave up goes to a window that no longer exists, never into this one.
+class ReadWindow {
+public:
+    ReadWindow(xcb_connection_t* c, xcb_window_t root) : c_(c), id_(xcb_generate_id(c)) {
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    }
+    ReadWindow(const ReadWindow&) = delete;
+    ReadWindow& operator=(const ReadWindow&) = delete;
+    ~ReadWindow() {
+        xcb_destroy_window(c_, id_);
+        xcb_flush(c_);
+    }
+
+    // Whether `event` is of `type` and for this window.
+    bool Owns(const xcb_generic_event_t& event, std::uint8_t type) const {
+        if ((event.response_type & 0x7F) != type)
+            return false;
+        if (type == XCB_SELECTION_NOTIFY)
+            return reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == id_;
+        return reinterpret_cast<const xcb_property_notify_event_t&>(event).window == id_;
+    }
+
+    // Whether `event` tells of a new value of this window's `property`.
+    bool NewValue(const xcb_generic_event_t& event, xcb_atom_t property) const {
+        if (!Owns(event, XCB_PROPERTY_NOTIFY))
+            return false;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        return notify.atom == property && notify.state == XCB_PROPERTY_NEW_VALUE;
+    }
+
+    xcb_window_t Id() const { return id_; }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t id_;
+};
+
 } // namespace
 
 struct XcbSelectionReader::Connection {
@@ -134,54 +174,30 @@ XcbSelectionReader::Result XcbSelectionReader::Read(Selection selection, std::ch
         return {Outcome::Unavailable, {}};
     xcb_connection_t* c = x.c;
 
-    // A window of its own for every read, so that an answer or a piece that comes late for an earlier
-    // read that gave up goes to a window that no longer exists, never into this one.
-    const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    struct Destroy {
-        xcb_connection_t* c;
-        xcb_window_t window;
-        ~Destroy() {
-            xcb_destroy_window(c, window);
-            xcb_flush(c);
-        }
-    } destroy{c, window};
-
-    const auto onWindow = [window](const xcb_generic_event_t& event, std::uint8_t type) {
-        if ((event.response_type & 0x7F) != type)
-            return false;
-        if (type == XCB_SELECTION_NOTIFY)
-            return reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == window;
-        return reinterpret_cast<const xcb_property_notify_event_t&>(event).window == window;
-    };
+    const ReadWindow window(c, x.root);
     const auto newValue = [&](const xcb_generic_event_t& event) {
-        if (!onWindow(event, XCB_PROPERTY_NOTIFY))
-            return false;
-        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        return notify.atom == x.property && notify.state == XCB_PROPERTY_NEW_VALUE;
+        return window.NewValue(event, x.property);
     };
 
     // The conversion asks with the server's present time, as owners expect of a requestor: appending
     // nothing to our own property makes the server report it. The server answers this at once.
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, x.property, x.utf8, 8, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window.Id(), x.property, x.utf8, 8, 0, nullptr);
     const Event stamp = x.WaitFor(newValue, timeout);
     if (!stamp)
         return {Outcome::Unavailable, {}};
     const xcb_timestamp_t now = reinterpret_cast<const xcb_property_notify_event_t*>(stamp.get())->time;
 
     const xcb_atom_t name = selection == Selection::Clipboard ? x.clipboard : xcb_atom_t(XCB_ATOM_PRIMARY);
-    xcb_convert_selection(c, window, name, x.utf8, x.property, now);
+    xcb_convert_selection(c, window.Id(), name, x.utf8, x.property, now);
     SelectionTransfer transfer(x.utf8, x.incremental);
-    const Event answer =
-        x.WaitFor([&](const xcb_generic_event_t& e) { return onWindow(e, XCB_SELECTION_NOTIFY); }, timeout);
+    const Event answer = x.WaitFor(
+        [&](const xcb_generic_event_t& e) { return window.Owns(e, XCB_SELECTION_NOTIFY); }, timeout);
     if (!answer)
         return {x.Broken() ? Outcome::Unavailable : Outcome::NoAnswer, {}};
     if (reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property == XCB_ATOM_NONE) {
         transfer.Refuse();
     } else {
-        auto value = x.TakeProperty(window);
+        auto value = x.TakeProperty(window.Id());
         if (!value)
             return {Outcome::Unavailable, {}};
         transfer.Received(value->first, value->second);
@@ -190,7 +206,7 @@ XcbSelectionReader::Result XcbSelectionReader::Read(Selection selection, std::ch
     while (transfer.Current() == SelectionTransfer::State::AwaitingPiece) {
         if (!x.WaitFor(newValue, timeout))
             return {x.Broken() ? Outcome::Unavailable : Outcome::NoAnswer, {}};
-        auto piece = x.TakeProperty(window);
+        auto piece = x.TakeProperty(window.Id());
         if (!piece)
             return {Outcome::Unavailable, {}};
         transfer.Received(piece->first, piece->second);

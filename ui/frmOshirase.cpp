@@ -6,6 +6,7 @@
 #include "platform/twips.h"
 #include "ui/access_key_button.h"
 #include "ui/announcement_layout.h"
+#include "ui/control_table.h"
 #include "ui/home_page_url.h"
 
 #include <QCheckBox>
@@ -21,8 +22,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
-#include <algorithm>
-#include <vector>
+#include <optional>
 
 namespace trindle::ui {
 
@@ -88,57 +88,19 @@ frmOshirase::frmOshirase(app::AppState& state, platform::Services services, Anno
 }
 
 void frmOshirase::BuildControls() {
-    std::vector<std::pair<int, QWidget*>> tabOrder;
-    for (const AnnouncementControl& control : kAnnouncementControls) {
-        QWidget* parent = control.parent.isEmpty() ? this : findChild<QWidget*>(control.parent.toString());
-        const QString caption = control.caption.toString();
-        QWidget* widget = nullptr;
-        switch (control.kind) {
-        case AnnouncementControlKind::Label: {
-            auto* label = new QLabel(parent);
-            if (caption.contains(u'\r')) {
-                SetLines(*label, caption);
-            } else {
-                label->setTextFormat(Qt::PlainText);
-                label->setText(caption);
-            }
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            widget = label;
-            break;
-        }
-        case AnnouncementControlKind::Frame:
-            frame1_ = new QGroupBox(caption, parent);
-            frame1_->setAutoFillBackground(true);
-            widget = frame1_;
-            break;
-        case AnnouncementControlKind::Picture:
-            image1_ = new QLabel(parent);
-            widget = image1_;
-            break;
-        case AnnouncementControlKind::CheckBox:
-            check1_ = new AccessKeyCheckBox(caption, parent);
-            widget = check1_;
-            break;
-        case AnnouncementControlKind::Button: {
-            auto* button = new AccessKeyPushButton(caption, parent);
-            // Enter clicks the button that has the focus, as Command1 has when the dialog opens.
-            button->setAutoDefault(true);
-            widget = button;
-            break;
-        }
-        }
-        widget->setObjectName(control.name.toString());
-        widget->setFont(FontOf(control.points));
-        widget->setGeometry(
-            platform::TwipsToPixels(control.left, control.top, control.width, control.height));
-        widget->setMouseTracking(true);
-        widget->installEventFilter(this);
-        if (control.tabIndex >= 0)
-            tabOrder.emplace_back(control.tabIndex, widget);
-        else
-            widget->setFocusPolicy(Qt::NoFocus);
-    }
+    BuildControlTable(
+        kAnnouncementControls, [this](const AnnouncementControl& control) { return NewControl(control); },
+        [this](const AnnouncementControl& control, QWidget& widget) -> std::optional<int> {
+            widget.setFont(FontOf(control.points));
+            widget.setGeometry(
+                platform::TwipsToPixels(control.left, control.top, control.width, control.height));
+            widget.setMouseTracking(true);
+            widget.installEventFilter(this);
+            if (control.tabIndex >= 0)
+                return control.tabIndex;
+            widget.setFocusPolicy(Qt::NoFocus);
+            return std::nullopt;
+        });
     label3_ = findChild<QLabel*>(QStringLiteral("Label3"));
     command1_ = findChild<QPushButton*>(QStringLiteral("Command1"));
     command2_ = findChild<QPushButton*>(QStringLiteral("Command2"));
@@ -147,17 +109,46 @@ void frmOshirase::BuildControls() {
     image1_->setAccessibleName(kPictureAccessibleName.toString());
     image1_->setAccessibleDescription(kPictureAccessibleDescription.toString());
 
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
-
-    connect(command1_, &QPushButton::clicked, this,
-            [this] { platform::RunHandler([this] { Command1Click(); }); });
-    connect(command2_, &QPushButton::clicked, this,
-            [this] { platform::RunHandler([this] { Command2Click(); }); });
+    OnSignal(command1_, &QPushButton::clicked, this, [this] { Command1Click(); });
+    OnSignal(command2_, &QPushButton::clicked, this, [this] { Command2Click(); });
     connect(check1_, &QCheckBox::clicked, this,
             [this](bool ticked) { platform::RunHandler([this, ticked] { Check1Click(ticked); }); });
+}
+
+QWidget* frmOshirase::NewControl(const AnnouncementControl& control) {
+    QWidget* parent = control.parent.isEmpty() ? this : findChild<QWidget*>(control.parent.toString());
+    const QString caption = control.caption.toString();
+    switch (control.kind) {
+    case AnnouncementControlKind::Label: {
+        auto* label = new QLabel(parent);
+        if (caption.contains(u'\r')) {
+            SetLines(*label, caption);
+        } else {
+            label->setTextFormat(Qt::PlainText);
+            label->setText(caption);
+        }
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    case AnnouncementControlKind::Frame:
+        frame1_ = new QGroupBox(caption, parent);
+        frame1_->setAutoFillBackground(true);
+        return frame1_;
+    case AnnouncementControlKind::Picture:
+        image1_ = new QLabel(parent);
+        return image1_;
+    case AnnouncementControlKind::CheckBox:
+        check1_ = new AccessKeyCheckBox(caption, parent);
+        return check1_;
+    case AnnouncementControlKind::Button: {
+        auto* button = new AccessKeyPushButton(caption, parent);
+        // Enter clicks the button that has the focus, as Command1 has when the dialog opens.
+        button->setAutoDefault(true);
+        return button;
+    }
+    }
+    Q_UNREACHABLE();
 }
 
 // Always on top comes with the window flags, at the dialog's own place and size.

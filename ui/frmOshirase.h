@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace trindle::ui {
 
+struct AnnouncementControl;
+
 class frmOshirase : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +48,7 @@ protected:
 
 private:
     void BuildControls();
+    QWidget* NewControl(const AnnouncementControl& control);
     void FormLoad();
     void FormUnload();
     void Command1Click();

@@ -10,6 +10,7 @@
 #include "platform/wait_cursor.h"
 #include "ui/access_key_button.h"
 #include "ui/bytes_or_text.h"
+#include "ui/control_table.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
 #include "ui/store_result.h"
@@ -22,10 +23,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace trindle::ui {
 
@@ -73,46 +72,15 @@ frmReplace::frmReplace(app::AppState& state, platform::MessageBoxes& messages, R
 }
 
 void frmReplace::BuildControls() {
-    std::vector<std::pair<int, QWidget*>> tabOrder;
-    for (const ReplaceControl& control : kReplaceControls) {
-        const QString caption = control.caption.toString();
-        QWidget* widget = nullptr;
-        switch (control.kind) {
-        case ReplaceControlKind::Label: {
-            auto* label = new QLabel(caption, this);
-            label->setTextFormat(Qt::PlainText);
-            widget = label;
-            break;
-        }
-        case ReplaceControlKind::FindBox:
-        case ReplaceControlKind::ReplacementBox: {
-            auto* box = new platform::ExactTextEdit(this);
-            box->setFont(platform::InstalledFamily(platform::PGothicFont(9)));
-            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            (control.kind == ReplaceControlKind::FindBox ? text1_ : text2_) = box;
-            widget = box;
-            break;
-        }
-        case ReplaceControlKind::CaseBox:
-            check1_ = new AccessKeyCheckBox(caption, this);
-            widget = check1_;
-            break;
-        case ReplaceControlKind::Button: {
-            auto* button = new AccessKeyPushButton(caption, this);
-            // No default button: Enter clicks nothing unless a button has the focus.
-            button->setAutoDefault(false);
-            button->setDefault(false);
-            widget = button;
-            break;
-        }
-        }
-        widget->setObjectName(control.name.toString());
-        widget->setGeometry(PixelRect(control));
-        widget->setEnabled(control.enabled);
-        if (widget->focusPolicy() != Qt::NoFocus)
-            tabOrder.emplace_back(control.tabIndex, widget);
-    }
+    BuildControlTable(
+        kReplaceControls, [this](const ReplaceControl& control) { return NewControl(control); },
+        [](const ReplaceControl& control, QWidget& widget) -> std::optional<int> {
+            widget.setGeometry(PixelRect(control));
+            widget.setEnabled(control.enabled);
+            if (widget.focusPolicy() == Qt::NoFocus)
+                return std::nullopt;
+            return control.tabIndex;
+        });
     command1_ = findChild<QPushButton*>(QStringLiteral("Command1"));
     command2_ = findChild<QPushButton*>(QStringLiteral("Command2"));
     command3_ = findChild<QPushButton*>(QStringLiteral("Command3"));
@@ -120,24 +88,43 @@ void frmReplace::BuildControls() {
     findChild<QLabel*>(QStringLiteral("Label2"))->setBuddy(text2_);
     NameTheBoxes();
 
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    OnSignal(command1_, &QPushButton::clicked, this, [this] { Command1Click(); });
+    OnSignal(command2_, &QPushButton::clicked, this, [this] { Command2Click(); });
+    OnSignal(command3_, &QPushButton::clicked, this, [this] { Command3Click(); });
+    OnSignal(check1_, &QCheckBox::clicked, this, [this] { Check1Click(); });
+    OnSignal(text1_, &platform::ExactTextEdit::changed, this, [this] { Text1Change(); });
+    OnSignal(text2_, &platform::ExactTextEdit::changed, this, [this] { Text2Change(); });
+}
 
-    // Each handler ends at its own boundary: nothing escapes into Qt, and a close of the program
-    // that ended one of its waits ends the handler.
-    connect(command1_, &QPushButton::clicked, this,
-            [this] { platform::RunHandler([this] { Command1Click(); }); });
-    connect(command2_, &QPushButton::clicked, this,
-            [this] { platform::RunHandler([this] { Command2Click(); }); });
-    connect(command3_, &QPushButton::clicked, this,
-            [this] { platform::RunHandler([this] { Command3Click(); }); });
-    connect(check1_, &QCheckBox::clicked, this, [this] { platform::RunHandler([this] { Check1Click(); }); });
-    connect(text1_, &platform::ExactTextEdit::changed, this,
-            [this] { platform::RunHandler([this] { Text1Change(); }); });
-    connect(text2_, &platform::ExactTextEdit::changed, this,
-            [this] { platform::RunHandler([this] { Text2Change(); }); });
+QWidget* frmReplace::NewControl(const ReplaceControl& control) {
+    const QString caption = control.caption.toString();
+    switch (control.kind) {
+    case ReplaceControlKind::Label: {
+        auto* label = new QLabel(caption, this);
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    }
+    case ReplaceControlKind::FindBox:
+    case ReplaceControlKind::ReplacementBox: {
+        auto* box = new platform::ExactTextEdit(this);
+        box->setFont(platform::InstalledFamily(platform::PGothicFont(9)));
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        (control.kind == ReplaceControlKind::FindBox ? text1_ : text2_) = box;
+        return box;
+    }
+    case ReplaceControlKind::CaseBox:
+        check1_ = new AccessKeyCheckBox(caption, this);
+        return check1_;
+    case ReplaceControlKind::Button: {
+        auto* button = new AccessKeyPushButton(caption, this);
+        // No default button: Enter clicks nothing unless a button has the focus.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    }
+    }
+    Q_UNREACHABLE();
 }
 
 // Always on top comes with the window flags; the rest of the load handler is state.

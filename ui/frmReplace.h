@@ -24,6 +24,8 @@ class PaneUtf8;
 
 namespace trindle::ui {
 
+struct ReplaceControl;
+
 class ReplaceHost;
 
 class frmReplace : public QWidget {
@@ -53,6 +55,7 @@ protected:
 
 private:
     void BuildControls();
+    QWidget* NewControl(const ReplaceControl& control);
     void NameTheBoxes();
     void HideWhatLiesOutside();
     void FormLoad();

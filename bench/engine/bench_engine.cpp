@@ -28,30 +28,30 @@ namespace {
 
 enum class Anchor { Memcpy, Copy };
 
-void memcpyAnchor(const QString& text, std::vector<char16_t>& buffer) {
+void MemcpyAnchor(const QString& text, std::vector<char16_t>& buffer) {
     std::memcpy(buffer.data(), text.constData(), std::size_t(text.size()) * sizeof(char16_t));
     benchmark::DoNotOptimize(buffer.data());
     benchmark::ClobberMemory();
 }
 
-void copyAnchor(const QString& text) {
+void CopyAnchor(const QString& text) {
     QString copy(text.constData(), text.size());
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
 }
 
-std::vector<char16_t>& touchedBuffer(qsizetype size) {
+std::vector<char16_t>& TouchedBuffer(qsizetype size) {
     static std::vector<char16_t> buffer;
     if (qsizetype(buffer.size()) < size)
         buffer.assign(std::size_t(size), u'x');
     return buffer;
 }
 
-double seconds(std::chrono::steady_clock::time_point since) {
+double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double median(std::vector<double> v) {
+double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
@@ -59,50 +59,50 @@ double median(std::vector<double> v) {
 // Runs the operation, and after each run both anchors on the same input (outside the timing that
 // the library reports), so that all three see the same state of the machine; ratios are of medians.
 template <class Op>
-void measure(benchmark::State& state, const QString& text, Anchor anchor, double target, Op op,
+void Measure(benchmark::State& state, const QString& text, Anchor anchor, double target, Op op,
              double targetMemcpy = 0) {
-    std::vector<char16_t>& buffer = touchedBuffer(text.size());
+    std::vector<char16_t>& buffer = TouchedBuffer(text.size());
     std::vector<double> opTimes, memcpyTimes, copyTimes;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         op();
-        opTimes.push_back(seconds(start));
+        opTimes.push_back(Seconds(start));
         state.PauseTiming();
         const auto memcpyStart = std::chrono::steady_clock::now();
-        memcpyAnchor(text, buffer);
-        memcpyTimes.push_back(seconds(memcpyStart));
+        MemcpyAnchor(text, buffer);
+        memcpyTimes.push_back(Seconds(memcpyStart));
         const auto copyStart = std::chrono::steady_clock::now();
-        copyAnchor(text);
-        copyTimes.push_back(seconds(copyStart));
+        CopyAnchor(text);
+        copyTimes.push_back(Seconds(copyStart));
         state.ResumeTiming();
     }
-    const double opMedian = median(opTimes);
-    state.counters["ratio_memcpy"] = opMedian / median(memcpyTimes);
-    state.counters["ratio_copy"] = opMedian / median(copyTimes);
+    const double opMedian = Median(opTimes);
+    state.counters["ratio_memcpy"] = opMedian / Median(memcpyTimes);
+    state.counters["ratio_copy"] = opMedian / Median(copyTimes);
     state.counters["ratio"] =
         anchor == Anchor::Memcpy ? state.counters["ratio_memcpy"] : state.counters["ratio_copy"];
     state.counters["target"] = target;
     if (targetMemcpy > 0)
         state.counters["target_memcpy"] = targetMemcpy;
-    state.counters["memcpy_ms"] = median(memcpyTimes) * 1e3;
-    state.counters["copy_ms"] = median(copyTimes) * 1e3;
+    state.counters["memcpy_ms"] = Median(memcpyTimes) * 1e3;
+    state.counters["copy_ms"] = Median(copyTimes) * 1e3;
     state.SetLabel(anchor == Anchor::Memcpy ? "x memcpy" : "x copy");
     state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(char16_t)));
 }
 
-template <class T> void keep(T&& value) { benchmark::DoNotOptimize(value); }
+template <class T> void Keep(T&& value) { benchmark::DoNotOptimize(value); }
 
 // --- anchors, shown for reference (their ratio is 1 by definition, up to noise) ---
 
 void Anchor_Memcpy(benchmark::State& state) {
     const QString& text = Corpus();
-    std::vector<char16_t>& buffer = touchedBuffer(text.size());
-    measure(state, text, Anchor::Memcpy, 1, [&] { memcpyAnchor(text, buffer); });
+    std::vector<char16_t>& buffer = TouchedBuffer(text.size());
+    Measure(state, text, Anchor::Memcpy, 1, [&] { MemcpyAnchor(text, buffer); });
 }
 
 void Anchor_Copy(benchmark::State& state) {
     const QString& text = Corpus();
-    measure(state, text, Anchor::Copy, 1, [&] { copyAnchor(text); });
+    Measure(state, text, Anchor::Copy, 1, [&] { CopyAnchor(text); });
 }
 
 // --- the six clean-up recipes, evaluated whole (pre-test, question answered Yes, removal) ---
@@ -110,9 +110,9 @@ void Anchor_Copy(benchmark::State& state) {
 void Recipe(benchmark::State& state, CleanupCommand command) {
     const QString& text = Corpus();
     const RemovalRecipe& recipe = RecipeFor(command);
-    measure(
+    Measure(
         state, text, Anchor::Copy, 1.3,
-        [&] { keep(EvaluateRecipe(recipe, text, [](QStringView) { return true; })); }, 3);
+        [&] { Keep(EvaluateRecipe(recipe, text, [](QStringView) { return true; })); }, 3);
 }
 
 // The same recipes on the corpus's UTF-8, with display breaks (skips) before a character about every
@@ -151,18 +151,18 @@ void RecipeUtf8(benchmark::State& state, CleanupCommand command, int every) {
     std::vector<double> opTimes, memcpyTimes;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        keep(EvaluateRecipeUtf8(recipe, view, [](QStringView) { return true; }));
-        opTimes.push_back(seconds(start));
+        Keep(EvaluateRecipeUtf8(recipe, view, [](QStringView) { return true; }));
+        opTimes.push_back(Seconds(start));
         state.PauseTiming();
         const auto memcpyStart = std::chrono::steady_clock::now();
         std::memcpy(buffer.data(), text.bytes.constData(), buffer.size());
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
-        memcpyTimes.push_back(seconds(memcpyStart));
+        memcpyTimes.push_back(Seconds(memcpyStart));
         state.ResumeTiming();
     }
-    state.counters["ratio_memcpy"] = median(opTimes) / median(memcpyTimes);
-    state.counters["memcpy_ms"] = median(memcpyTimes) * 1e3;
+    state.counters["ratio_memcpy"] = Median(opTimes) / Median(memcpyTimes);
+    state.counters["memcpy_ms"] = Median(memcpyTimes) * 1e3;
     state.counters["skips"] = double(text.skips.size());
     state.SetLabel("x memcpy of the UTF-8");
 }
@@ -172,60 +172,60 @@ void RemoveNothing(benchmark::State& state) {
     const QString& text = Corpus();
     const QString absent = u"\u0001"_qs;
     const QStringView targets[] = {absent};
-    measure(
-        state, text, Anchor::Copy, 1.3, [&] { keep(RemoveChars(text, targets)); }, 3);
+    Measure(
+        state, text, Anchor::Copy, 1.3, [&] { Keep(RemoveChars(text, targets)); }, 3);
 }
 
 void CountCharsBench(benchmark::State& state) {
     const QString& text = Corpus();
-    measure(state, text, Anchor::Memcpy, 2, [&] { keep(CountChars(text)); });
+    Measure(state, text, Anchor::Memcpy, 2, [&] { Keep(CountChars(text)); });
 }
 
 void Find(benchmark::State& state, QString find, CompareMode mode) {
     const QString& text = Corpus();
-    measure(state, text, Anchor::Memcpy, mode == CompareMode::Exact ? 3 : 6,
-            [&] { keep(FindFrom(text, find, 1, mode)); });
+    Measure(state, text, Anchor::Memcpy, mode == CompareMode::Exact ? 3 : 6,
+            [&] { Keep(FindFrom(text, find, 1, mode)); });
 }
 
 void Replace(benchmark::State& state, QString find, QString replacement, CompareMode mode) {
     const QString& text = Corpus();
-    measure(state, text, Anchor::Copy, mode == CompareMode::Exact ? 1.5 : 2.5,
-            [&] { keep(ReplaceEvery(text, find, replacement, mode)); });
+    Measure(state, text, Anchor::Copy, mode == CompareMode::Exact ? 1.5 : 2.5,
+            [&] { Keep(ReplaceEvery(text, find, replacement, mode)); });
 }
 
 // The bound to the memcpy is for the benchmark's own corpus; the one with decomposed kana has the
 // bound to the copy alone.
 void Reverse(benchmark::State& state, const QString& text, double targetMemcpy) {
-    measure(
-        state, text, Anchor::Copy, 2.5, [&] { keep(ReverseText(text)); }, targetMemcpy);
+    Measure(
+        state, text, Anchor::Copy, 2.5, [&] { Keep(ReverseText(text)); }, targetMemcpy);
 }
 
 // --- adversarial: ten million 'a' against 59,999 'a' and a 'b', and against its mirror ---
 
-const QString& allA() {
+const QString& AllA() {
     static const QString text(10'000'000, u'a');
     return text;
 }
 
-QString adversarialFind(bool bFirst) {
+QString AdversarialFind(bool bFirst) {
     return bFirst ? u"b"_qs + QString(59999, u'a') : QString(59999, u'a') + u"b"_qs;
 }
 
 void AdversarialFind(benchmark::State& state, bool bFirst, CompareMode mode) {
-    const QString find = adversarialFind(bFirst);
-    measure(state, allA(), Anchor::Memcpy, mode == CompareMode::Exact ? 10 : 20,
-            [&] { keep(FindFrom(allA(), find, 1, mode)); });
+    const QString find = AdversarialFind(bFirst);
+    Measure(state, AllA(), Anchor::Memcpy, mode == CompareMode::Exact ? 10 : 20,
+            [&] { Keep(FindFrom(AllA(), find, 1, mode)); });
 }
 
 void AdversarialReplace(benchmark::State& state, bool bFirst, CompareMode mode) {
-    const QString find = adversarialFind(bFirst);
-    measure(state, allA(), Anchor::Copy, 3, [&] { keep(ReplaceEvery(allA(), find, u"x"_qs, mode)); });
+    const QString find = AdversarialFind(bFirst);
+    Measure(state, AllA(), Anchor::Copy, 3, [&] { Keep(ReplaceEvery(AllA(), find, u"x"_qs, mode)); });
 }
 
 constexpr auto E = CompareMode::Exact;
 constexpr auto I = CompareMode::IgnoreCase;
 
-void registerAll() {
+void RegisterAll() {
     auto add = [](const char* name, auto&& fn) {
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
     };
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("kernels",
                                 scalar || !trindle::engine::detail::Avx2Available() ? "portable" : "avx2");
     benchmark::AddCustomContext("corpus_units", std::to_string(Corpus().size()));
-    registerAll();
+    RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -22,7 +22,7 @@ const QStringList asciiWords = {
 };
 const QStringList emoji = {u"😀"_qs, u"👍"_qs, u"❤\uFE0F"_qs, u"👨\u200D👩\u200D👧"_qs, u"🎉"_qs};
 
-QString build(bool decomposedKana) {
+QString Build(bool decomposedKana) {
     std::mt19937 random(20240601);
     auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     QString text;
@@ -64,12 +64,12 @@ QString build(bool decomposedKana) {
 } // namespace
 
 const QString& Corpus() {
-    static const QString corpus = build(false);
+    static const QString corpus = Build(false);
     return corpus;
 }
 
 const QString& DecomposedKanaCorpus() {
-    static const QString corpus = build(true);
+    static const QString corpus = Build(true);
     return corpus;
 }
 

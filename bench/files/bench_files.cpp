@@ -283,7 +283,7 @@ void SaveInPlace(benchmark::State& state, const QByteArray& codePage) {
     auto [seconds, peak] = Measure(state, [&] {
         TextFileSaver saver(*converter);
         saver.Open(target);
-        if (saver.method() != trindle::files::SafeFileWriter::Method::InPlace)
+        if (saver.SaveMethod() != trindle::files::SafeFileWriter::Method::InPlace)
             state.SkipWithError("not saved in place");
         saver.WriteAndCommit(sample.text);
     });

@@ -670,3 +670,107 @@ BENCHMARK(BM_RowStarts)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// Whether rows are left to plan in idle time (a tree without idle planning has none).
+template <typename Internals = trindle::platform::ExactTextEditInternals>
+bool RowsPending(const ExactTextEdit& pane) {
+    if constexpr (requires { Internals::RowsPending(pane); }) {
+        return Internals::RowsPending(pane);
+    } else {
+        return false;
+    }
+}
+
+// Wrapped rows (every Scintilla line but a line of the text's last) ending half a full-width cell or
+// more short of the widest row: in a paragraph of full-width characters only, every row holds as
+// many, so such a row is one an edit or a chunk's start left short.
+long ShortRows(ExactTextEdit& pane) {
+    QsciScintilla& view = ScintillaOf(pane);
+    const long lines = view.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const auto xAt = [&](long pos) {
+        return view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+    };
+    const long cell = long(QFontMetricsF(view.font()).horizontalAdvance(u'\u3042'));
+    std::vector<long> ends;
+    long widest = 0;
+    for (long line = 0; line + 1 < lines; ++line) {
+        const long end = view.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+        ends.push_back(xAt(end) - xAt(view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line)));
+        widest = std::max(widest, ends.back());
+    }
+    return long(std::count_if(ends.begin(), ends.end(), [&](long x) { return x <= widest - cell / 2; }));
+}
+
+// A paragraph of range(0) × 100 K full-width characters (Japanese, no line end; 3 bytes each), or
+// as many in lines of 42, in a wrapped pane, the caret at its start: a Delete there moves every
+// row's end by a character, and then a zoom in plans every row at the new widths. Manual time: the
+// Delete until it returns with its repaint. Counters (ms): each action's return (`delete`, `zoom`),
+// the time until no row is left to plan (`delete_full`, `zoom_full`; 0 where nothing is left for
+// later), the longest return of the event loop meanwhile, and in a paragraph the rows left short
+// afterwards (`*_short_rows`).
+void BM_ReplanLongParagraph(benchmark::State& state) {
+    QString text;
+    const QString piece = QStringLiteral("吾輩は猫である名前はまだ無いどこで生れたかとんと見当がつかぬ");
+    while (text.size() < state.range(0) * 100'000) {
+        text += piece;
+        // range(1) 1: lines of 42 characters (a row each until the zoom in), not a paragraph.
+        if (state.range(1) != 0) {
+            text += QStringLiteral("吾輩は猫である名前はまだ\r\n");
+        }
+    }
+    state.SetLabel(state.range(1) != 0 ? "lines of 42" : "one paragraph");
+    std::map<std::string, double> counters;
+    for (auto _ : state) {
+        ExactTextEdit pane;
+        pane.resize(569, 201);
+        pane.WrapAtWidth();
+        pane.show();
+        QApplication::processEvents();
+        pane.StoreText(text);
+        pane.repaint();
+        QsciScintilla& view = ScintillaOf(pane);
+        const auto untilPlanned = [&](const std::string& name) {
+            QElapsedTimer timer;
+            timer.start();
+            double longest = 0;
+            while (RowsPending(pane)) {
+                QElapsedTimer step;
+                step.start();
+                QApplication::processEvents();
+                longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+            }
+            counters[name + "_full"] += double(timer.nsecsElapsed()) / 1e6;
+            counters[name + "_longest_slice"] += longest;
+            if (state.range(1) == 0) {
+                counters[name + "_short_rows"] += double(ShortRows(pane));
+            }
+        };
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &press);
+        pane.repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        counters["delete"] += double(timer.nsecsElapsed()) / 1e6;
+        untilPlanned("delete");
+        timer.restart();
+        view.SendScintilla(QsciScintillaBase::SCI_ZOOMIN);
+        pane.repaint();
+        counters["zoom"] += double(timer.nsecsElapsed()) / 1e6;
+        untilPlanned("zoom");
+    }
+    for (const auto& [name, total] : counters) {
+        state.counters[name] = total / double(state.iterations());
+    }
+}
+BENCHMARK(BM_ReplanLongParagraph)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({100, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,9 +1,14 @@
 // Scripted stand-ins for the process services and the outside close requests.
 #pragma once
 
-#include "platform/process_services.h"
+#include "platform/beeper.h"
+#include "platform/executable_directory.h"
+#include "platform/hand_cursor_source.h"
+#include "platform/instance_lock.h"
+#include "platform/process_end.h"
 #include "platform/session_end.h"
 #include "platform/termination_signal.h"
+#include "platform/url_opener.h"
 
 #include <QStringList>
 

@@ -3,6 +3,7 @@
 #include "encoding/utf8_units.h"
 
 #include "encoding/utf8_decode.h"
+#include "encoding/utf8_in_pieces.h"
 #include "encoding/utf8_of.h"
 #include "encoding/valid_utf8.h"
 #include "engine/parallel_pieces.h"

@@ -14,7 +14,7 @@
 
 namespace trindle::engine::reference {
 
-inline QString removeChars(QStringView text, const QStringList& targets) {
+inline QString RemoveChars(QStringView text, const QStringList& targets) {
     QString current = text.toString();
     for (const QString& target : targets) {
         if (target.isEmpty())
@@ -34,13 +34,13 @@ inline QString removeChars(QStringView text, const QStringList& targets) {
     return current;
 }
 
-inline qint32 countChars(QStringView text) {
-    return qint32(removeChars(text, {QStringLiteral("\r\n")}).size());
+inline qint32 CountChars(QStringView text) {
+    return qint32(RemoveChars(text, {QStringLiteral("\r\n")}).size());
 }
 
 // Simple case folding by code point (a lone surrogate is a code point of its own), with the dotted
 // and dotless i of Turkish and Azerbaijani when `turkic`.
-inline QString fold(QStringView text, bool turkic) {
+inline QString Fold(QStringView text, bool turkic) {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
@@ -66,23 +66,23 @@ inline QString fold(QStringView text, bool turkic) {
     return out;
 }
 
-inline qint32 findFrom(QStringView text, QStringView find, qint32 start, bool ignoreCase, bool turkic) {
+inline qint32 FindFrom(QStringView text, QStringView find, qint32 start, bool ignoreCase, bool turkic) {
     if (find.isEmpty())
         return 0;
-    const QString t = ignoreCase ? fold(text, turkic) : text.toString();
-    const QString f = ignoreCase ? fold(find, turkic) : find.toString();
+    const QString t = ignoreCase ? Fold(text, turkic) : text.toString();
+    const QString f = ignoreCase ? Fold(find, turkic) : find.toString();
     for (qsizetype p = qMax(start, 1) - 1; p + f.size() <= t.size(); ++p)
         if (QStringView(t).mid(p, f.size()) == f)
             return qint32(p + 1);
     return 0;
 }
 
-inline QString replaceEvery(QStringView text, QStringView find, QStringView replacement, bool ignoreCase,
+inline QString ReplaceEvery(QStringView text, QStringView find, QStringView replacement, bool ignoreCase,
                             bool turkic) {
     if (find.isEmpty())
         return text.toString();
-    const QString t = ignoreCase ? fold(text, turkic) : text.toString();
-    const QString f = ignoreCase ? fold(find, turkic) : find.toString();
+    const QString t = ignoreCase ? Fold(text, turkic) : text.toString();
+    const QString f = ignoreCase ? Fold(find, turkic) : find.toString();
     QString out;
     qsizetype i = 0;
     while (i < t.size()) {
@@ -97,7 +97,7 @@ inline QString replaceEvery(QStringView text, QStringView find, QStringView repl
     return out;
 }
 
-inline const QStringList& placeholderCandidates() {
+inline const QStringList& PlaceholderCandidates() {
     static const QStringList candidates = {
         QStringLiteral("\b"),
         QStringLiteral("\t"),
@@ -111,9 +111,9 @@ inline const QStringList& placeholderCandidates() {
 }
 
 // The clusters of the whole text, last one first; a null string is the refusal.
-inline QString reverseText(QStringView text) {
+inline QString ReverseText(QStringView text) {
     bool every = true;
-    for (const QString& candidate : placeholderCandidates())
+    for (const QString& candidate : PlaceholderCandidates())
         every = every && text.contains(candidate);
     if (every)
         return QString();

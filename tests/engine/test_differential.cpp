@@ -139,15 +139,15 @@ void TestDifferential::againstReference() {
         for (int k = random.below(3); k >= 0; --k)
             targets.append(random.text(2));
         std::vector<QStringView> views(targets.begin(), targets.end());
-        const QString removed = reference::removeChars(text, targets);
+        const QString removed = reference::RemoveChars(text, targets);
         QVERIFY2(RemoveChars(text, views) == removed, context().constData());
         // The same in pieces, cut wherever this text puts the cuts.
         const int pieceCount = 2 + random.below(7);
         QVERIFY2(detail::RemoveCharsInPieces(text, views, pieceCount) == removed, context().constData());
-        QVERIFY2(CountChars(text) == reference::countChars(text), context().constData());
+        QVERIFY2(CountChars(text) == reference::CountChars(text), context().constData());
 
         const std::optional<QString> reversed = ReverseText(text);
-        const QString expected = reference::reverseText(text);
+        const QString expected = reference::ReverseText(text);
         QVERIFY2(reversed.has_value() == !expected.isNull(), context().constData());
         if (reversed)
             QVERIFY2(*reversed == expected, context().constData());
@@ -160,10 +160,10 @@ void TestDifferential::againstReference() {
             const CompareMode mode = ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact;
             const qint32 start = qint32(random.below(int(text.size()) + 3)) - 1;
             QVERIFY2(FindFrom(text, find, start, mode) ==
-                         reference::findFrom(text, find, start, ignoreCase, turkic),
+                         reference::FindFrom(text, find, start, ignoreCase, turkic),
                      context().constData());
             QVERIFY2(ReplaceEvery(text, find, replacement, mode) ==
-                         reference::replaceEvery(text, find, replacement, ignoreCase, turkic),
+                         reference::ReplaceEvery(text, find, replacement, ignoreCase, turkic),
                      context().constData());
         }
     }

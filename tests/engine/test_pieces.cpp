@@ -20,7 +20,7 @@ namespace {
 constexpr qsizetype textUnits = (qsizetype(4) << 20) + 12345;
 constexpr int pieces = 8;
 
-quint32 seed() {
+quint32 Seed() {
     static const quint32 value = [] {
         const QByteArray fixed = qgetenv("TRINDLE_TEST_SEED");
         const quint32 s = fixed.isEmpty() ? std::random_device{}() : fixed.toUInt();
@@ -33,14 +33,14 @@ quint32 seed() {
 // Mixed Japanese and ASCII with a line end every ten units or so (mostly CR LF, some lone CR and
 // LF), both spaces, tabs, backspaces and now and then an emoji: what the commands meet in practice.
 // Made once.
-const QString& mixedText() {
+const QString& MixedText() {
     static const QString text = [] {
         static const QStringList words = {u"日本語"_qs, u"テキスト"_qs, u"を"_qs,   u"整形"_qs,
                                           u"します"_qs, u"。"_qs,       u"ｶﾀｶﾅ"_qs, u"ＡＢＣ"_qs,
                                           u"the"_qs,    u"quick"_qs,    u"fox"_qs,  u"=42"_qs};
         static const QStringList emoji = {u"😀"_qs, u"❤\uFE0F"_qs};
         static const QStringList gaps = {u" "_qs, u"\u3000"_qs, u"\t"_qs, u"\b"_qs, u""_qs, u""_qs, u""_qs};
-        std::mt19937 random(seed());
+        std::mt19937 random(Seed());
         const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
         QString mixed;
         mixed.reserve(textUnits + 64);
@@ -60,20 +60,20 @@ const QString& mixedText() {
     return text;
 }
 
-QString repeatedTo(const QString& unit, qsizetype size) {
+QString RepeatedTo(const QString& unit, qsizetype size) {
     QString text = unit.repeated(size / unit.size() + 1);
     text.truncate(size);
     return text;
 }
 
 // Where the pieces' nominal cuts lie, as both operations first place them.
-qsizetype nominalCut(qsizetype size, int k) { return size * k / pieces; }
+qsizetype NominalCut(qsizetype size, int k) { return size * k / pieces; }
 
 // Writes `snippet` over the text at every nominal cut, so that cut k falls before the snippet's unit
 // offsetAt(k) (an offset below 0 or past its end puts the cut before or after it).
-template <class OffsetAt> QString withSnippetAtCuts(QString text, const QString& snippet, OffsetAt offsetAt) {
+template <class OffsetAt> QString WithSnippetAtCuts(QString text, const QString& snippet, OffsetAt offsetAt) {
     for (int k = 1; k < pieces; ++k) {
-        const qsizetype at = nominalCut(text.size(), k) - offsetAt(k);
+        const qsizetype at = NominalCut(text.size(), k) - offsetAt(k);
         text.replace(at, snippet.size(), snippet);
     }
     return text;
@@ -81,7 +81,7 @@ template <class OffsetAt> QString withSnippetAtCuts(QString text, const QString&
 
 // Where a snippet's cut is put: at every unit boundary of a short one; at and just around the two
 // ends of a longer one, and in its middle.
-QList<qsizetype> offsetsFor(const QString& snippet) {
+QList<qsizetype> OffsetsFor(const QString& snippet) {
     const qsizetype n = snippet.size();
     QList<qsizetype> offsets;
     for (qsizetype o = -1; o <= n + 1; ++o)
@@ -92,25 +92,25 @@ QList<qsizetype> offsetsFor(const QString& snippet) {
 
 // The texts of one case: the snippet at every cut of the base, each cut at the next of its offsets,
 // in as many texts as it takes to put every offset at a cut.
-QList<QString> textsWith(const QString& base, const QString& snippet) {
+QList<QString> TextsWith(const QString& base, const QString& snippet) {
     if (snippet.isEmpty())
         return {base};
-    const QList<qsizetype> offsets = offsetsFor(snippet);
+    const QList<qsizetype> offsets = OffsetsFor(snippet);
     QList<QString> texts;
     for (qsizetype first = 0; first < offsets.size(); first += pieces - 1) {
-        texts.append(withSnippetAtCuts(base, snippet,
+        texts.append(WithSnippetAtCuts(base, snippet,
                                        [&](int k) { return offsets[(first + k - 1) % offsets.size()]; }));
     }
     return texts;
 }
 
-QString remove(QStringView text, const QStringList& targets, int inPieces) {
+QString Remove(QStringView text, const QStringList& targets, int inPieces) {
     std::vector<QStringView> views(targets.begin(), targets.end());
     return detail::RemoveCharsInPieces(text, views, inPieces);
 }
 
 // Where two long strings part, for a message that says so.
-QByteArray difference(qsizetype text, const QString& result, const QString& expected) {
+QByteArray Difference(qsizetype text, const QString& result, const QString& expected) {
     qsizetype i = 0;
     while (i < result.size() && i < expected.size() && result[i] == expected[i])
         ++i;
@@ -194,21 +194,21 @@ void TestPieces::removalInPieces() {
     QString base;
     switch (Background(background)) {
     case Background::AllTargets:
-        base = repeatedTo(targets.join(QString()), textUnits);
+        base = RepeatedTo(targets.join(QString()), textUnits);
         break;
     case Background::NoTargets:
-        base = repeatedTo(u"日本語のtext"_qs, textUnits);
+        base = RepeatedTo(u"日本語のtext"_qs, textUnits);
         break;
     default:
-        base = mixedText();
+        base = MixedText();
         break;
     }
-    const QList<QString> texts = textsWith(base, snippet);
+    const QList<QString> texts = TextsWith(base, snippet);
     for (qsizetype t = 0; t < texts.size(); ++t) {
-        const QString expected = remove(texts[t], targets, 1);
-        const QString result = remove(texts[t], targets, pieces);
+        const QString expected = Remove(texts[t], targets, 1);
+        const QString result = Remove(texts[t], targets, pieces);
         if (result != expected)
-            QFAIL(difference(t, result, expected).constData());
+            QFAIL(Difference(t, result, expected).constData());
     }
 }
 
@@ -243,16 +243,16 @@ void TestPieces::kernelsKeepToTheirRoom() {
     const qsizetype n = text.size();
     const detail::UnitKernels& k = detail::Kernels();
     const qsizetype kept =
-        pair ? n - 2 * k.countPairs(s, n, u'\r', u'\n') : n - k.countUnits(s, n, u'\t', u'\t');
-    const QString expected = pair ? remove(text, {u"\r\n"_qs}, 1) : remove(text, {u"\t"_qs}, 1);
+        pair ? n - 2 * k.CountPairs(s, n, u'\r', u'\n') : n - k.CountUnits(s, n, u'\t', u'\t');
+    const QString expected = pair ? Remove(text, {u"\r\n"_qs}, 1) : Remove(text, {u"\t"_qs}, 1);
     QCOMPARE(kept, expected.size());
     // Every start within a vector block, so that the room ends at every place of one.
     for (qsizetype from = 0; from < 16 && from < n; ++from) {
-        const qsizetype keptFrom = pair ? remove(text.mid(from), {u"\r\n"_qs}, 1).size()
-                                        : remove(text.mid(from), {u"\t"_qs}, 1).size();
+        const qsizetype keptFrom = pair ? Remove(text.mid(from), {u"\r\n"_qs}, 1).size()
+                                        : Remove(text.mid(from), {u"\t"_qs}, 1).size();
         std::vector<char16_t> out(std::size_t(n + 32), u'#');
-        const qsizetype written = pair ? k.dropPairs(s + from, n - from, u'\r', u'\n', out.data(), keptFrom)
-                                       : k.dropUnits(s + from, n - from, u'\t', u'\t', out.data(), keptFrom);
+        const qsizetype written = pair ? k.DropPairs(s + from, n - from, u'\r', u'\n', out.data(), keptFrom)
+                                       : k.DropUnits(s + from, n - from, u'\t', u'\t', out.data(), keptFrom);
         QCOMPARE(written, keptFrom);
         for (std::size_t i = std::size_t(keptFrom); i < out.size(); ++i)
             if (out[i] != u'#')
@@ -310,26 +310,26 @@ void TestPieces::reverseInPieces() {
     QString base;
     switch (Background(background)) {
     case Background::DecomposedKana:
-        base = repeatedTo(u"か\u3099きabc\u304F\u309A。\r\n"_qs, textUnits);
+        base = RepeatedTo(u"か\u3099きabc\u304F\u309A。\r\n"_qs, textUnits);
         break;
     case Background::Hangul:
-        base = repeatedTo(u"한국어텍스트"_qs, textUnits);
+        base = RepeatedTo(u"한국어텍스트"_qs, textUnits);
         break;
     default:
-        base = mixedText();
+        base = MixedText();
         break;
     }
     if (!elsewhere.isEmpty()) {
-        base.replace(nominalCut(base.size(), 1) / 2, elsewhere.size(), elsewhere);
-        base.replace(base.size() - nominalCut(base.size(), 1) / 2, elsewhere.size(), elsewhere);
+        base.replace(NominalCut(base.size(), 1) / 2, elsewhere.size(), elsewhere);
+        base.replace(base.size() - NominalCut(base.size(), 1) / 2, elsewhere.size(), elsewhere);
     }
-    const QList<QString> texts = textsWith(base, snippet);
+    const QList<QString> texts = TextsWith(base, snippet);
     for (qsizetype t = 0; t < texts.size(); ++t) {
         const std::optional<QString> expected = detail::ReverseTextInPieces(texts[t], 1);
         const std::optional<QString> result = detail::ReverseTextInPieces(texts[t], pieces);
         QVERIFY(expected && result);
         if (*result != *expected)
-            QFAIL(difference(t, *result, *expected).constData());
+            QFAIL(Difference(t, *result, *expected).constData());
     }
 }
 
@@ -338,13 +338,13 @@ void TestPieces::reverseInPieces() {
 void TestPieces::reverseCuts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("cuts");
-    const QString mixed = mixedText();
+    const QString mixed = MixedText();
     QTest::newRow("mixed text: every cut") << mixed << pieces - 1;
     QTest::newRow("marks longer than the search at every cut: none")
-        << withSnippetAtCuts(mixed, u"a"_qs + QString(70000, QChar(0x0301)), [](int) { return 2; }) << 0;
+        << WithSnippetAtCuts(mixed, u"a"_qs + QString(70000, QChar(0x0301)), [](int) { return 2; }) << 0;
     QTest::newRow("Devanagari throughout: every cut")
-        << repeatedTo(u"किताब हिंदी। "_qs, textUnits) << pieces - 1;
-    QTest::newRow("Hangul throughout: no place to cut") << repeatedTo(u"한국어"_qs, textUnits) << 0;
+        << RepeatedTo(u"किताब हिंदी। "_qs, textUnits) << pieces - 1;
+    QTest::newRow("Hangul throughout: no place to cut") << RepeatedTo(u"한국어"_qs, textUnits) << 0;
 }
 
 void TestPieces::reverseCuts() {
@@ -358,7 +358,7 @@ void TestPieces::reverseCuts() {
         const qsizetype cut = starts[k];
         QVERIFY(cut > starts[k - 1]);
         // Ordinary text has a place to cut within a few units: no line is longer than about ten.
-        QVERIFY(cut - nominalCut(text.size(), int(k)) < 40);
+        QVERIFY(cut - NominalCut(text.size(), int(k)) < 40);
     }
 }
 
@@ -375,16 +375,16 @@ void TestPieces::occursInPieces_data() {
 
 void TestPieces::occursInPieces() {
     QFETCH(QString, s);
-    const QString base = repeatedTo(u"日本語のtext"_qs, textUnits);
+    const QString base = RepeatedTo(u"日本語のtext"_qs, textUnits);
     QVERIFY(!detail::OccursInPieces(base, s, pieces));
     const QString nearMiss = QString(s.left(s.size() - 1)) + u"x"_qs;
-    QVERIFY(!detail::OccursInPieces(QString(base).replace(nominalCut(base.size(), 1) - 1, s.size(), nearMiss),
+    QVERIFY(!detail::OccursInPieces(QString(base).replace(NominalCut(base.size(), 1) - 1, s.size(), nearMiss),
                                     s, pieces));
     QList<qsizetype> places = {0, base.size() - s.size()};
     // Once across each cut in turn, at every offset.
-    for (const qsizetype offset : offsetsFor(s)) {
+    for (const qsizetype offset : OffsetsFor(s)) {
         const int k = 1 + int(places.size()) % (pieces - 1);
-        places.append(nominalCut(base.size(), k) - offset);
+        places.append(NominalCut(base.size(), k) - offset);
     }
     for (const qsizetype at : places) {
         const QString text = QString(base).replace(at, s.size(), s);

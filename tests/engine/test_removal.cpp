@@ -11,11 +11,11 @@ namespace {
 
 constexpr char16_t cr = u'\r', lf = u'\n';
 
-QString units(std::initializer_list<char16_t> list) {
+QString Units(std::initializer_list<char16_t> list) {
     return QString(reinterpret_cast<const QChar*>(std::data(list)), qsizetype(list.size()));
 }
 
-QString remove(const QString& text, const QStringList& targets) {
+QString Remove(const QString& text, const QStringList& targets) {
     std::vector<QStringView> views(targets.begin(), targets.end());
     return RemoveChars(text, views);
 }
@@ -51,13 +51,13 @@ void TestRemoval::removeChars_data() {
         QStringList targets;
         QString expected;
     } rows[] = {
-        {"both spaces", units({'a', 0x3000, 'b', ' ', 'c'}), spaces, u"abc"_qs},
+        {"both spaces", Units({'a', 0x3000, 'b', ' ', 'c'}), spaces, u"abc"_qs},
         {"no target: unchanged copy", u"a\tb"_qs, spaces, u"a\tb"_qs},
-        {"CR LF pass does not rescan", units({cr, cr, lf, lf}), {u"\r\n"_qs}, units({cr, lf})},
-        {"lone CR and LF stay", units({'a', cr, 'b', lf, 'c'}), {u"\r\n"_qs}, units({'a', cr, 'b', lf, 'c'})},
-        {"remove CR keeps LF", units({'a', cr, lf, 'b'}), {u"\r"_qs}, units({'a', lf, 'b'})},
-        {"remove LF keeps CR", units({'a', cr, lf, 'b'}), {u"\n"_qs}, units({'a', cr, 'b'})},
-        {"NUL units are ordinary", units({0, '\t', 0}), {u"\t"_qs}, units({0, 0})},
+        {"CR LF pass does not rescan", Units({cr, cr, lf, lf}), {u"\r\n"_qs}, Units({cr, lf})},
+        {"lone CR and LF stay", Units({'a', cr, 'b', lf, 'c'}), {u"\r\n"_qs}, Units({'a', cr, 'b', lf, 'c'})},
+        {"remove CR keeps LF", Units({'a', cr, lf, 'b'}), {u"\r"_qs}, Units({'a', lf, 'b'})},
+        {"remove LF keeps CR", Units({'a', cr, lf, 'b'}), {u"\n"_qs}, Units({'a', cr, 'b'})},
+        {"NUL units are ordinary", Units({0, '\t', 0}), {u"\t"_qs}, Units({0, 0})},
         {"empty text", QString(), spaces, QString()},
         {"everything removed", u"\t\t\t"_qs, {u"\t"_qs}, QString()},
         {"pair across the vector width",
@@ -92,7 +92,7 @@ void TestRemoval::removeChars() {
     QFETCH(QString, text);
     QFETCH(QStringList, targets);
     QFETCH(QString, expected);
-    QCOMPARE(remove(text, targets), expected);
+    QCOMPARE(Remove(text, targets), expected);
 }
 
 void TestRemoval::countChars_data() {
@@ -104,10 +104,10 @@ void TestRemoval::countChars_data() {
         int expected;
     } rows[] = {
         {"empty", QString(), 0},
-        {"lone CR counts", units({'a', cr, 'b'}), 3},
-        {"CR LF does not", units({'a', cr, lf, 'b'}), 2},
-        {"CR CR LF LF", units({cr, cr, lf, lf}), 2},
-        {"LF CR is no pair", units({lf, cr}), 2},
+        {"lone CR counts", Units({'a', cr, 'b'}), 3},
+        {"CR LF does not", Units({'a', cr, lf, 'b'}), 2},
+        {"CR CR LF LF", Units({cr, cr, lf, lf}), 2},
+        {"LF CR is no pair", Units({lf, cr}), 2},
         {"surrogate pair counts two", u"😀"_qs, 2},
         {"pairs across vector blocks", QString(u"abcdefg\r\n"_qs).repeated(30), 7 * 30},
         {"text ends in CR", QString(31, u'a') + u"\r"_qs, 32},
@@ -163,22 +163,22 @@ void TestRemoval::evaluateRecipe_data() {
     };
     add("spaces: none there, no result", CleanupCommand::RemoveSpaces, u"a\tb\u00a0c"_qs, true, false,
         QString());
-    add("spaces: removed", CleanupCommand::RemoveSpaces, units({'a', 0x3000, 'b', ' ', 'c'}), true, false,
+    add("spaces: removed", CleanupCommand::RemoveSpaces, Units({'a', 0x3000, 'b', ' ', 'c'}), true, false,
         u"abc"_qs);
     add("spaces: full-width only, all removed", CleanupCommand::RemoveSpaces, QString(3, QChar(0x3000)), true,
         false, u""_qs);
-    add("spaces: full-width only among text", CleanupCommand::RemoveSpaces, units({'a', 0x3000, 0x3000, 'b'}),
+    add("spaces: full-width only among text", CleanupCommand::RemoveSpaces, Units({'a', 0x3000, 0x3000, 'b'}),
         true, false, u"ab"_qs);
-    add("CR LF: lone units only, no result", CleanupCommand::RemoveCrLf, units({'a', cr, 'b', lf, 'c'}), true,
+    add("CR LF: lone units only, no result", CleanupCommand::RemoveCrLf, Units({'a', cr, 'b', lf, 'c'}), true,
         false, QString());
-    add("CR with a pair, Yes", CleanupCommand::RemoveCr, units({'a', cr, lf, 'b'}), true, true,
-        units({'a', lf, 'b'}));
-    add("CR with a pair, No", CleanupCommand::RemoveCr, units({'a', cr, lf, 'b'}), false, true, QString());
-    add("LF with a pair, Yes", CleanupCommand::RemoveLf, units({'a', cr, lf, 'b'}), true, true,
-        units({'a', cr, 'b'}));
-    add("CR alone: no question", CleanupCommand::RemoveCr, units({'a', cr, 'b'}), false, false, u"ab"_qs);
-    add("CR absent: unchanged copy", CleanupCommand::RemoveCr, units({'a', lf, 'b'}), false, false,
-        units({'a', lf, 'b'}));
+    add("CR with a pair, Yes", CleanupCommand::RemoveCr, Units({'a', cr, lf, 'b'}), true, true,
+        Units({'a', lf, 'b'}));
+    add("CR with a pair, No", CleanupCommand::RemoveCr, Units({'a', cr, lf, 'b'}), false, true, QString());
+    add("LF with a pair, Yes", CleanupCommand::RemoveLf, Units({'a', cr, lf, 'b'}), true, true,
+        Units({'a', cr, 'b'}));
+    add("CR alone: no question", CleanupCommand::RemoveCr, Units({'a', cr, 'b'}), false, false, u"ab"_qs);
+    add("CR absent: unchanged copy", CleanupCommand::RemoveCr, Units({'a', lf, 'b'}), false, false,
+        Units({'a', lf, 'b'}));
     add("LF on empty text: empty result", CleanupCommand::RemoveLf, u""_qs, false, false, u""_qs);
     add("backspaces: none, no result", CleanupCommand::RemoveBackspaces, u"abc"_qs, true, false, QString());
     add("backspaces: removed", CleanupCommand::RemoveBackspaces, u"a\bb\b"_qs, true, false, u"ab"_qs);

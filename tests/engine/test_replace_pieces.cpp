@@ -13,7 +13,7 @@ using namespace trindle::engine;
 
 namespace {
 
-QString singlePass(const QString& text, const QString& find, CompareMode mode, const QString& replacement) {
+QString SinglePass(const QString& text, const QString& find, CompareMode mode, const QString& replacement) {
     detail::UnitSearcher searcher(find, mode);
     return detail::ReplaceAll(text, searcher, replacement);
 }
@@ -60,7 +60,7 @@ void TestReplacePieces::everyCutInShortTexts() {
         QString text;
         for (int i = 0; i < size; ++i)
             text += alphabet[std::uniform_int_distribution<int>(0, int(alphabet.size()) - 1)(random)];
-        const QString expected = singlePass(text, find, mode, replacement);
+        const QString expected = SinglePass(text, find, mode, replacement);
         for (int pieces = 2; pieces <= 8; ++pieces) {
             const QString result = detail::ReplaceAllInPieces(text, find, mode, replacement, pieces);
             if (result != expected)
@@ -77,7 +77,7 @@ void TestReplacePieces::largeTextThroughReplaceEvery() {
     for (const QString& replacement : {u"xyzw"_qs, u""_qs, u"ab"_qs}) {
         const QString result = ReplaceEvery(text, u"abc"_qs, replacement, CompareMode::Exact);
         QCOMPARE(result.size(), text.size() + text.count(u"abc"_qs) * (replacement.size() - 3));
-        QVERIFY(result == singlePass(text, u"abc"_qs, CompareMode::Exact, replacement));
+        QVERIFY(result == SinglePass(text, u"abc"_qs, CompareMode::Exact, replacement));
     }
     QCOMPARE(ReplaceEvery(text, u"zzz"_qs, u"y"_qs, CompareMode::Exact), text);
 }

@@ -137,11 +137,11 @@ void TestReplaceUtf8::failedChecksTurnToTheLinearSearch() {
         detail::ByteSearcher searcher(find);
         std::int64_t from = 0;
         for (const std::size_t at : places) {
-            const std::int64_t found = searcher.find(text.data(), std::int64_t(text.size()), from);
+            const std::int64_t found = searcher.Find(text.data(), std::int64_t(text.size()), from);
             QCOMPARE(found, std::int64_t(at));
             from = found + 1;
         }
-        QCOMPARE(searcher.find(text.data(), std::int64_t(text.size()), from), -1);
+        QCOMPARE(searcher.Find(text.data(), std::int64_t(text.size()), from), -1);
     }
 }
 

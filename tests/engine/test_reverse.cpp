@@ -18,11 +18,11 @@ using namespace trindle::engine;
 
 namespace {
 
-QString units(std::initializer_list<char16_t> list) {
+QString Units(std::initializer_list<char16_t> list) {
     return QString(reinterpret_cast<const QChar*>(std::data(list)), qsizetype(list.size()));
 }
 
-const QString allSix = reference::placeholderCandidates().join(u"|"_qs);
+const QString allSix = reference::PlaceholderCandidates().join(u"|"_qs);
 
 } // namespace
 
@@ -57,7 +57,7 @@ void TestReverse::reverse_data() {
         {"CR LF in the middle", u"ab\r\ncd"_qs, u"dc\r\nba"_qs},
         {"ending CR LF comes first", u"ab\r\n"_qs, u"\r\nba"_qs},
         {"lone LF", u"a\nb"_qs, u"b\na"_qs},
-        {"CR before a pair", units({'\r', '\r', '\n'}), units({'\r', '\n', '\r'})},
+        {"CR before a pair", Units({'\r', '\r', '\n'}), Units({'\r', '\n', '\r'})},
         {"LF CR becomes CR LF", u"a\n\rb"_qs, u"b\r\na"_qs},
         {"backspace and line breaks", u"a\b\r\nb"_qs, u"b\r\n\ba"_qs},
         {"surrogate pair stays whole", u"a😀b"_qs, u"b😀a"_qs},
@@ -66,8 +66,8 @@ void TestReverse::reverse_data() {
         {"regional indicator pair", japan + u"!"_qs, u"!"_qs + japan},
         {"CR LF then a combining mark", u"a\r\n\u0301b"_qs, u"b\u0301\r\na"_qs},
         {"combining mark after CR", u"a\r\u0301\n"_qs, u"\n\u0301\ra"_qs},
-        {"lone surrogates stay", units({'a', 0xD800, 'b', 0xDC00}), units({0xDC00, 'b', 0xD800, 'a'})},
-        {"NUL units", units({0, 'a', 0}), units({0, 'a', 0})},
+        {"lone surrogates stay", Units({'a', 0xD800, 'b', 0xDC00}), Units({0xDC00, 'b', 0xD800, 'a'})},
+        {"NUL units", Units({0, 'a', 0}), Units({0, 'a', 0})},
         {"Hangul jamo join", u"\u1100\u1161\u11A8x"_qs, u"x\u1100\u1161\u11A8"_qs},
         {"long plain text with CR LF", QString(u"日本語 text\r\n"_qs).repeated(20) + u"end"_qs,
          u"dne"_qs + QString(u"\r\ntxet 語本日"_qs).repeated(20)},
@@ -117,8 +117,8 @@ void TestReverse::reverse_data() {
         {"spacing mark after a space", u"a \u0903b"_qs, u"b \u0903a"_qs},
         {"Hangul jamo, syllable and trailing jamo", u"\u1100\u1161\uAC00\u11A8!"_qs,
          u"!\uAC00\u11A8\u1100\u1161"_qs},
-        {"five candidates only", reference::placeholderCandidates().mid(0, 5).join(u""_qs),
-         reference::reverseText(reference::placeholderCandidates().mid(0, 5).join(u""_qs))},
+        {"five candidates only", reference::PlaceholderCandidates().mid(0, 5).join(u""_qs),
+         reference::ReverseText(reference::PlaceholderCandidates().mid(0, 5).join(u""_qs))},
         {"candidate 4 without its apostrophe", u"\b\t =&;>%#(+@_~"_qs, u"~_@+(#%>;&= \t\b"_qs},
     };
     for (const Row& row : rows)
@@ -132,7 +132,7 @@ void TestReverse::reverse() {
     const std::optional<QString> result = ReverseText(text);
     QVERIFY(result.has_value());
     QCOMPARE(*result, expected);
-    QCOMPARE(*result, reference::reverseText(text));
+    QCOMPARE(*result, reference::ReverseText(text));
 }
 
 // Every line of Unicode's own test of cluster boundaries (hex code points, with "÷" where a cluster
@@ -194,7 +194,7 @@ void TestReverse::refusal_data() {
     QTest::newRow("all six, inside a long text")
         << QString(5000, u'x') + allSix + QString(5000, u'y') << true;
     QTest::newRow("sixth candidate split")
-        << reference::placeholderCandidates().mid(0, 5).join(u""_qs) + u"\bd=4<@h+_*\tE*>2\\y=~};"_qs
+        << reference::PlaceholderCandidates().mid(0, 5).join(u""_qs) + u"\bd=4<@h+_*\tE*>2\\y=~};"_qs
         << false;
     QTest::newRow("empty text") << u""_qs << false;
 }
@@ -210,23 +210,23 @@ void TestReverse::plainUnitsStandAlone() {
     for (char32_t u = 0; u < 0x10000; ++u) {
         if (!detail::IsPlainUnit(char16_t(u)))
             continue;
-        if (!detail::GraphemeSolo::unit(char16_t(u)))
+        if (!detail::GraphemeSolo::Unit(char16_t(u)))
             QFAIL(qPrintable(u"U+%1 is in the plain set but joins a neighbour"_qs.arg(quint32(u), 4, 16)));
         // The vector form lets every plain unit but the controls carry a kana voiced mark.
         const bool control = u < 0x20 || (u >= 0x7F && u < 0xA0);
-        if (detail::GraphemeSolo::takesJoiners(char16_t(u)) == control)
+        if (detail::GraphemeSolo::TakesJoiners(char16_t(u)) == control)
             QFAIL(qPrintable(u"U+%1: wrong base for combining marks"_qs.arg(quint32(u), 4, 16)));
     }
-    QVERIFY(!detail::GraphemeSolo::unit(u'\u3099'));
-    QVERIFY(!detail::GraphemeSolo::unit(u'\u200D'));
-    QVERIFY(!detail::GraphemeSolo::unit(u'\uFF9E'));
-    QVERIFY(!detail::GraphemeSolo::unit(u'\uAC00'));
-    QVERIFY(detail::GraphemeSolo::unit(u'\r'));
-    QVERIFY(detail::GraphemeSolo::joiner(u'\u3099'));
-    QVERIFY(detail::GraphemeSolo::joiner(u'\u0301'));
-    QVERIFY(!detail::GraphemeSolo::joiner(u'\u200D'));
-    QVERIFY(detail::GraphemeSolo::takesJoiners(u'\u304B'));
-    QVERIFY(!detail::GraphemeSolo::takesJoiners(u'\r'));
+    QVERIFY(!detail::GraphemeSolo::Unit(u'\u3099'));
+    QVERIFY(!detail::GraphemeSolo::Unit(u'\u200D'));
+    QVERIFY(!detail::GraphemeSolo::Unit(u'\uFF9E'));
+    QVERIFY(!detail::GraphemeSolo::Unit(u'\uAC00'));
+    QVERIFY(detail::GraphemeSolo::Unit(u'\r'));
+    QVERIFY(detail::GraphemeSolo::Joiner(u'\u3099'));
+    QVERIFY(detail::GraphemeSolo::Joiner(u'\u0301'));
+    QVERIFY(!detail::GraphemeSolo::Joiner(u'\u200D'));
+    QVERIFY(detail::GraphemeSolo::TakesJoiners(u'\u304B'));
+    QVERIFY(!detail::GraphemeSolo::TakesJoiners(u'\r'));
 }
 
 // A unit that stands alone by the table is never joined to a virama before it (ICU joins a
@@ -247,7 +247,7 @@ void TestReverse::soloUnitsNeverJoinAVirama() {
         ubrk_setText(breaks.get(), probes.data(), int32_t(probes.size()), &status);
         QVERIFY(U_SUCCESS(status));
         for (char32_t u = 0; u < 0xD800; ++u)
-            if (detail::GraphemeSolo::unit(char16_t(u)) && !ubrk_isBoundary(breaks.get(), int32_t(u * 4 + 3)))
+            if (detail::GraphemeSolo::Unit(char16_t(u)) && !ubrk_isBoundary(breaks.get(), int32_t(u * 4 + 3)))
                 QFAIL(qPrintable(u"U+%1 joins the virama U+%2 before it"_qs.arg(quint32(u), 4, 16)
                                      .arg(quint32(virama), 4, 16)));
     }

@@ -179,7 +179,7 @@ private slots:
 
         SafeFileWriter writer(reserve);
         writer.Open(target);
-        QCOMPARE(writer.method(),
+        QCOMPARE(writer.SaveMethod(),
                  hardLinked ? SafeFileWriter::Method::InPlace : SafeFileWriter::Method::RenameOver);
         if (run == 0)
             for (const QString& name : removed)
@@ -217,7 +217,7 @@ private slots:
         folderSyncs.clear();
         SafeFileWriter writer;
         writer.Open(target);
-        QCOMPARE(writer.method(),
+        QCOMPARE(writer.SaveMethod(),
                  existing ? SafeFileWriter::Method::RenameOver : SafeFileWriter::Method::NewFile);
         writer.WriteAndCommit(QByteArrayView("new"));
         watchedName.clear();
@@ -375,7 +375,7 @@ private slots:
         try {
             SafeFileWriter writer;
             writer.Open(target);
-            QCOMPARE(writer.method(), SafeFileWriter::Method::InPlace);
+            QCOMPARE(writer.SaveMethod(), SafeFileWriter::Method::InPlace);
             writer.WriteAndCommit(QByteArrayView(text));
         } catch (const FileError&) {
             failed = true;

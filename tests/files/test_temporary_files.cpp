@@ -220,7 +220,7 @@ private slots:
 
         SafeFileWriter first(SafeFileWriter::Reserve::Fallocate, TemporaryKind::Named);
         first.Open(target);
-        QCOMPARE(first.method(),
+        QCOMPARE(first.SaveMethod(),
                  existing ? SafeFileWriter::Method::RenameOver : SafeFileWriter::Method::NewFile);
         QVERIFY(!QFile::exists(Path(kStale)));
         SafeFileWriter second(SafeFileWriter::Reserve::Fallocate, TemporaryKind::Named);

@@ -40,7 +40,7 @@ SafeFileWriter::Method Save(const QString& path, const QString& text, const QByt
     const IcuCodePageConverter converter(codePage);
     TextFileSaver saver(converter, reserve);
     saver.Open(path);
-    const SafeFileWriter::Method method = saver.method();
+    const SafeFileWriter::Method method = saver.SaveMethod();
     saver.WriteAndCommit(text);
     return method;
 }

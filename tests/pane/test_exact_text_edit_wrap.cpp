@@ -375,6 +375,26 @@ QString RowFault(ExactTextEdit& edit, long first, long last) {
     return {};
 }
 
+// The first wrapped row narrower than the first row, as "row n: x px of m", or empty: in a paragraph
+// of full-width characters alone every row but its last holds as many.
+QString ShortRow(const ExactTextEdit& edit) {
+    const long lines = Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT);
+    const auto width = [&](long line) {
+        return XAt(edit, LineEnd(edit, line)) - XAt(edit, LineStart(edit, line));
+    };
+    const long full = width(0);
+    for (long line = 1; line + 1 < lines; ++line) {
+        if (width(line) != full) {
+            return u"row %1 of %2: %3 px of %4"_s.arg(line).arg(lines).arg(width(line)).arg(full);
+        }
+    }
+    return {};
+}
+
+bool RowsPending(const ExactTextEdit& edit) {
+    return trindle::platform::ExactTextEditInternals::RowsPending(edit);
+}
+
 } // namespace
 
 class TestExactTextEditWrap : public QObject {
@@ -385,6 +405,7 @@ private slots:
     void longLineInsideThePane();
     void generatedTextsRowByRow();
     void largeStoreWrapsItsLines();
+    void longParagraphPlannedInIdleTime();
 };
 
 void TestExactTextEditWrap::movesAndEditsAcrossRows_data() {
@@ -763,6 +784,66 @@ void TestExactTextEditWrap::largeStoreWrapsItsLines() {
                             .arg(edit.LineCount())));
     const QString fault = RowFault(edit, 0, 40);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// A paragraph of thousands of rows (under a chunk of the store, which would start a row of its own):
+// a Delete at its start moves every row's end. The rows on screen are full when the key returns and
+// the rest follow in idle time; a key typed meanwhile further on is planned with them; then every
+// row is full. Undo brings back the text, the rows and the caret as they were before the Delete, and
+// redo as they were after it.
+void TestExactTextEditWrap::longParagraphPlannedInIdleTime() {
+    ExactTextEdit edit;
+    ShowPane(edit, QString());
+    QWidget* view = &ScintillaOf(edit);
+    const QString text = Repeated(u"吾輩は猫である名前はまだ無い"_s, 70'000);
+    edit.StoreText(text);
+    QVERIFY2(ShortRow(edit).isEmpty(), qPrintable(ShortRow(edit)));
+    const auto shown = [&] {
+        const long length = Sci(edit, QsciScintillaBase::SCI_GETLENGTH);
+        return QByteArray(
+            reinterpret_cast<const char*>(Sci(edit, QsciScintillaBase::SCI_GETRANGEPOINTER, 0, length)),
+            length);
+    };
+    edit.SetSelection(3, 0);
+    SendKey(view, Qt::Key_Delete);
+    QVERIFY(RowsPending(edit));
+    QCOMPARE(edit.SelStart(), 3);
+    // (RowFault moves the caret.)
+    QVERIFY2(RowFault(edit, 0, 12).isEmpty(), qPrintable(RowFault(edit, 0, 12)));
+    // A key in the rows still to plan.
+    QString model = text;
+    model.remove(3, 1);
+    const int typedAt = int(model.size()) * 3 / 4;
+    edit.SetSelection(typedAt, 0);
+    SendKey(view, Qt::Key_A, Qt::NoModifier, u"日"_s);
+    model.insert(typedAt, u'日');
+    QTRY_VERIFY_WITH_TIMEOUT(!RowsPending(edit), 30'000);
+    QCOMPARE(edit.Text(), model);
+    QCOMPARE(edit.SelStart(), typedAt + 1);
+    QVERIFY2(ShortRow(edit).isEmpty(), qPrintable(ShortRow(edit)));
+    // Undo and redo of a Delete whose rows were planned in many idle steps.
+    const QByteArray before = shown();
+    edit.SetSelection(3, 0);
+    SendKey(view, Qt::Key_Delete);
+    QTRY_VERIFY_WITH_TIMEOUT(!RowsPending(edit), 30'000);
+    const QByteArray after = shown();
+    QVERIFY(after != before);
+    SendKey(view, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(shown() == before);
+    QCOMPARE(edit.Text(), model);
+    // The caret where undoing the same Delete in a row of its own leaves it.
+    ExactTextEdit oneRow;
+    ShowPane(oneRow, model.left(20));
+    oneRow.SetSelection(3, 0);
+    SendKey(&ScintillaOf(oneRow), Qt::Key_Delete);
+    SendKey(&ScintillaOf(oneRow), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit.SelStart(), oneRow.SelStart());
+    QVERIFY(!RowsPending(edit));
+    SendKey(view, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(shown() == after);
+    QCOMPARE(edit.SelStart(), 3);
+    QCOMPARE(edit.SelLength(), 0);
+    QVERIFY(!RowsPending(edit));
 }
 
 QTEST_MAIN(TestExactTextEditWrap)

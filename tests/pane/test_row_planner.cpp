@@ -311,6 +311,10 @@ void TestDisplayRows::asThePlainPlanner_data() {
         << "abc\r\ndefghijklmnop\rlm\n\n\r\n\rqrstuvwxyzabcdefg\r\n"_ba.repeated(4);
     QTest::newRow("control characters and emoji")
         << u"\x01\x02abc\x1F\x7F\U0001F600\U0001F600de\x08fgh\U0001F600"_s.toUtf8().repeated(8);
+    QTest::newRow("Hangul jamo and prefixed signs")
+        << u"\u1100\u1161\u11A8\u1100\u1161 x\u0600123 \u0D4E\u0D15ab\U000110BD\U00011083 한국어\u1100\uAC00\u11A8\u0600\r\n"_s
+               .toUtf8()
+               .repeated(6);
     QTest::newRow("a long line across chunks")
         << u"日本語の文章と　全角スペース、そしてASCII text with spaces\tand a tab 0123456789.."_s.toUtf8()
                .repeated(40);

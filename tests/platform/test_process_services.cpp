@@ -4,9 +4,11 @@
 #include "platform/closing_guards.h"
 #include "platform/instance_name.h"
 #include "platform/qt_file_dialog_service.h"
+#include "platform/qt_instance_lock.h"
 #include "platform/qt_message_boxes.h"
-#include "platform/qt_process_services.h"
+#include "platform/qt_process_end.h"
 #include "platform/qt_termination_signal.h"
+#include "platform/qt_url_opener.h"
 
 #include <QApplication>
 #include <QMenu>

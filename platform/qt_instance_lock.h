@@ -1,7 +1,7 @@
-// The process services on Qt and Linux.
+// The single-instance check on Qt and Linux.
 #pragma once
 
-#include "platform/process_services.h"
+#include "platform/instance_lock.h"
 
 #include <QByteArray>
 
@@ -45,40 +45,6 @@ private:
     std::function<void()> pause_;
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> checks_;
-};
-
-// From the kernel's own name of the executable, in bytes: Qt's answer is empty for a folder whose
-// name is not UTF-8 (a Shift_JIS name unpacked in a UTF-8 locale).
-class QtExecutableDirectory : public ExecutableDirectory {
-public:
-    QString Path() const override;
-    QByteArray NativePath() const override;
-    QChar Separator() const override;
-};
-
-class QtBeeper : public Beeper {
-public:
-    void Beep() override;
-};
-
-// Through QDesktopServices (xdg-open on Linux). A local file URL whose file is missing fails.
-class QtUrlOpener : public UrlOpener {
-public:
-    bool Open(const QString& url) override;
-};
-
-class QtHandCursorSource : public HandCursorSource {
-public:
-    std::optional<QCursor> HandCursor() override;
-};
-
-class QtProcessEnd : public ProcessEnd {
-public:
-    void End() override;
-    bool Ending() const override { return ending_; }
-
-private:
-    bool ending_ = false;
 };
 
 } // namespace trindle::platform

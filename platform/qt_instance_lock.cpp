@@ -1,20 +1,15 @@
-#include "platform/qt_process_services.h"
+#include "platform/qt_instance_lock.h"
 
 #include "platform/instance_name.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QUrl>
-#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <sys/socket.h>
@@ -139,52 +134,6 @@ void QtInstanceLock::AnswerChecks() {
             return;
         ::close(fd);
     }
-}
-
-QString QtExecutableDirectory::Path() const { return QFile::decodeName(NativePath()); }
-
-QByteArray QtExecutableDirectory::NativePath() const {
-    char exe[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe);
-    if (length <= 0 || length == ssize_t(sizeof exe))
-        return QFile::encodeName(QCoreApplication::applicationDirPath());
-    const QByteArrayView path(exe, length);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QByteArray("/") : path.first(slash).toByteArray();
-}
-
-QChar QtExecutableDirectory::Separator() const { return QDir::separator(); }
-
-void QtBeeper::Beep() { QApplication::beep(); }
-
-bool QtUrlOpener::Open(const QString& url) {
-    const QUrl address(url);
-    if (!address.isValid() || address.isEmpty())
-        return false;
-    // The opener runs detached, so Qt only knows whether it could be started. A local page that is
-    // not there is a failure we can see ourselves, instead of a browser error page or nothing.
-    if (address.isLocalFile() && !QFileInfo(address.toLocalFile()).isFile())
-        return false;
-    return QDesktopServices::openUrl(address);
-}
-
-std::optional<QCursor> QtHandCursorSource::HandCursor() { return QCursor(Qt::PointingHandCursor); }
-
-void QtProcessEnd::End() {
-    if (ending_)
-        return;
-    ending_ = true;
-    // Close what is still open (a waiting message box, file dialog or menu among them), then leave
-    // every event loop: the nested ones return to their callers, which stop, and the main one
-    // returns to main().
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (window->isVisible())
-            window->close();
-    }
-    QCoreApplication::exit(0);
 }
 
 } // namespace trindle::platform
