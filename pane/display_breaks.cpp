@@ -61,6 +61,24 @@ std::vector<std::int64_t> DisplayBreaks::Plan(const char* bytes, std::int64_t si
     return plan;
 }
 
+std::int64_t DisplayBreaks::CopyWithout(const char* bytes, std::int64_t from, std::int64_t to,
+                                        std::span<const std::int64_t> positions, char* out,
+                                        std::vector<std::int64_t>* offsets) {
+    char* const first = out;
+    std::int64_t pos = from;
+    for (auto it = std::lower_bound(positions.begin(), positions.end(), from);
+         it != positions.end() && *it < to; ++it) {
+        std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
+        out += *it - pos;
+        if (offsets != nullptr) {
+            offsets->push_back(out - first);
+        }
+        pos = *it + 1;
+    }
+    std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
+    return (out - first) + (to - pos);
+}
+
 QByteArray DisplayBreaks::Shown(QByteArray utf8, std::vector<std::int64_t>& breaks) {
     breaks = Plan(utf8.constData(), utf8.size());
     return WithBreaks(std::move(utf8), breaks);

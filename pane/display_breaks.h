@@ -15,6 +15,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace trindle::platform {
@@ -41,6 +42,14 @@ public:
     // The same for offsets planned already (ascending): on return `breaks` holds their positions in
     // the result.
     static QByteArray WithBreaks(QByteArray utf8, std::vector<std::int64_t>& breaks);
+
+    // Copies the bytes of document positions [from, to), which lie at `bytes`, to `out` with the
+    // breaks at `positions` (document positions, ascending; those outside the range are passed
+    // over) left out, and returns the bytes written. `offsets`, where given, gets for each break
+    // left out its offset in what was written, where the text after it starts.
+    static std::int64_t CopyWithout(const char* bytes, std::int64_t from, std::int64_t to,
+                                    std::span<const std::int64_t> positions, char* out,
+                                    std::vector<std::int64_t>* offsets = nullptr);
 
     bool Empty() const { return at_.empty(); }
     std::int64_t Count() const { return static_cast<std::int64_t>(at_.size()); }

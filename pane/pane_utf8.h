@@ -9,7 +9,6 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -38,23 +37,7 @@ public:
         std::unique_ptr<char[]> copy;
         std::string_view bytes;
     };
-    Whole Joined() const {
-        if (breaks_.empty()) {
-            return {nullptr, {bytes_, static_cast<std::size_t>(size_)}};
-        }
-        const std::size_t size = static_cast<std::size_t>(size_) - breaks_.size();
-        auto joined = std::make_unique_for_overwrite<char[]>(size);
-        char* out = joined.get();
-        std::int64_t from = 0;
-        for (const std::int64_t at : breaks_) {
-            std::memcpy(out, bytes_ + from, static_cast<std::size_t>(at - from));
-            out += at - from;
-            from = at + 1;
-        }
-        std::memcpy(out, bytes_ + from, static_cast<std::size_t>(size_ - from));
-        const char* bytes = joined.get();
-        return {std::move(joined), {bytes, size}};
-    }
+    Whole Joined() const;
 
     // `bytes`, which must be made of these bytes' characters, whole, with the breaks and characters
     // of `removedUnits` UTF-16 units taken out (or none, in another order), as the well-formed UTF-8

@@ -160,18 +160,11 @@ RowKeeper::WindowText RowKeeper::TextOf(Window window) const {
     const auto* bytes = reinterpret_cast<const char*>(
         Sci(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
     const std::vector<std::int64_t>& all = breaks_.Positions();
-    const auto from = std::lower_bound(all.begin(), all.end(), start);
-    const auto to = std::lower_bound(from, all.end(), end);
+    const std::int64_t within = breaks_.Within(start, end);
     WindowText out;
-    out.existing.reserve(static_cast<std::size_t>(to - from));
-    out.text.reserve(end - start);
-    std::int64_t at = start;
-    for (auto it = from; it != to; ++it) {
-        out.text.append(bytes + (at - start), *it - at);
-        out.existing.push_back(out.text.size());
-        at = *it + 1;
-    }
-    out.text.append(bytes + (at - start), end - at);
+    out.existing.reserve(static_cast<std::size_t>(within));
+    out.text.resize(end - start - within);
+    DisplayBreaks::CopyWithout(bytes, start, end, all, out.text.data(), &out.existing);
     return out;
 }
 

@@ -48,15 +48,7 @@ const char* TextMapping::RangePointer(std::int64_t from, std::int64_t size) cons
 }
 
 void TextMapping::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* out) const {
-    const char* const bytes = RangePointer(from, to - from);
-    const auto& at = breaks_.Positions();
-    std::int64_t pos = from;
-    for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it < to; ++it) {
-        std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
-        out += *it - pos;
-        pos = *it + 1;
-    }
-    std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
+    DisplayBreaks::CopyWithout(RangePointer(from, to - from), from, to, breaks_.Positions(), out);
 }
 
 QByteArray TextMapping::TextBytes(std::int64_t from, std::int64_t to) const {

@@ -127,7 +127,7 @@ private:
     void RunCleanup(int button, engine::CleanupCommand command);
     // The recipe on the upper pane's own UTF-8, where that gives exactly its result on the text:
     // false when it does not (nothing was asked or stored then).
-    bool RunCleanupOnUtf8(const engine::RemovalRecipe& recipe,
+    bool RunCleanupOnUtf8(const engine::RemovalRecipe& recipe, const platform::PaneUtf8& upper,
                           const std::function<bool(QStringView question)>& confirm);
     void RunSearchReplace(int button, SearchReplaceMode mode);
     void ResetPane(int button, platform::ExactTextEdit* pane);

@@ -6,6 +6,7 @@
 #include "engine/text_engine.h"
 #include "platform/program_closing.h"
 #include "ui/busy_scope.h"
+#include "ui/bytes_or_text.h"
 #include "ui/store_result.h"
 
 #include <optional>
@@ -48,17 +49,14 @@ bool frmMain::OverwriteDeclined() {
 // The upper pane's bytes are read where the pane keeps them and the result's bytes go into the lower
 // pane as they are: no read-out to UTF-16, no conversion of the result, one new buffer for it. The
 // recipe's question is a modal box, so the upper pane cannot change while it waits.
-bool frmMain::RunCleanupOnUtf8(const engine::RemovalRecipe& recipe,
+bool frmMain::RunCleanupOnUtf8(const engine::RemovalRecipe& recipe, const platform::PaneUtf8& upper,
                                const std::function<bool(QStringView question)>& confirm) {
-    const std::optional<platform::PaneUtf8> upper = text1_->Utf8InPlace();
-    if (!upper)
-        return false;
     engine::Utf8RecipeOutcome outcome =
-        engine::EvaluateRecipeUtf8(recipe, {upper->Bytes(), upper->Size(), upper->Breaks()}, confirm);
+        engine::EvaluateRecipeUtf8(recipe, {upper.Bytes(), upper.Size(), upper.Breaks()}, confirm);
     if (!outcome.done)
         return false;
     if (outcome.result)
-        text2_->StoreUtf8(upper->Less(std::move(outcome.result->bytes), outcome.result->removedUnits));
+        text2_->StoreUtf8(upper.Less(std::move(outcome.result->bytes), outcome.result->removedUnits));
     return true;
 }
 
@@ -81,13 +79,16 @@ void frmMain::RunCleanup(int button, engine::CleanupCommand command) {
             const WaitCursorLift lift(waitCursor_);
             return messages_.Question(question.toString()) == Answer::Yes;
         };
-        if (RunCleanupOnUtf8(recipe, confirm))
-            return;
-        // The upper text read out goes before the result is stored: the store is the step that needs
-        // the most memory, and a large text's read-out is as large as the result.
-        std::optional<QString> result = engine::EvaluateRecipe(recipe, text1_->Text(), confirm);
-        if (result)
-            StoreResult(std::move(*result));
+        BytesOrText(
+            *text1_,
+            [&](const platform::PaneUtf8& upper) { return RunCleanupOnUtf8(recipe, upper, confirm); },
+            [&] {
+                // The upper text read out goes before the result is stored: the store is the step
+                // that needs the most memory, and a large text's read-out is as large as the result.
+                std::optional<QString> result = engine::EvaluateRecipe(recipe, text1_->Text(), confirm);
+                if (result)
+                    StoreResult(std::move(*result));
+            });
     } catch (const platform::ProgramClosing&) {
         throw;
     } catch (...) {
@@ -154,31 +155,36 @@ void frmMain::Command12Click() {
         return;
     BusyScope busy(state_.Busy);
     std::optional<WaitCursorScope> wait(std::in_place, waitCursor_);
-    // On the upper pane's own bytes where the mirror by character is exact there, as the removals.
-    if (const std::optional<platform::PaneUtf8> upper = text1_->Utf8InPlace()) {
-        // Mirrored whole: a pane whose long lines are cut into rows gives its bytes without the breaks.
-        platform::PaneUtf8::Whole whole = upper->Joined();
-        engine::Utf8ReverseOutcome outcome =
-            engine::ReverseUtf8({whole.bytes.data(), static_cast<std::int64_t>(whole.bytes.size()), {}});
-        // Freed before the store, which makes a buffer of the result's size.
-        whole = {};
-        if (outcome.done && !outcome.result) {
-            wait.reset();
-            messages_.Information(kReverseRefused.toString());
-            return;
-        }
-        if (outcome.done) {
-            text2_->StoreUtf8(upper->Less(std::move(*outcome.result), 0));
-            return;
-        }
-    }
-    std::optional<QString> reversed = engine::ReverseText(text1_->Text());
-    if (!reversed) {
+    const auto refused = [&] {
         wait.reset();
         messages_.Information(kReverseRefused.toString());
-    } else {
-        StoreResult(std::move(*reversed));
-    }
+    };
+    // On the upper pane's own bytes where the mirror by character is exact there, as the removals.
+    BytesOrText(
+        *text1_,
+        [&](const platform::PaneUtf8& upper) {
+            // Mirrored whole: a pane whose long lines are cut into rows gives its bytes without the
+            // breaks.
+            platform::PaneUtf8::Whole whole = upper.Joined();
+            engine::Utf8ReverseOutcome outcome =
+                engine::ReverseUtf8({whole.bytes.data(), static_cast<std::int64_t>(whole.bytes.size()), {}});
+            // Freed before the store, which makes a buffer of the result's size.
+            whole = {};
+            if (!outcome.done)
+                return false;
+            if (!outcome.result)
+                refused();
+            else
+                text2_->StoreUtf8(upper.Less(std::move(*outcome.result), 0));
+            return true;
+        },
+        [&] {
+            std::optional<QString> reversed = engine::ReverseText(text1_->Text());
+            if (!reversed)
+                refused();
+            else
+                StoreResult(std::move(*reversed));
+        });
 }
 
 void frmMain::ResetPane(int button, platform::ExactTextEdit* pane) {

@@ -9,6 +9,7 @@
 #include "platform/twips.h"
 #include "platform/wait_cursor.h"
 #include "ui/access_key_button.h"
+#include "ui/bytes_or_text.h"
 #include "ui/control_table.h"
 #include "ui/replace_host.h"
 #include "ui/replace_layout.h"
@@ -256,45 +257,47 @@ bool frmReplace::RunMainButton() {
 
     // The wait cursor covers the reading, the replace and the store; the message shows without it.
     std::optional<platform::WaitCursorScope> wait(std::in_place, host_.WorkCursor());
-    if (mode() == CompareMode::Exact && ReplaceOnUpperBytes(find, wait))
-        return true;
-    QString upper = host_.UpperPane().Text();
-    if (engine::FindFrom(upper, find, 1, mode()) == 0) {
-        wait.reset();
-        messages_.Information(kNothingToReplaceMessage);
-        return true;
-    }
-    QString result = engine::ReplaceEvery(upper, find, text2_->Text(), mode());
-    // The upper text read out goes before the store, the step that needs the most memory.
-    upper = QString();
-    StoreResult(host_.LowerPane(), std::move(result));
+    // Only an exact replace of texts without a lone surrogate has the bytes' way.
+    std::optional<engine::Utf8FindReplace> texts;
+    if (mode() == CompareMode::Exact)
+        texts = engine::Utf8FindReplace::Of(find, text2_->Text());
+    BytesOrText(
+        host_.UpperPane(), texts.has_value(),
+        [&](const platform::PaneUtf8& upper) {
+            ReplaceOnUpperBytes(upper, *texts, wait);
+            return true;
+        },
+        [&] {
+            QString upper = host_.UpperPane().Text();
+            if (engine::FindFrom(upper, find, 1, mode()) == 0) {
+                wait.reset();
+                messages_.Information(kNothingToReplaceMessage);
+                return;
+            }
+            QString result = engine::ReplaceEvery(upper, find, text2_->Text(), mode());
+            // The upper text read out goes before the store, the step that needs the most memory.
+            upper = QString();
+            StoreResult(host_.LowerPane(), std::move(result));
+        });
     return true;
 }
 
-// An exact replace on the upper pane's own bytes: no read-out to UTF-16, no conversion of the
-// result, one new buffer for it. False where that cannot be done (a find or replacement text with a
-// lone surrogate, a pane whose bytes are not well-formed): nothing was read out or shown then.
-bool frmReplace::ReplaceOnUpperBytes(const QString& find, std::optional<platform::WaitCursorScope>& wait) {
-    const std::optional<engine::Utf8FindReplace> texts = engine::Utf8FindReplace::Of(find, text2_->Text());
-    if (!texts)
-        return false;
-    const std::optional<platform::PaneUtf8> upper = host_.UpperPane().Utf8InPlace();
-    if (!upper)
-        return false;
+// An exact replace on the upper pane's own bytes, which gives what it gives on the text.
+void frmReplace::ReplaceOnUpperBytes(const platform::PaneUtf8& upper, const engine::Utf8FindReplace& texts,
+                                     std::optional<platform::WaitCursorScope>& wait) {
     // An occurrence may run over a display break: a pane whose long lines are cut into rows gives its
     // bytes without the breaks.
-    platform::PaneUtf8::Whole whole = upper->Joined();
-    if (!engine::OccursInUtf8(whole.bytes, *texts)) {
+    platform::PaneUtf8::Whole whole = upper.Joined();
+    if (!engine::OccursInUtf8(whole.bytes, texts)) {
         whole = {};
         wait.reset();
         messages_.Information(kNothingToReplaceMessage);
-        return true;
+        return;
     }
-    engine::Utf8Replacement result = engine::ReplaceEveryUtf8(whole.bytes, *texts);
+    engine::Utf8Replacement result = engine::ReplaceEveryUtf8(whole.bytes, texts);
     // Freed before the store, the step that needs the most memory.
     whole = {};
-    host_.LowerPane().StoreUtf8(upper->Replaced(std::move(result.bytes), result.addedUnits));
-    return true;
+    host_.LowerPane().StoreUtf8(upper.Replaced(std::move(result.bytes), result.addedUnits));
 }
 
 void frmReplace::SelectMatch(qint32 position, qint32 findLength) {

@@ -13,9 +13,14 @@
 class QCheckBox;
 class QPushButton;
 
+namespace trindle::engine {
+struct Utf8FindReplace;
+}
+
 namespace trindle::platform {
 class ExactTextEdit;
-}
+class PaneUtf8;
+} // namespace trindle::platform
 
 namespace trindle::ui {
 
@@ -65,7 +70,8 @@ private:
 
     // The main button's work inside its error trap; true: the dialog closes afterwards.
     bool RunMainButton();
-    bool ReplaceOnUpperBytes(const QString& find, std::optional<platform::WaitCursorScope>& wait);
+    void ReplaceOnUpperBytes(const platform::PaneUtf8& upper, const engine::Utf8FindReplace& texts,
+                             std::optional<platform::WaitCursorScope>& wait);
     void SelectMatch(qint32 position, qint32 findLength);
     bool ApplyRoomRule(qint64 textLength, qint32 findLength);
 

@@ -137,6 +137,8 @@ class TestExactTextEditBreaks : public QObject {
 private slots:
     void plan_data();
     void plan();
+    void copyWithout_data();
+    void copyWithout();
     void positionsAtEitherSideOfABreak();
     void storeCutsOnlyLongLines();
     void editsAndMovesAtABreak_data();
@@ -173,6 +175,45 @@ void TestExactTextEditBreaks::plan() {
     QFETCH(QList<qint64>, cuts);
     const std::vector<std::int64_t> planned = DisplayBreaks::Plan(text.constData(), text.size(), 10, 4);
     QCOMPARE(QList<qint64>(planned.begin(), planned.end()), cuts);
+}
+
+// A range of a document's bytes with its breaks left out, and where each break stood in what is left.
+void TestExactTextEditBreaks::copyWithout_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<qint64>>("breaks");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qint64>>("offsets");
+    const QByteArray doc("ab\ncd\ne");
+    QTest::newRow("no breaks") << QByteArray("ab\ncd") << QList<qint64>{} << 0LL << 5LL
+                               << QByteArray("ab\ncd") << QList<qint64>{};
+    QTest::newRow("whole") << doc << QList<qint64>{2, 5} << 0LL << 7LL << QByteArray("abcde")
+                           << QList<qint64>{2, 4};
+    QTest::newRow("breaks before the range passed over")
+        << doc << QList<qint64>{2, 5} << 3LL << 7LL << QByteArray("cde") << QList<qint64>{2};
+    QTest::newRow("a break at the range's end stays out of it")
+        << doc << QList<qint64>{2, 5} << 3LL << 5LL << QByteArray("cd") << QList<qint64>{};
+    QTest::newRow("a break at the range's start")
+        << doc << QList<qint64>{2, 5} << 2LL << 7LL << QByteArray("cde") << QList<qint64>{0, 2};
+    QTest::newRow("two breaks side by side") << QByteArray("ab\n\ncd") << QList<qint64>{2, 3} << 0LL << 6LL
+                                             << QByteArray("abcd") << QList<qint64>{2, 2};
+}
+
+void TestExactTextEditBreaks::copyWithout() {
+    QFETCH(QByteArray, document);
+    QFETCH(QList<qint64>, breaks);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qint64>, offsets);
+    const std::vector<std::int64_t> positions(breaks.begin(), breaks.end());
+    QByteArray out(to - from, '?');
+    std::vector<std::int64_t> at;
+    const std::int64_t written =
+        DisplayBreaks::CopyWithout(document.constData() + from, from, to, positions, out.data(), &at);
+    QCOMPARE(out.left(written), text);
+    QCOMPARE(QList<qint64>(at.begin(), at.end()), offsets);
 }
 
 // Every text position maps to the document position before any break that sits there, and back:
