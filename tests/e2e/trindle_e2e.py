@@ -112,7 +112,15 @@ def focus(wid, timeout=10, must=True):
     then reaches the program ahead of any key pressed after it, so no further wait is needed.
     Returns whether the window got the focus; when must, fails the scenario when it did not."""
     wid = str(wid)
-    has = lambda: xdotool("getwindowfocus").strip() == wid  # noqa: E731
+    on = lambda: xdotool("getwindowfocus").strip() == wid  # noqa: E731
+
+    def has():
+        # The window manager may hand the focus on once more (to a transient dialog of the window,
+        # say): the focus counts as given once it has stayed for a moment.
+        if not on():
+            return False
+        time.sleep(0.15)
+        return on()
     xdotool("windowactivate", "--sync", wid, timeout=timeout)
     if wait_for(has, timeout / 2):
         return True
