@@ -52,24 +52,21 @@ bool DecodePiece(QByteArrayView bytes, std::int64_t from, std::int64_t to, QChar
         while (at < to) {
             std::int64_t next = std::min(at + kStep, to);
             next = next < to ? CharacterStart(bytes, next) : next;
-            if (next < 0 || next > to) {
+            if (next < 0 || next > to)
                 return false;
-            }
             QByteArrayView step = bytes.sliced(at, next - at);
             at = next;
             // QString::fromUtf8, the fast decoder, takes a mark at the start of what it is given
             // for a signature and drops it; here each step's own marks are written first.
             while (step.startsWith(QByteArrayView(kByteOrderMark, 3))) {
-                if (out == end) {
+                if (out == end)
                     return false;
-                }
                 *out++ = QChar(0xFEFF);
                 step = step.sliced(3);
             }
             const QString part = QString::fromUtf8(step);
-            if (part.size() > end - out) {
+            if (part.size() > end - out)
                 return false;
-            }
             out = std::copy(part.constBegin(), part.constEnd(), out);
         }
     } catch (...) {
@@ -80,24 +77,21 @@ bool DecodePiece(QByteArrayView bytes, std::int64_t from, std::int64_t to, QChar
 
 std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
     const int pieces = PiecesFor(bytes.size());
-    if (pieces < 2) {
+    if (pieces < 2)
         return std::nullopt;
-    }
     std::vector<std::int64_t> starts(static_cast<std::size_t>(pieces) + 1);
     for (int piece = 0; piece <= pieces; ++piece) {
         starts[std::size_t(piece)] = CharacterStart(bytes, bytes.size() * piece / pieces);
-        if (starts[std::size_t(piece)] < 0) {
+        if (starts[std::size_t(piece)] < 0)
             return std::nullopt;
-        }
     }
     std::vector<std::int64_t> offsets(static_cast<std::size_t>(pieces) + 1, 0);
     ForEachPiece(pieces, [&](int piece) {
         const auto p = std::size_t(piece);
         offsets[p + 1] = Utf16UnitsIn(bytes.data() + starts[p], starts[p + 1] - starts[p]);
     });
-    for (std::size_t p = 0; p + 1 < offsets.size(); ++p) {
+    for (std::size_t p = 0; p + 1 < offsets.size(); ++p)
         offsets[p + 1] += offsets[p];
-    }
     QString text = engine::detail::NewString(offsets.back()); // in huge pages when it is large
     std::vector<char> decoded(static_cast<std::size_t>(pieces), 0);
     QChar* const result = text.data(); // taken once: data() may detach, which no thread should do
@@ -107,9 +101,8 @@ std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
             DecodePiece(bytes, starts[p], starts[p + 1], result + offsets[p], result + offsets[p + 1]) ? 1
                                                                                                        : 0;
     });
-    if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end()) {
+    if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end())
         return std::nullopt;
-    }
     return text;
 }
 
@@ -118,9 +111,8 @@ std::optional<QString> DecodeInPieces(QByteArrayView bytes) {
 QString DecodeUtf8(QByteArrayView bytes) {
     constexpr qsizetype kLarge = 8 * 1024 * 1024;
     if (bytes.size() >= kLarge) {
-        if (std::optional<QString> text = DecodeInPieces(bytes)) {
+        if (std::optional<QString> text = DecodeInPieces(bytes))
             return *std::move(text);
-        }
     }
     // QString::fromUtf8 is the fast decoder and keeps every character but a mark at the start; the
     // converter that keeps that one too is about 40% slower, so it only decodes texts that need it.

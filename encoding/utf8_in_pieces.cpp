@@ -37,9 +37,8 @@ void Utf8SizeScalar(const char16_t* units, std::int64_t from, std::int64_t size,
         out.bytes += 1 + (u >= 0x80 ? 1 : 0) + (u >= 0x800 ? 1 : 0) - ((u & 0xF800) == 0xD800 ? 1 : 0);
     }
     // A low half must follow a high one and a high one must be followed by a low one.
-    for (std::int64_t i = std::max<std::int64_t>(from, 1); i < size; ++i) {
+    for (std::int64_t i = std::max<std::int64_t>(from, 1); i < size; ++i)
         unpaired |= static_cast<unsigned>(IsHigh(units[i - 1])) ^ static_cast<unsigned>(IsLow(units[i]));
-    }
     out.paired = out.paired && unpaired == 0;
 }
 
@@ -74,9 +73,8 @@ __attribute__((target("avx2"))) std::int64_t Utf8SizeAvx2(const char16_t* units,
         }
         alignas(32) std::int32_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_madd_epi16(sum, ones));
-        for (const std::int32_t lane : lanes) {
+        for (const std::int32_t lane : lanes)
             extra += lane;
-        }
     }
     out.bytes += i + extra;
     // The block checked the pairs that end at units 1 to i; the first unit must not be a low half.
@@ -90,14 +88,12 @@ Utf8Size Utf8SizeOf(const char16_t* units, std::int64_t size) {
     std::int64_t done = 0;
 #if defined(TRINDLE_HAVE_AVX2_UNITS)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (avx2)
         done = Utf8SizeAvx2(units, size, out);
-    }
 #endif
     Utf8SizeScalar(units, done, size, out);
-    if (size > 0 && (IsLow(units[0]) || IsHigh(units[size - 1]))) {
+    if (size > 0 && (IsLow(units[0]) || IsHigh(units[size - 1])))
         out.paired = false;
-    }
     return out;
 }
 
@@ -111,11 +107,10 @@ struct PieceLines {
     std::int64_t longest = 0;
 
     void End(std::int64_t at) {
-        if (ends == 0) {
+        if (ends == 0)
             first = at;
-        } else {
+        else
             longest = std::max(longest, at - last);
-        }
         last = at;
         ++ends;
     }
@@ -125,9 +120,8 @@ struct PieceLines {
 void LinesScalar(const char16_t* units, std::int64_t from, std::int64_t to, std::int64_t total,
                  PieceLines& lines) {
     for (std::int64_t i = from; i < to; ++i) {
-        if (units[i] == u'\n' || (units[i] == u'\r' && (i + 1 == total || units[i + 1] != u'\n'))) {
+        if (units[i] == u'\n' || (units[i] == u'\r' && (i + 1 == total || units[i + 1] != u'\n')))
             lines.End(i + 1);
-        }
     }
 }
 
@@ -161,9 +155,8 @@ PieceLines LinesOf(const char16_t* units, std::int64_t from, std::int64_t to, st
     std::int64_t done = from;
 #if defined(TRINDLE_HAVE_AVX2_UNITS)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-    if (avx2) {
+    if (avx2)
         done = LinesAvx2(units, from, to, total, lines);
-    }
 #endif
     LinesScalar(units, done, to, total, lines);
     return lines;
@@ -209,9 +202,8 @@ Utf8InPieces::Utf8InPieces(QStringView text, bool countLines) : text_(text) {
     starts_.resize(static_cast<std::size_t>(pieces) + 1);
     for (int piece = 0; piece <= pieces; ++piece) {
         std::int64_t at = total * piece / pieces;
-        if (at > 0 && at < total && IsLow(units[at]) && IsHigh(units[at - 1])) {
+        if (at > 0 && at < total && IsLow(units[at]) && IsHigh(units[at - 1]))
             ++at;
-        }
         starts_[std::size_t(piece)] = at;
     }
     std::vector<Utf8Size> sizes(static_cast<std::size_t>(pieces));
@@ -219,9 +211,8 @@ Utf8InPieces::Utf8InPieces(QStringView text, bool countLines) : text_(text) {
     ForEachPiece(pieces, [&](int piece) {
         const auto p = std::size_t(piece);
         sizes[p] = Utf8SizeOf(units + starts_[p], starts_[p + 1] - starts_[p]);
-        if (countLines) {
+        if (countLines)
             lines[p] = LinesOf(units, starts_[p], starts_[p + 1], total);
-        }
     });
     offsets_.assign(static_cast<std::size_t>(pieces) + 1, 0);
     for (std::size_t p = 0; p < sizes.size(); ++p) {
@@ -236,9 +227,8 @@ Utf8InPieces::Utf8InPieces(QStringView text, bool countLines) : text_(text) {
             lines_ += piece.ends;
         }
     }
-    if (countLines) {
+    if (countLines)
         longest_ = std::max(longest_, total - lineStart);
-    }
     if (exact_) {
         out_ = QByteArray(offsets_.back(), Qt::Uninitialized);
         // Fresh memory, written by several cores at once: in huge pages its first touch costs a
@@ -251,15 +241,13 @@ Utf8InPieces::Utf8InPieces(QStringView text, bool countLines) : text_(text) {
 Utf8InPieces::~Utf8InPieces() = default;
 
 void Utf8InPieces::Start() {
-    if (exact_ && !writing_) {
+    if (exact_ && !writing_)
         writing_ = std::make_unique<Writing>(*this);
-    }
 }
 
 QByteArray Utf8InPieces::Take() {
-    if (!exact_) {
+    if (!exact_)
         return text_.toUtf8();
-    }
     if (writing_) {
         writing_->Join();
     } else {
@@ -268,9 +256,8 @@ QByteArray Utf8InPieces::Take() {
     }
     // Every piece of a text whose surrogates are paired converts to exactly its measured bytes; the
     // check keeps a surprise from handing out bytes that were never written.
-    if (std::find(written_.begin(), written_.end(), 0) != written_.end()) {
+    if (std::find(written_.begin(), written_.end(), 0) != written_.end())
         return text_.toUtf8();
-    }
     return std::move(out_);
 }
 

@@ -5,9 +5,8 @@
 namespace trindle::platform {
 
 QByteArray Utf8Of(QStringView text) {
-    if (text.size() < kUtf8InPiecesFrom) {
+    if (text.size() < kUtf8InPiecesFrom)
         return text.toUtf8();
-    }
     Utf8InPieces pieces(text, false);
     return pieces.Take();
 }

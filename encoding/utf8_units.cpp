@@ -45,17 +45,15 @@ constexpr int kBlockWords = 64;
 
 std::int64_t BlockUnits(const char* p, int words) {
     std::uint64_t lanes = 0;
-    for (int k = 0; k < words; ++k) {
+    for (int k = 0; k < words; ++k)
         lanes += LaneUnits(Load(p + 8 * k));
-    }
     return SumLanes(lanes);
 }
 
 std::int64_t CrLfPairsScalar(const char* bytes, std::int64_t size) {
     std::int64_t pairs = 0;
-    for (std::int64_t i = 0; i + 1 < size; ++i) {
+    for (std::int64_t i = 0; i + 1 < size; ++i)
         pairs += (bytes[i] == '\r' && bytes[i + 1] == '\n') ? 1 : 0;
-    }
     return pairs;
 }
 
@@ -142,9 +140,8 @@ __attribute__((target("avx2"))) std::int64_t Utf16UnitsAvx2(const char* bytes, s
         }
     }
     std::int64_t units = i - continuation + four;
-    for (; i < size; ++i) {
+    for (; i < size; ++i)
         units += UnitsOfByte(static_cast<unsigned char>(bytes[i]));
-    }
     return units;
 }
 #endif
@@ -154,9 +151,8 @@ __attribute__((target("avx2"))) std::int64_t Utf16UnitsAvx2(const char* bytes, s
 std::int64_t CrLfPairsIn(const char* bytes, std::int64_t size) {
 #if defined(TRINDLE_HAVE_AVX2_COUNT)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (avx2) {
+    if (avx2)
         return CrLfPairsAvx2(bytes, size);
-    }
 #endif
     return CrLfPairsScalar(bytes, size);
 }
@@ -167,9 +163,8 @@ LineEnds LineEndsIn(const char* bytes, std::int64_t size) {
     std::int64_t done = 0;
 #if defined(TRINDLE_HAVE_AVX2_COUNT)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-    if (avx2) {
+    if (avx2)
         LineEndsAvx2(bytes, size, ends, lineStart, done);
-    }
 #endif
     LineEndsScalar(bytes, done, size, ends, lineStart);
     ends.longest = std::max(ends.longest, size - lineStart);
@@ -179,21 +174,17 @@ LineEnds LineEndsIn(const char* bytes, std::int64_t size) {
 std::int64_t Utf16UnitsIn(const char* bytes, std::int64_t size) {
 #if defined(TRINDLE_HAVE_AVX2_COUNT)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && size >= 256) {
+    if (avx2 && size >= 256)
         return Utf16UnitsAvx2(bytes, size);
-    }
 #endif
     std::int64_t units = 0;
     std::int64_t i = 0;
-    for (; i + 8 * kBlockWords <= size; i += 8 * kBlockWords) {
+    for (; i + 8 * kBlockWords <= size; i += 8 * kBlockWords)
         units += BlockUnits(bytes + i, kBlockWords);
-    }
-    for (; i + 8 <= size; i += 8) {
+    for (; i + 8 <= size; i += 8)
         units += BlockUnits(bytes + i, 1);
-    }
-    for (; i < size; ++i) {
+    for (; i < size; ++i)
         units += UnitsOfByte(static_cast<unsigned char>(bytes[i]));
-    }
     return units;
 }
 
@@ -212,9 +203,8 @@ std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_
     }
     // The last word may have ended inside a character whose lead byte (and so its units) it
     // counted: step over the rest of that character.
-    while (i < size && engine::utf8::IsContinuation(bytes[i])) {
+    while (i < size && engine::utf8::IsContinuation(bytes[i]))
         ++i;
-    }
     while (i < size && count < units) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         const int width = engine::utf8::LengthOfValidLead(lead);
@@ -225,12 +215,10 @@ std::int64_t Utf8OffsetOfUnits(const char* bytes, std::int64_t size, std::int64_
         count += charUnits;
         i += width;
     }
-    if (i > size) {
+    if (i > size)
         i = size;
-    }
-    if (passed != nullptr) {
+    if (passed != nullptr)
         *passed = count;
-    }
     return i;
 }
 

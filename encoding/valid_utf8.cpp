@@ -43,13 +43,11 @@ std::int64_t ValidUtf8Units(const char* bytes, std::int64_t size) {
         }
         const engine::utf8::Lead sequence = engine::utf8::LeadOf(lead);
         const int length = sequence.length;
-        if (length == 0 || size - i < length || p[i + 1] < sequence.low || p[i + 1] > sequence.high) {
+        if (length == 0 || size - i < length || p[i + 1] < sequence.low || p[i + 1] > sequence.high)
             return -1;
-        }
         for (int k = 2; k < length; ++k) {
-            if (!IsContinuation(p[i + k])) {
+            if (!IsContinuation(p[i + k]))
                 return -1;
-            }
         }
         i += length;
         units += length == 4 ? 2 : 1;
@@ -68,36 +66,31 @@ std::optional<ValidUtf8> ValidUtf8::Check(QByteArray bytes) {
     starts[static_cast<std::size_t>(pieces)] = size;
     for (int piece = 1; piece < pieces; ++piece) {
         starts[std::size_t(piece)] = engine::utf8::CharacterStart(data, size, size * piece / pieces);
-        if (starts[std::size_t(piece)] < size && IsContinuation(data[starts[std::size_t(piece)]])) {
+        if (starts[std::size_t(piece)] < size && IsContinuation(data[starts[std::size_t(piece)]]))
             return std::nullopt;
-        }
     }
     std::vector<std::int64_t> units(static_cast<std::size_t>(pieces), 0);
     engine::ForEachPiece(pieces, [&](int piece) {
         const auto p = std::size_t(piece);
         units[p] = ValidUtf8Units(data + starts[p], starts[p + 1] - starts[p]);
     });
-    if (std::find(units.begin(), units.end(), -1) != units.end()) {
+    if (std::find(units.begin(), units.end(), -1) != units.end())
         return std::nullopt;
-    }
     std::int64_t total = 0;
-    for (const std::int64_t count : units) {
+    for (const std::int64_t count : units)
         total += count;
-    }
     return ValidUtf8(std::move(bytes), total);
 }
 
 std::optional<ValidUtf8> ValidUtf8::Of(QStringView text) {
     if (text.size() < kUtf8InPiecesFrom) {
-        if (!text.isValidUtf16()) {
+        if (!text.isValidUtf16())
             return std::nullopt;
-        }
         return ValidUtf8(text.toUtf8(), text.size());
     }
     Utf8InPieces pieces(text, false);
-    if (!pieces.Exact()) {
+    if (!pieces.Exact())
         return std::nullopt;
-    }
     return ValidUtf8(pieces.Take(), text.size());
 }
 

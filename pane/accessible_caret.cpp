@@ -16,21 +16,18 @@ void AccessibleCaret::SetUp() {
     // The widget reports after each event it handles and after SetSelection; Scintilla's own update
     // notice covers what moves the caret otherwise.
     QObject::connect(&view_, &QsciScintillaBase::SCN_UPDATEUI, &view_, [this](int updated) {
-        if (updated & (QsciScintillaBase::SC_UPDATE_SELECTION | QsciScintillaBase::SC_UPDATE_CONTENT)) {
+        if (updated & (QsciScintillaBase::SC_UPDATE_SELECTION | QsciScintillaBase::SC_UPDATE_CONTENT))
             Report();
-        }
     });
 }
 
 void AccessibleCaret::Report() {
-    if (!QAccessible::isActive() || view_.eventDepth_ > 0) {
+    if (!QAccessible::isActive() || view_.eventDepth_ > 0)
         return;
-    }
     const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
     const long anchor = view_.Sci(QsciScintillaBase::SCI_GETANCHOR);
-    if (caret == reportedCaret_ && anchor == reportedAnchor_) {
+    if (caret == reportedCaret_ && anchor == reportedAnchor_)
         return;
-    }
     const bool hadSelection = reportedCaret_ != reportedAnchor_;
     const bool caretMoved = caret != reportedCaret_;
     reportedCaret_ = caret;

@@ -24,14 +24,12 @@ std::int64_t NextLineEnd(const char* bytes, std::int64_t from, std::int64_t size
         const std::uint64_t cr = word ^ kCr;
         const std::uint64_t lf = word ^ kLf;
         // A zero byte in either word is a line end.
-        if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) {
+        if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs)
             break;
-        }
     }
     for (; i < size; ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
+        if (bytes[i] == '\r' || bytes[i] == '\n')
             return i;
-        }
     }
     return size;
 }
@@ -48,12 +46,10 @@ std::vector<std::int64_t> DisplayBreaks::Plan(const char* bytes, std::int64_t si
             // Inside a line there is no CR, so a character's start is all a cut needs; the last
             // piece is never empty.
             for (std::int64_t cut = lineStart + piece; cut < lineEnd; cut += piece) {
-                while (cut < lineEnd && IsContinuation(bytes[cut])) {
+                while (cut < lineEnd && IsContinuation(bytes[cut]))
                     ++cut;
-                }
-                if (cut < lineEnd) {
+                if (cut < lineEnd)
                     plan.push_back(cut);
-                }
             }
         }
         lineStart = lineEnd + 1;
@@ -70,9 +66,8 @@ std::int64_t DisplayBreaks::CopyWithout(const char* bytes, std::int64_t from, st
          it != positions.end() && *it < to; ++it) {
         std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
         out += *it - pos;
-        if (offsets != nullptr) {
+        if (offsets != nullptr)
             offsets->push_back(out - first);
-        }
         pos = *it + 1;
     }
     std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
@@ -88,9 +83,8 @@ QByteArray DisplayBreaks::Shown(QByteArray utf8, std::vector<std::int64_t>& brea
 // block is remapped, not copied), each piece moved once from the back: no second copy of a text of
 // many megabytes.
 QByteArray DisplayBreaks::WithBreaks(QByteArray utf8, std::vector<std::int64_t>& breaks) {
-    if (breaks.empty()) {
+    if (breaks.empty())
         return utf8;
-    }
     const std::int64_t size = utf8.size();
     const auto count = static_cast<std::int64_t>(breaks.size());
     utf8.resize(size + count);
@@ -102,9 +96,8 @@ QByteArray DisplayBreaks::WithBreaks(QByteArray utf8, std::vector<std::int64_t>&
         data[from + k] = '\n';
         end = from;
     }
-    for (std::int64_t k = 0; k < count; ++k) {
+    for (std::int64_t k = 0; k < count; ++k)
         breaks[static_cast<std::size_t>(k)] += k;
-    }
     return utf8;
 }
 
@@ -123,21 +116,19 @@ std::int64_t DisplayBreaks::DocPosOf(std::int64_t textPos) const {
     std::int64_t hi = Count();
     while (lo < hi) {
         const std::int64_t mid = (lo + hi) / 2;
-        if (at_[static_cast<std::size_t>(mid)] - mid < textPos) {
+        if (at_[static_cast<std::size_t>(mid)] - mid < textPos)
             lo = mid + 1;
-        } else {
+        else
             hi = mid;
-        }
     }
     return textPos + lo;
 }
 
 void DisplayBreaks::Touch(std::int64_t from, std::int64_t to) {
-    if (touched_.from > touched_.to) {
+    if (touched_.from > touched_.to)
         touched_ = {from, to};
-    } else {
+    else
         touched_ = {std::min(touched_.from, from), std::max(touched_.to, to)};
-    }
 }
 
 void DisplayBreaks::Insert(std::int64_t at, std::int64_t length, const std::vector<std::int64_t>& breaks,
@@ -148,20 +139,17 @@ void DisplayBreaks::Insert(std::int64_t at, std::int64_t length, const std::vect
     }
     changed_ = true;
     auto first = std::lower_bound(at_.begin(), at_.end(), at);
-    for (auto it = first; it != at_.end(); ++it) {
+    for (auto it = first; it != at_.end(); ++it)
         *it += length;
-    }
     std::vector<std::int64_t> inserted;
     inserted.reserve(breaks.size());
     for (const std::int64_t offset : breaks) {
-        if (offset >= 0 && offset < length) {
+        if (offset >= 0 && offset < length)
             inserted.push_back(at + offset);
-        }
     }
     at_.insert(first, inserted.begin(), inserted.end());
-    if (!rebreak && static_cast<std::int64_t>(breaks.size()) != length) {
+    if (!rebreak && static_cast<std::int64_t>(breaks.size()) != length)
         breaksOnly_ = false;
-    }
 }
 
 std::vector<std::int64_t> DisplayBreaks::Delete(std::int64_t at, std::int64_t length, bool rebreak) {
@@ -174,24 +162,20 @@ std::vector<std::int64_t> DisplayBreaks::Delete(std::int64_t at, std::int64_t le
     const auto last = std::lower_bound(first, at_.end(), at + length);
     std::vector<std::int64_t> offsets;
     offsets.reserve(static_cast<std::size_t>(last - first));
-    for (auto it = first; it != last; ++it) {
+    for (auto it = first; it != last; ++it)
         offsets.push_back(*it - at);
-    }
-    if (!rebreak && static_cast<std::int64_t>(offsets.size()) != length) {
+    if (!rebreak && static_cast<std::int64_t>(offsets.size()) != length)
         breaksOnly_ = false;
-    }
     const auto after = at_.erase(first, last);
-    for (auto it = after; it != at_.end(); ++it) {
+    for (auto it = after; it != at_.end(); ++it)
         *it -= length;
-    }
     return offsets;
 }
 
 void DisplayBreaks::Inserting(std::int64_t at, std::int64_t length, Origin origin, bool collected,
                               const std::vector<std::int64_t>& breaks) {
-    if (length <= 0) {
+    if (length <= 0)
         return;
-    }
     switch (origin) {
     case Origin::kUser:
         Insert(at, length, breaks, rebreaking_);
@@ -226,9 +210,8 @@ void DisplayBreaks::Inserting(std::int64_t at, std::int64_t length, Origin origi
 }
 
 void DisplayBreaks::Deleting(std::int64_t at, std::int64_t length, Origin origin, bool collected) {
-    if (length <= 0) {
+    if (length <= 0)
         return;
-    }
     // The record of the change undone or redone says whether it moved breaks alone.
     const bool rebreak = origin == Origin::kUser   ? rebreaking_
                          : origin == Origin::kUndo ? !undo_.empty() && undo_.back().rebreak

@@ -90,9 +90,8 @@ QByteArray ExactDocument::TextBytes(std::int64_t from, std::int64_t to) const {
 QString ExactDocument::Text() const { return text_.Text(); }
 
 std::int64_t ExactDocument::TextLength() const {
-    if (Sci(QsciScintillaBase::SCI_GETLENGTH) == 0) {
+    if (Sci(QsciScintillaBase::SCI_GETLENGTH) == 0)
         return 0;
-    }
     if (lengthAt_ != changes_ || Sci(QsciScintillaBase::SCI_GETMODIFY) != 0) {
         length_ = text_.Length();
         lengthAt_ = changes_;
@@ -199,9 +198,8 @@ void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int6
             }
         }
     });
-    if (spend) {
+    if (spend)
         utf8 = QByteArray();
-    }
 }
 
 // A long text goes in with its display breaks; only the lines where it joins the text around it
@@ -209,9 +207,8 @@ void ExactDocument::InsertSpending(QByteArray& utf8, const std::vector<std::int6
 bool ExactDocument::ReplaceText(std::int64_t from, std::int64_t to, QStringView text) {
     std::vector<std::int64_t> breaks;
     const QByteArray utf8 = Shown(text.toUtf8(), breaks);
-    if (!Holds(from, to, utf8.size())) {
+    if (!Holds(from, to, utf8.size()))
         return false;
-    }
     Sci(QsciScintillaBase::SCI_BEGINUNDOACTION);
     ReplaceBytes(from, to, utf8, breaks);
     Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
@@ -239,9 +236,8 @@ void ExactDocument::Store(QStringView text) {
     const std::int64_t oldBytes = Sci(QsciScintillaBase::SCI_GETLENGTH);
     planner_.PlanText(text, oldBytes, TextLength(), plan);
     MakeRoom(plan.peak);
-    if (plan.pieces) {
+    if (plan.pieces)
         plan.pieces->Start();
-    }
     WriteStore(plan);
     EndStore(text.size());
 }
@@ -284,17 +280,14 @@ void ExactDocument::WriteStore(PlannedStore& plan) {
                 document.Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
                 document.EmptyUndo();
             }
-            if (readOnly) {
+            if (readOnly)
                 document.Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
-            }
         }
     };
-    if (readOnly) {
+    if (readOnly)
         Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
-    }
-    if (!plan.keepUndo) {
+    if (!plan.keepUndo)
         Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-    }
     const Restore restore{*this, readOnly, plan.keepUndo};
     // A store that keeps its undo step, made while nothing was changed since the mark, is taken
     // back by undoing it; any other loses the mark.
@@ -306,22 +299,20 @@ void ExactDocument::WriteStore(PlannedStore& plan) {
         ExactDocument& document;
         ~EndUndoAction() { document.Sci(QsciScintillaBase::SCI_ENDUNDOACTION); }
     } endUndoAction{*this};
-    if (plan.pieces) {
+    if (plan.pieces)
         ReplaceWithPieces(plan);
-    } else if (plan.allocate) {
+    else if (plan.allocate)
         ReplaceAllocated(plan);
-    } else {
+    else
         ReplaceBytes(0, plan.oldBytes, plan.utf8, plan.breaks);
-    }
 }
 
 // Scintilla frees its buffer when the whole text goes and grows one that has no more room than an
 // insertion needs; asked for at once with room to spare, the new buffer's first touch of its pages
 // is made while the other cores are still writing the bytes.
 void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
-    if (plan.oldBytes > 0) {
+    if (plan.oldBytes > 0)
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
-    }
     const std::int64_t bytes = plan.pieces->Bytes();
     const bool mayWrap = rows_.LinesMayWrap(plan.pieces->LongestLineUnits());
     // Room for a break in every row of about a hundred bytes, where lines may need them.
@@ -329,17 +320,15 @@ void ExactDocument::ReplaceWithPieces(PlannedStore& plan) {
     Sci(QsciScintillaBase::SCI_ALLOCATE,
         static_cast<std::uintptr_t>(bytes + room + StorePlanner::KeyRoom(bytes)));
     plan.utf8 = plan.pieces->Take();
-    if (mayWrap) {
+    if (mayWrap)
         plan.utf8 = Shown(std::move(plan.utf8), plan.breaks);
-    }
     InsertSpending(plan.utf8, plan.breaks);
 }
 
 // Bytes stored as they are go in the same way, into a buffer asked for at once.
 void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
-    if (plan.oldBytes > 0) {
+    if (plan.oldBytes > 0)
         ReplaceBytes(0, plan.oldBytes, QByteArray(), {});
-    }
     Sci(QsciScintillaBase::SCI_ALLOCATE,
         static_cast<std::uintptr_t>(plan.utf8.size() + StorePlanner::KeyRoom(plan.utf8.size())));
     InsertSpending(plan.utf8, plan.breaks);
@@ -350,14 +339,12 @@ void ExactDocument::ReplaceAllocated(PlannedStore& plan) {
 void ExactDocument::MarkRevertPoint() {
     // Rows still to plan are planned first: changes of them after the mark would count as changes
     // since it.
-    if (rows_.Wraps() && rows_.HasPending()) {
+    if (rows_.Wraps() && rows_.HasPending())
         PlanPendingRows(std::chrono::steady_clock::time_point::max(), 0);
-    }
     // Emptying the history also moves Scintilla's save point here, which would hide a change not yet
     // counted: count it now, and it is reported as usual.
-    if (Sci(QsciScintillaBase::SCI_GETMODIFY) != 0) {
+    if (Sci(QsciScintillaBase::SCI_GETMODIFY) != 0)
         CountChange();
-    }
     EmptyUndo();
     revertMark_ = true;
 }
@@ -368,9 +355,8 @@ void ExactDocument::MarkRevertPoint() {
 bool ExactDocument::UndoToMark() {
     {
         const bool readOnly = ReadOnly();
-        if (readOnly) {
+        if (readOnly)
             Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
-        }
         const bool wasEditing = editing_;
         editing_ = true;
         struct Restore {
@@ -379,9 +365,8 @@ bool ExactDocument::UndoToMark() {
             bool wasEditing;
             ~Restore() {
                 document.editing_ = wasEditing;
-                if (readOnly) {
+                if (readOnly)
                     document.Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
-                }
             }
         } restore{*this, readOnly, wasEditing};
         // Scintilla refuses an undo only while it reports a change, which it does not do here; the
@@ -393,9 +378,8 @@ bool ExactDocument::UndoToMark() {
             }
             Sci(QsciScintillaBase::SCI_UNDO);
         }
-        if (revertMark_) {
+        if (revertMark_)
             EmptyUndo();
-        }
     }
     CountChange();
     Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
@@ -425,9 +409,8 @@ bool ExactDocument::Misplaced(long pos) const {
 // edits (keys) touch a few bytes; the widget's own insertions come with their breaks planned.
 void ExactDocument::KeepDisplayLinesShort() {
     const DisplayBreaks::Touched touched = breaks_.TakeTouched();
-    if (touched.from > touched.to) {
+    if (touched.from > touched.to)
         return;
-    }
     long first = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(touched.from));
     const long last = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(touched.to));
     if (first > 0 &&
@@ -437,9 +420,8 @@ void ExactDocument::KeepDisplayLinesShort() {
     }
     bool began = false;
     const bool readOnly = ReadOnly();
-    if (readOnly) {
+    if (readOnly)
         Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
-    }
     for (long line = last; line >= first; --line) {
         // A long insertion came with its own breaks (ReplaceBytes callers plan them): only the lines
         // where it meets the text around it can need a change.
@@ -448,9 +430,8 @@ void ExactDocument::KeepDisplayLinesShort() {
             continue;
         }
         DropMisplacedBreaks(line, began);
-        if (!rows_.Wraps()) {
+        if (!rows_.Wraps())
             CutLongLine(line, began);
-        }
     }
     if (rows_.Wraps()) {
         // The rows' breaks move as whole ranges of bytes, which would take the caret along.
@@ -471,12 +452,10 @@ void ExactDocument::KeepDisplayLinesShort() {
             Sci(QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<std::uintptr_t>(PosOf(caret)));
         }
     }
-    if (began) {
+    if (began)
         Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
-    }
-    if (readOnly) {
+    if (readOnly)
         Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
-    }
     breaks_.TakeTouched();
 }
 
@@ -484,24 +463,21 @@ void ExactDocument::KeepDisplayLinesShort() {
 void ExactDocument::DropMisplacedBreaks(long line, bool& began) {
     const long end = Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
     for (const long at : {end + 1, end}) {
-        if (breaks_.IsBreak(at) && Misplaced(at)) {
+        if (breaks_.IsBreak(at) && Misplaced(at))
             MendBytes(at, at + 1, QByteArray(), {}, began);
-        }
     }
 }
 
 void ExactDocument::CutLongLine(long line, bool& began) {
     const long start = Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
     const long end = Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(line));
-    if (end - start <= DisplayBreaks::kLongestLine) {
+    if (end - start <= DisplayBreaks::kLongestLine)
         return;
-    }
     const auto* bytes = reinterpret_cast<const char*>(
         Sci(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
     const std::vector<std::int64_t> cuts = DisplayBreaks::Plan(bytes, end - start);
-    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
         MendBytes(start + *it, start + *it, QByteArrayLiteral("\n"), {0}, began);
-    }
 }
 
 namespace {
@@ -527,18 +503,16 @@ bool ExactDocument::RowsPending() const {
 }
 
 void ExactDocument::ReplanSome(std::chrono::steady_clock::time_point deadline) {
-    if (RowsPending()) {
+    if (RowsPending())
         PlanPendingRows(deadline, 0);
-    }
 }
 
 // The caret, the anchor and the top row in view are kept at their place in the text, a place at a
 // row's start after the break there; the view stays where it was.
 void ExactDocument::PlanPendingRows(std::chrono::steady_clock::time_point deadline, std::int64_t through) {
     const bool readOnly = ReadOnly();
-    if (readOnly) {
+    if (readOnly)
         Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
-    }
     const bool modified = Sci(QsciScintillaBase::SCI_GETMODIFY) != 0;
     const auto placeOf = [this](std::int64_t pos) { return PlaceOf(pos); };
     const auto posOf = [this](Place place) { return PosOf(place); };
@@ -552,38 +526,32 @@ void ExactDocument::PlanPendingRows(std::chrono::steady_clock::time_point deadli
     // store or a revert keeps no copy of the text).
     const bool collected = Sci(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
     const bool history = CanUndo() || Sci(QsciScintillaBase::SCI_CANREDO) != 0;
-    if (collected && !history) {
+    if (collected && !history)
         Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-    }
     bool began = false;
     rows_.PlanPending(deadline, through, began);
-    if (began) {
+    if (began)
         Sci(QsciScintillaBase::SCI_ENDUNDOACTION);
-    }
-    if (collected && !history) {
+    if (collected && !history)
         Sci(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
-    }
     breaks_.TakeTouched();
     changes_ = changes;
-    if (!modified) {
+    if (!modified)
         Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
-    }
     Sci(QsciScintillaBase::SCI_SETANCHOR, static_cast<std::uintptr_t>(posOf(anchor)));
     Sci(QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<std::uintptr_t>(posOf(caret)));
     Sci(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
         static_cast<std::uintptr_t>(
             Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(posOf(top)))));
-    if (readOnly) {
+    if (readOnly)
         Sci(QsciScintillaBase::SCI_SETREADONLY, 1);
-    }
 }
 
 // Every row from the top one in view to the text's end, then every row before it (on past it until
 // the plan meets the rows planned already): the rows on screen at once, all of a small text.
 void ExactDocument::ReplanEveryRow() {
-    if (!rows_.Wraps()) {
+    if (!rows_.Wraps())
         return;
-    }
     const std::int64_t length = Sci(QsciScintillaBase::SCI_GETLENGTH);
     const std::int64_t through = rows_.PendEveryRow();
     PlanPendingRows(length <= kZoomAtOnceBytes ? std::chrono::steady_clock::time_point::max()

@@ -53,9 +53,8 @@ void ExactInput::SetUp() {
 // --- keys ---------------------------------------------------------------------------------
 
 void ExactInput::KeyPress(QKeyEvent* e) {
-    if (!PassedKeyDownHandler(e)) {
+    if (!PassedKeyDownHandler(e))
         return;
-    }
     if (const PaneKey* key = FindPaneKey(e->key(), e->modifiers())) {
         Run(*key);
         e->accept();
@@ -73,9 +72,8 @@ bool ExactInput::Claims(const QKeyEvent& e) const {
 }
 
 bool ExactInput::PassedKeyDownHandler(QKeyEvent* e) {
-    if (!keyDownHandler_) {
+    if (!keyDownHandler_)
         return true;
-    }
     int key = e->key();
     // The handler may process pending events; what they change is reported as they finish.
     const int depth = view_.eventDepth_;
@@ -93,9 +91,8 @@ bool ExactInput::PassedKeyDownHandler(QKeyEvent* e) {
 // nothing, with Ctrl a command or nothing. Ctrl+Alt is typed, since some keyboards send it for AltGr.
 bool ExactInput::IsTyping(const QKeyEvent& e) {
     const QString text = e.text();
-    if (text.isEmpty() || !(text.front().isPrint() || text.front().isHighSurrogate())) {
+    if (text.isEmpty() || !(text.front().isPrint() || text.front().isHighSurrogate()))
         return false;
-    }
     const Qt::KeyboardModifiers held =
         e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     return held == Qt::NoModifier || held == (Qt::ControlModifier | Qt::AltModifier);
@@ -210,11 +207,10 @@ void ExactInput::MoveByWord(int delta, bool extend) {
     const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
     const auto to =
         static_cast<std::uintptr_t>(PaneWords(view_, view_.document_.Breaks()).NextWordStart(caret, delta));
-    if (extend) {
+    if (extend)
         view_.Sci(QsciScintillaBase::SCI_SETSELECTION, to, view_.Sci(QsciScintillaBase::SCI_GETANCHOR));
-    } else {
+    else
         view_.Sci(QsciScintillaBase::SCI_SETEMPTYSELECTION, to);
-    }
     view_.Sci(QsciScintillaBase::SCI_SCROLLCARET);
     view_.Sci(QsciScintillaBase::SCI_CHOOSECARETX);
 }
@@ -242,9 +238,8 @@ void ExactInput::DeleteForward() {
 // Ctrl+Backspace and Ctrl+Delete: the selection where there is one, as Backspace; otherwise from the
 // caret to where Ctrl+Left or Ctrl+Right would go.
 void ExactInput::DeleteWord(int delta) {
-    if (view_.isReadOnly()) {
+    if (view_.isReadOnly())
         return;
-    }
     const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
     if (caret != view_.Sci(QsciScintillaBase::SCI_GETANCHOR)) {
         view_.Sci(QsciScintillaBase::SCI_CLEAR);
@@ -266,36 +261,31 @@ void ExactInput::DeleteWord(int delta) {
 void ExactInput::DoubleClick(QMouseEvent* e) {
     view_.QsciScintilla::mouseDoubleClickEvent(e);
     wordDrag_ = e->button() == Qt::LeftButton;
-    if (wordDrag_) {
+    if (wordDrag_)
         WordsOverBreaks();
-    }
 }
 
 void ExactInput::MouseMove(QMouseEvent* e) {
     view_.QsciScintilla::mouseMoveEvent(e);
-    if (wordDrag_ && (e->buttons() & Qt::LeftButton)) {
+    if (wordDrag_ && (e->buttons() & Qt::LeftButton))
         WordsOverBreaks();
-    }
 }
 
 void ExactInput::WordsOverBreaks() {
     const DisplayBreaks& breaks = view_.document_.Breaks();
     const long caret = view_.Sci(QsciScintillaBase::SCI_GETCURRENTPOS);
     const long anchor = view_.Sci(QsciScintillaBase::SCI_GETANCHOR);
-    if (breaks.Empty() || caret == anchor) {
+    if (breaks.Empty() || caret == anchor)
         return;
-    }
     const PaneWords words(view_, breaks);
     const long start = std::min(caret, anchor);
     const long end = std::max(caret, anchor);
     std::int64_t from = start;
     std::int64_t to = end;
-    if (breaks.IsBreak(to) && words.ClassBefore(to) == words.ClassAfter(to)) {
+    if (breaks.IsBreak(to) && words.ClassBefore(to) == words.ClassAfter(to))
         to = words.RunEdge(to, 1);
-    }
-    if (from > 0 && breaks.IsBreak(from - 1) && words.ClassBefore(from) == words.ClassAfter(from)) {
+    if (from > 0 && breaks.IsBreak(from - 1) && words.ClassBefore(from) == words.ClassAfter(from))
         from = words.RunEdge(from, -1);
-    }
     if (from != start || to != end) {
         const bool forward = caret == end;
         view_.Sci(QsciScintillaBase::SCI_SETSELECTION, static_cast<std::uintptr_t>(forward ? to : from),
@@ -329,36 +319,31 @@ void ExactInput::InputMethod(QInputMethodEvent* e) {
 // --- the clipboard and the X selection ----------------------------------------------------
 
 void ExactInput::Copy() {
-    if (view_.Sci(QsciScintillaBase::SCI_GETSELECTIONEMPTY) != 0) {
+    if (view_.Sci(QsciScintillaBase::SCI_GETSELECTIONEMPTY) != 0)
         return;
-    }
     auto* mime = new QMimeData;
     mime->setText(view_.SelText());
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
 void ExactInput::Cut() {
-    if (view_.Sci(QsciScintillaBase::SCI_GETSELECTIONEMPTY) != 0 || view_.isReadOnly()) {
+    if (view_.Sci(QsciScintillaBase::SCI_GETSELECTIONEMPTY) != 0 || view_.isReadOnly())
         return;
-    }
     Copy();
     view_.ReplaceSelection(u"");
 }
 
 void ExactInput::Paste() {
-    if (view_.isReadOnly()) {
+    if (view_.isReadOnly())
         return;
-    }
     const QString text = CachedText(QClipboard::Clipboard);
-    if (!text.isEmpty()) {
+    if (!text.isEmpty())
         view_.ReplaceSelection(text);
-    }
 }
 
 void ExactInput::InsertFromMimeData(const QMimeData* source) {
-    if (source == nullptr || !MimeHasText(*source)) {
+    if (source == nullptr || !MimeHasText(*source))
         return;
-    }
     view_.ReplaceSelection(MimeText(*source));
 }
 
@@ -401,13 +386,11 @@ void ExactInput::MousePress(QMouseEvent* e) {
 
 const QMimeData* ExactTextEdit::SelectionMimeData() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr || !clipboard->supportsSelection()) {
+    if (clipboard == nullptr || !clipboard->supportsSelection())
         return nullptr;
-    }
     const QString text = CachedText(QClipboard::Selection);
-    if (text.isEmpty()) {
+    if (text.isEmpty())
         return nullptr;
-    }
     // Handed to the middle click, which inserts it at once; one holder serves every widget.
     static auto* holder = new QMimeData;
     holder->setText(text);

@@ -35,17 +35,15 @@ qint32 ExactTextEdit::CountChars() const { return view_->CountChars(); }
 void ExactTextEdit::StoreText(QStringView text) {
     const QPointer<ExactTextEdit> self(this);
     view_->StoreText(text);
-    if (self) {
+    if (self)
         NoteWellFormed();
-    }
 }
 
 void ExactTextEdit::StoreUtf8(ValidUtf8 text) {
     const QPointer<ExactTextEdit> self(this);
     view_->StoreUtf8(std::move(text));
-    if (self) {
+    if (self)
         NoteWellFormed();
-    }
 }
 
 void ExactTextEdit::MarkRevertPoint() { view_->MarkRevertPoint(); }

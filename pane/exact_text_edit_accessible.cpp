@@ -77,9 +77,8 @@ public:
         : QAccessibleWidget(edit, QAccessible::EditableText), edit_(edit) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) {
+        if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
-        }
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -111,15 +110,13 @@ public:
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
 
     void removeSelection(int selectionIndex) override {
-        if (selectionIndex == 0) {
+        if (selectionIndex == 0)
             setCursorPosition(cursorPosition());
-        }
     }
 
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        if (selectionIndex != 0) {
+        if (selectionIndex != 0)
             return;
-        }
         const auto [from, to] = std::minmax(startOffset, endOffset);
         edit_->SetSelection(from, to - from);
     }
@@ -136,9 +133,8 @@ public:
 
     // Only the asked-for range is decoded, never the whole text.
     QString text(int startOffset, int endOffset) const override {
-        if (endOffset <= startOffset) {
+        if (endOffset <= startOffset)
             return {};
-        }
         const std::int64_t from = edit_->document_.DocPosOfUnits(std::max(startOffset, 0));
         const std::int64_t to = edit_->document_.DocPosOfUnits(endOffset, true);
         return DecodeUtf8(edit_->document_.TextBytes(from, to));
@@ -149,9 +145,8 @@ public:
     // The name and description are the owning widget's (its accessibleName(), else its label's
     // caption); declared here so that text(int, int) hides nothing.
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name || t == QAccessible::Description) {
+        if (t == QAccessible::Name || t == QAccessible::Description)
             return PaneAccessible(&edit_->owner_).PaneText(t);
-        }
         return QAccessibleWidget::text(t);
     }
 
@@ -179,9 +174,8 @@ public:
         long pos = static_cast<long>(edit_->document_.DocPosOfUnits(offset));
         // A character that starts a display line is shown after the break before it, not at the end
         // of the line above.
-        if (edit_->document_.Breaks().IsBreak(pos)) {
+        if (edit_->document_.Breaks().IsBreak(pos))
             ++pos;
-        }
         const long next = edit_->Sci(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<std::uintptr_t>(pos));
         const int x = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos));
         const int y = static_cast<int>(edit_->Sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos));
@@ -278,11 +272,10 @@ private:
             std::size_t hi = k;
             while (lo < hi) {
                 const std::size_t mid = (lo + hi) / 2;
-                if (lineOf(k) - lineOf(mid) == static_cast<long>(k - mid)) {
+                if (lineOf(k) - lineOf(mid) == static_cast<long>(k - mid))
                     hi = mid;
-                } else {
+                else
                     lo = mid + 1;
-                }
             }
             first = lineOf(lo);
         }
@@ -294,11 +287,10 @@ private:
             std::size_t hi = at.size() - 1;
             while (lo < hi) {
                 const std::size_t mid = (lo + hi + 1) / 2;
-                if (lineOf(mid) - lineOf(k) == static_cast<long>(mid - k)) {
+                if (lineOf(mid) - lineOf(k) == static_cast<long>(mid - k))
                     lo = mid;
-                } else {
+                else
                     hi = mid - 1;
-                }
             }
             last = lineOf(lo) + 1;
         }
@@ -315,9 +307,8 @@ private:
         *startOffset = -1;
         *endOffset = -1;
         const int length = characterCount();
-        if (length == 0 || offset < 0 || offset > length) {
+        if (length == 0 || offset < 0 || offset > length)
             return {};
-        }
         if (type == QAccessible::NoBoundary) {
             *startOffset = 0;
             *endOffset = length;
@@ -342,14 +333,12 @@ private:
         }
         Range range = RangeOf(offset, type);
         if (side < 0) {
-            if (range.start == 0) {
+            if (range.start == 0)
                 return {};
-            }
             range = RangeOf(range.start - 1, type);
         } else if (side > 0) {
-            if (range.end >= length) {
+            if (range.end >= length)
                 return {};
-            }
             range = RangeOf(range.end, type);
         }
         *startOffset = range.start;
@@ -361,12 +350,10 @@ private:
 };
 
 QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
-    if (auto* view = qobject_cast<ExactTextView*>(object)) {
+    if (auto* view = qobject_cast<ExactTextView*>(object))
         return new ExactTextEditAccessible(view);
-    }
-    if (auto* edit = qobject_cast<ExactTextEdit*>(object)) {
+    if (auto* edit = qobject_cast<ExactTextEdit*>(object))
         return new PaneAccessible(edit);
-    }
     return nullptr;
 }
 

@@ -33,16 +33,13 @@ std::optional<PaneUtf8> ExactTextEdit::Utf8InPlace() const {
             : reinterpret_cast<const char*>(view_->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     const std::vector<std::int64_t>& breaks = document.Breaks().Positions();
     const std::span<const std::int64_t> positions(breaks.data(), breaks.size());
-    if (size == 0) {
+    if (size == 0)
         return PaneUtf8(bytes, 0, positions, 0);
-    }
-    if (KnownWellFormed()) {
+    if (KnownWellFormed())
         return PaneUtf8(bytes, size, positions, document.TextLength());
-    }
     const std::optional<ValidUtf8> checked = ValidUtf8::Check(QByteArray::fromRawData(bytes, size));
-    if (!checked) {
+    if (!checked)
         return std::nullopt;
-    }
     NoteWellFormed();
     return PaneUtf8(bytes, size, positions, checked->Units() - document.Breaks().Count());
 }

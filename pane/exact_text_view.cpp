@@ -38,9 +38,8 @@ void ExactTextView::SetUpDocument() {
 }
 
 void ExactTextView::NotifyIfChanged() {
-    if (document_.Editing() || eventDepth_ > 0) {
+    if (document_.Editing() || eventDepth_ > 0)
         return;
-    }
     document_.KeepDisplayLinesShort();
     PlanRowsLater();
     if (document_.WrapsRows() && Sci(SCI_GETXOFFSET) != 0) {
@@ -51,16 +50,14 @@ void ExactTextView::NotifyIfChanged() {
         Sci(SCI_SCROLLCARET);
     }
     document_.CountEditorChanges();
-    if (reported_ == document_.Changes()) {
+    if (reported_ == document_.Changes())
         return;
-    }
     ReportChange();
 }
 
 void ExactTextView::PlanRowsLater() {
-    if (document_.RowsPending() && !input_.Composing() && !rowsLater_.isActive()) {
+    if (document_.RowsPending() && !input_.Composing() && !rowsLater_.isActive())
         rowsLater_.start();
-    }
 }
 
 // A slice short enough that a key pressed meanwhile waits no longer than a few milliseconds. Not
@@ -100,25 +97,21 @@ void ExactTextView::StoreUtf8(ValidUtf8 text) {
 void ExactTextView::MarkRevertPoint() { document_.MarkRevertPoint(); }
 
 bool ExactTextView::RevertToMark() {
-    if (!document_.HasRevertMark()) {
+    if (!document_.HasRevertMark())
         return false;
-    }
-    if (!document_.CanUndo()) {
+    if (!document_.CanUndo())
         return true;
-    }
     const bool marked = document_.UndoToMark();
     ReportChange();
     return marked;
 }
 
 void ExactTextView::ReplaceSelection(QStringView text) {
-    if (isReadOnly()) {
+    if (isReadOnly())
         return;
-    }
     // A pane at the most it holds takes no more: the key or paste does nothing.
-    if (!document_.ReplaceText(Sci(SCI_GETSELECTIONSTART), Sci(SCI_GETSELECTIONEND), text)) {
+    if (!document_.ReplaceText(Sci(SCI_GETSELECTIONSTART), Sci(SCI_GETSELECTIONEND), text))
         return;
-    }
     Sci(SCI_GOTOPOS, static_cast<std::uintptr_t>(Sci(SCI_GETTARGETEND)));
     NotifyIfChanged();
 }
@@ -144,9 +137,8 @@ void ExactTextView::SetSelection(qint32 start, qint32 length) {
     const std::int64_t to =
         length > 0 ? document_.DocPosOfUnits(std::int64_t{std::max<qint32>(start, 0)} + length, true) : from;
     Sci(SCI_SETSELECTION, static_cast<std::uintptr_t>(to), static_cast<std::intptr_t>(from));
-    if (isVisible()) {
+    if (isVisible())
         Sci(SCI_SCROLLCARET);
-    }
     ReportCaretAndSelection();
 }
 
@@ -229,9 +221,8 @@ void ExactTextView::undo() {
     DisplayBreaks& breaks = document_.Breaks();
     breaks.TakeBreaksOnly();
     QsciScintilla::undo();
-    for (int steps = 0; steps < kMaxBreakSteps && breaks.TakeBreaksOnly() && Sci(SCI_CANUNDO) != 0; ++steps) {
+    for (int steps = 0; steps < kMaxBreakSteps && breaks.TakeBreaksOnly() && Sci(SCI_CANUNDO) != 0; ++steps)
         QsciScintilla::undo();
-    }
     NotifyIfChanged();
 }
 
@@ -243,9 +234,8 @@ void ExactTextView::redo() {
     const std::int64_t caret = breaks.TextPosOf(Sci(SCI_GETCURRENTPOS));
     const std::int64_t anchor = breaks.TextPosOf(Sci(SCI_GETANCHOR));
     int steps = 0;
-    for (; steps < kMaxBreakSteps && breaks.RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0; ++steps) {
+    for (; steps < kMaxBreakSteps && breaks.RedoIsBreaksOnly() && Sci(SCI_CANREDO) != 0; ++steps)
         QsciScintilla::redo();
-    }
     if (steps > 0) {
         Sci(SCI_SETSELECTION, static_cast<std::uintptr_t>(breaks.DocPosOf(caret)),
             static_cast<std::intptr_t>(breaks.DocPosOf(anchor)));

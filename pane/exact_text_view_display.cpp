@@ -30,9 +30,8 @@ void ExactTextView::SetUpDisplay() {
     setFont(JapaneseMonospaceFont(kPointSize));
     setPaper(Qt::white);
     setColor(Qt::black);
-    for (int margin = 0; margin < 3; ++margin) {
+    for (int margin = 0; margin < 3; ++margin)
         setMarginWidth(margin, 0);
-    }
     Sci(SCI_SETMARGINLEFT, 0, 2);
     setWrapMode(QsciScintilla::WrapNone);
     Sci(SCI_SETSCROLLWIDTHTRACKING, 1);
@@ -72,9 +71,8 @@ void ExactTextView::WrapAtWidth() {
 // planned again, the view back at the rows' start with the caret in it. The text is the same, so no
 // change is reported.
 void ExactTextView::FollowZoom() {
-    if (!rows_) {
+    if (!rows_)
         return;
-    }
     rows_ = std::make_unique<RowPlanner>(PaneWidths(*this).Planner());
     FitRowsToWidth();
     document_.ReplanEveryRow();
@@ -84,9 +82,8 @@ void ExactTextView::FollowZoom() {
 }
 
 void ExactTextView::FitRowsToWidth() {
-    if (!rows_) {
+    if (!rows_)
         return;
-    }
     // The width the text has with the vertical scroll bar shown, less the left margin and the cell of
     // the mark at a wrapped row's end (drawn in the marks' Latin font, a pixel in).
     const int scrollBar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
@@ -104,9 +101,8 @@ void ExactTextView::setFont(const QFont& font) {
     QsciScintilla::setFont(font);
     // Emoji come from the colour emoji font (fonts-noto-color-emoji) before any other font that
     // happens to hold a plain outline of them: a family's substitutes are its first fallbacks.
-    if (!QFont::substitutes(font.family()).contains(QString::fromLatin1(kEmojiFamily))) {
+    if (!QFont::substitutes(font.family()).contains(QString::fromLatin1(kEmojiFamily)))
         QFont::insertSubstitution(font.family(), QString::fromLatin1(kEmojiFamily));
-    }
     // Scintilla sizes a control character's cell by its mnemonic in this style's font (at the text's
     // size, which leaves a margin round the smaller mnemonic the mark painter draws). In the CJK fonts
     // its blob reaches a pixel above the row, out of the cell that the mark painter paints over, so the
@@ -126,9 +122,8 @@ void ExactTextView::LeaveSelectionToMarks() {
 // QScintilla sets the selection colours from the palette again when the palette changes.
 void ExactTextView::changeEvent(QEvent* e) {
     QsciScintilla::changeEvent(e);
-    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) {
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
         LeaveSelectionToMarks();
-    }
 }
 
 void ExactTextView::paintEvent(QPaintEvent* e) {

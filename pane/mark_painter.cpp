@@ -19,12 +19,10 @@ QColor SelectionTint() { return QColor(0x33, 0x8C, 0xFF, 0x60); }
 
 // The mark of the line ending that starts at `eol` (at most two bytes of it are looked at).
 QString LineEndMark(const char* eol, long size) {
-    if (size >= 2 && eol[0] == '\r' && eol[1] == '\n') {
+    if (size >= 2 && eol[0] == '\r' && eol[1] == '\n')
         return QString::fromUtf16(u"\u21B5");
-    }
-    if (size >= 1 && eol[0] == '\r') {
+    if (size >= 1 && eol[0] == '\r')
         return QString::fromUtf16(u"\u2190");
-    }
     return QString::fromUtf16(u"\u2193");
 }
 
@@ -39,12 +37,10 @@ Mark MarkAt(const char* bytes, long size) {
     const auto isSequence = [&](const char* sequence) {
         return size > 2 && bytes[0] == sequence[0] && bytes[1] == sequence[1] && bytes[2] == sequence[2];
     };
-    if (isSequence(kIdeographicSpace)) {
+    if (isSequence(kIdeographicSpace))
         return Mark::kFullWidthSpace;
-    }
-    if (isSequence(MarkPainter::kByteOrderMark)) {
+    if (isSequence(MarkPainter::kByteOrderMark))
         return Mark::kByteOrderMark;
-    }
     return IsMarkedControl(static_cast<unsigned char>(bytes[0])) ? Mark::kControl : Mark::kNone;
 }
 
@@ -103,34 +99,28 @@ void MarkPainter::Paint(const QRect& area) const {
     QPainter painter(editor_.viewport());
     painter.setFont(editor_.font());
     const Frame frame = FrameNow();
-    if (frame.rowHeight <= 0) {
+    if (frame.rowHeight <= 0)
         return;
-    }
     for (int index = 0; index < frame.rows; ++index) {
         const int top = index * frame.rowHeight;
-        if (top > area.bottom()) {
+        if (top > area.bottom())
             break;
-        }
-        if (top + frame.rowHeight < area.top()) {
+        if (top + frame.rowHeight < area.top())
             continue;
-        }
         Row row;
-        if (!FindRow(frame, top, painter, row)) {
+        if (!FindRow(frame, top, painter, row))
             break;
-        }
         PaintTint(painter, frame, row);
         PaintCharacterMarks(painter, frame, row);
-        if (row.lineEndShown) {
+        if (row.lineEndShown)
             PaintLineEnd(painter, frame, row);
-        }
     }
 }
 
 bool MarkPainter::FindRow(const Frame& frame, int top, const QPainter& painter, Row& row) const {
     const long from = Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, 0, top + 1);
-    if (Sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, from) != top) {
+    if (Sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, from) != top)
         return false;
-    }
     const long to = std::min<long>(
         Sci(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(frame.width), top + 1) + 1,
         frame.length);
@@ -161,14 +151,12 @@ bool MarkPainter::FindRow(const Frame& frame, int top, const QPainter& painter, 
 void MarkPainter::PaintTint(QPainter& painter, const Frame& frame, const Row& row) const {
     const long tintFrom = std::max(row.from, frame.selectionStart);
     const long tintTo = std::min(row.scanEnd, frame.selectionEnd);
-    if (tintFrom < tintTo) {
+    if (tintFrom < tintTo)
         painter.fillRect(
             QRect(QPoint(XOf(tintFrom), row.top), QPoint(XOf(tintTo) - 1, row.top + frame.rowHeight - 1)),
             SelectionTint());
-    }
-    if (row.lineEndShown && frame.Selected(row.lineEnd)) {
+    if (row.lineEndShown && frame.Selected(row.lineEnd))
         painter.fillRect(row.lineEndCell, SelectionTint());
-    }
 }
 
 void MarkPainter::PaintCharacterMarks(QPainter& painter, const Frame& frame, const Row& row) const {
@@ -178,9 +166,8 @@ void MarkPainter::PaintCharacterMarks(QPainter& painter, const Frame& frame, con
                                           static_cast<std::uintptr_t>(row.from), std::max<long>(size, 0)));
     for (long i = 0; i < size; ++i) {
         const Mark mark = MarkAt(bytes + i, size - i);
-        if (mark == Mark::kNone) {
+        if (mark == Mark::kNone)
             continue;
-        }
         const long pos = row.from + i;
         const int x0 = XOf(pos);
         const int x1 = XOf(pos + (mark == Mark::kControl ? 1 : 3));
@@ -193,9 +180,8 @@ void MarkPainter::PaintCharacterMarks(QPainter& painter, const Frame& frame, con
             // blob ends at a fraction of a pixel past the cell, so one column more is covered.
             const QRect blob = cell.adjusted(0, 0, 1, 0);
             painter.fillRect(blob, Qt::white);
-            if (frame.Selected(pos)) {
+            if (frame.Selected(pos))
                 painter.fillRect(blob, SelectionTint());
-            }
             PaintMnemonic(painter, cell,
                           mark == Mark::kByteOrderMark
                               ? kByteOrderMarkMnemonic

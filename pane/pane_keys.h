@@ -118,9 +118,8 @@ inline constexpr PaneKey kPaneKeys[] = {
 inline const PaneKey* FindPaneKey(int key, Qt::KeyboardModifiers modifiers) {
     const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
     for (const PaneKey& row : kPaneKeys) {
-        if (row.key == key && row.modifiers == held) {
+        if (row.key == key && row.modifiers == held)
             return &row;
-        }
     }
     return nullptr;
 }

@@ -63,18 +63,14 @@ PaneWidths::PaneWidths(const QsciScintilla& pane)
 double PaneWidths::Blob(const QString& text) const { return LaidOut(namesFont_, text) + kBlobMargin; }
 
 double PaneWidths::Of(char32_t c) const {
-    if (c < 0x20) {
+    if (c < 0x20)
         return Blob(QString::fromLatin1(MarkPainter::kControlMnemonics[c]));
-    }
-    if (c >= 0x80 && c < 0xA0) {
+    if (c >= 0x80 && c < 0xA0)
         return Blob(QString::fromLatin1(kC1[c - 0x80]));
-    }
-    if (c == 0x2028 || c == 0x2029) {
+    if (c == 0x2028 || c == 0x2029)
         return Blob(c == 0x2028 ? QStringLiteral("LS") : QStringLiteral("PS"));
-    }
-    if (c == 0xFEFF) {
+    if (c == 0xFEFF)
         return Blob(QString::fromLatin1(MarkPainter::kByteOrderMarkMnemonic));
-    }
     const QString one = QString::fromUcs4(&c, 1);
     if (IsNoncharacter(c)) {
         double width = 0;

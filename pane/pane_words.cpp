@@ -24,12 +24,10 @@ using engine::utf8::IsContinuation;
 // category decides.
 PaneWords::Class PaneWords::ClassOf(char32_t c) {
     if (c < 0x80) {
-        if (c == '\r' || c == '\n') {
+        if (c == '\r' || c == '\n')
             return Class::kLineEnd;
-        }
-        if (c < 0x20 || c == ' ') {
+        if (c < 0x20 || c == ' ')
             return Class::kSpace;
-        }
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         return alnum || c == '_' ? Class::kWord : Class::kPunctuation;
     }
@@ -77,37 +75,31 @@ unsigned char PaneWords::Byte(std::int64_t pos) const {
 
 // A byte that starts no well-formed sequence is a character of its own, as Scintilla takes it.
 PaneWords::Char PaneWords::At(std::int64_t pos) const {
-    if (pos < 0 || pos >= length_) {
+    if (pos < 0 || pos >= length_)
         return {0, 0};
-    }
     const unsigned char lead = Byte(pos);
     const int bytes = engine::utf8::LeadOf(lead).length;
     char32_t c = lead & (0x7Fu >> bytes);
-    if (bytes <= 1 || pos + bytes > length_) {
+    if (bytes <= 1 || pos + bytes > length_)
         return {lead, 1};
-    }
     for (int k = 1; k < bytes; ++k) {
         const unsigned char b = Byte(pos + k);
-        if (!IsContinuation(b)) {
+        if (!IsContinuation(b))
             return {lead, 1};
-        }
         c = (c << 6) | (b & 0x3F);
     }
     return {c, bytes};
 }
 
 PaneWords::Char PaneWords::Before(std::int64_t pos) const {
-    if (pos <= 0) {
+    if (pos <= 0)
         return {0, 0};
-    }
     std::int64_t start = pos - 1;
-    while (start > 0 && pos - start < 4 && IsContinuation(Byte(start))) {
+    while (start > 0 && pos - start < 4 && IsContinuation(Byte(start)))
         --start;
-    }
     const Char c = At(start);
-    if (start + c.bytes == pos) {
+    if (start + c.bytes == pos)
         return c;
-    }
     return {Byte(pos - 1), 1};
 }
 
@@ -134,18 +126,16 @@ std::int64_t PaneWords::Run(std::int64_t pos, int delta, Class cls) const {
         for (;;) {
             const std::int64_t at = SkipBreakForward(pos);
             const Char c = At(at);
-            if (c.bytes == 0 || ClassOf(c.c) != cls) {
+            if (c.bytes == 0 || ClassOf(c.c) != cls)
                 return pos;
-            }
             pos = at + c.bytes;
         }
     }
     for (;;) {
         const std::int64_t at = SkipBreakBack(pos);
         const Char c = Before(at);
-        if (c.bytes == 0 || ClassOf(c.c) != cls) {
+        if (c.bytes == 0 || ClassOf(c.c) != cls)
             return pos;
-        }
         pos = at - c.bytes;
     }
 }
@@ -162,9 +152,8 @@ std::int64_t PaneWords::NextWordStart(std::int64_t pos, int delta) const {
         }
     } else {
         pos = Run(pos, -1, Class::kSpace);
-        if (SkipBreakBack(pos) > 0) {
+        if (SkipBreakBack(pos) > 0)
             pos = Run(pos, -1, ClassBefore(pos));
-        }
     }
     return breaks_.IsBreak(pos) ? pos + 1 : pos;
 }

@@ -26,9 +26,8 @@ constexpr std::int64_t kContextAfter = 64;
 bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
 
 char32_t DecodeAt(const unsigned char* bytes, std::int64_t at, std::int64_t to) {
-    if (bytes[at] < 0x80) {
+    if (bytes[at] < 0x80)
         return bytes[at];
-    }
     int length = 1;
     return DecodeAt(bytes + at, to - at, length);
 }
@@ -37,12 +36,10 @@ char32_t DecodeAt(const unsigned char* bytes, std::int64_t at, std::int64_t to) 
 // `at` end no well-formed sequence.
 std::int64_t PreviousStart(const unsigned char* bytes, std::int64_t floor, std::int64_t at) {
     std::int64_t q = at - 1;
-    if (bytes[q] < 0x80) {
+    if (bytes[q] < 0x80)
         return q;
-    }
-    while (q > floor && at - q < 4 && IsContinuation(bytes[q])) {
+    while (q > floor && at - q < 4 && IsContinuation(bytes[q]))
         --q;
-    }
     int length = 1;
     DecodeAt(bytes + q, at - q, length);
     return q + length == at ? q : at - 1;
@@ -93,9 +90,8 @@ bool IsRegional(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 // a vowel or a syllable; a vowel or an open syllable before a vowel or a trailing consonant; a
 // closed syllable or a trailing consonant before a trailing consonant.
 bool HangulJoins(char32_t before, char32_t c) {
-    if (before < 0x1100 || c < 0x1100) {
+    if (before < 0x1100 || c < 0x1100)
         return false;
-    }
     const auto first = u_getIntPropertyValue(UChar32(before), UCHAR_GRAPHEME_CLUSTER_BREAK);
     const auto second = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
     switch (first) {
@@ -156,29 +152,24 @@ bool IsLetterOrDigit(int c) { return c == U_LB_ALPHABETIC || c == U_LB_NUMERIC; 
 
 RowBreakRules::RowBreakRules() : extends_(TheTables().extends.data()) {}
 RowBreakRules::~RowBreakRules() {
-    if (iterator_ != nullptr) {
+    if (iterator_ != nullptr)
         ubrk_close(iterator_);
-    }
 }
 
 bool RowBreakRules::Prepends(char32_t c) {
-    if (c < 0x600) {
+    if (c < 0x600)
         return false;
-    }
-    if (c < 0x10000) {
+    if (c < 0x10000)
         return TheTables().extends[c] == kPrepend;
-    }
     return c >= 0x11000 && c < 0x12000 &&
            u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
 }
 
 bool RowBreakRules::Extends(char32_t c) {
-    if (c < 0x300) {
+    if (c < 0x300)
         return false;
-    }
-    if (c < 0x10000) {
+    if (c < 0x10000)
         return TheTables().extends[c] == kExtends;
-    }
     const auto cluster = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
     return cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ || cluster == U_GCB_SPACING_MARK;
 }
@@ -188,9 +179,8 @@ std::int64_t RowBreakRules::ClusterEnd(const unsigned char* bytes, std::int64_t 
     char32_t before = DecodeAt(bytes + at, to - at, length);
     const bool regional = IsRegional(before);
     std::int64_t end = at + length;
-    if (end < to && bytes[end] >= 0xCC && IsControl(before)) {
+    if (end < to && bytes[end] >= 0xCC && IsControl(before))
         return end;
-    }
     for (bool prepends = Prepends(before); end < to && (bytes[end] >= 0xCC || prepends);) {
         const char32_t c = DecodeAt(bytes + end, to - end, length);
         // Marks and joiners; a pictograph after a joiner (an emoji sequence); the second of a flag's
@@ -210,23 +200,18 @@ std::int64_t RowBreakRules::ClusterEnd(const unsigned char* bytes, std::int64_t 
 
 bool RowBreakRules::StartsCluster(const unsigned char* bytes, std::int64_t lineStart, std::int64_t at,
                                   std::int64_t to) {
-    if (at <= lineStart || (bytes[at] < 0x80 && bytes[at - 1] < 0x80)) {
+    if (at <= lineStart || (bytes[at] < 0x80 && bytes[at - 1] < 0x80))
         return true;
-    }
     const char32_t c = DecodeAt(bytes, at, to);
     const char32_t previous = DecodeAt(bytes, PreviousStart(bytes, lineStart, at), to);
-    if (Prepends(previous) && !IsControl(c)) {
+    if (Prepends(previous) && !IsControl(c))
         return false;
-    }
-    if (bytes[at] < 0x80) {
+    if (bytes[at] < 0x80)
         return true;
-    }
-    if (Extends(c)) {
+    if (Extends(c))
         return IsControl(previous);
-    }
-    if (HangulJoins(previous, c)) {
+    if (HangulJoins(previous, c))
         return false;
-    }
     const bool regional = IsRegional(c);
     if (!regional) {
         // A pictograph after a joiner (U+200D) goes on its emoji sequence.
@@ -259,15 +244,13 @@ struct Before {
 // that cannot be told from the classes alone.
 bool PastMarks(const unsigned char* bytes, std::int64_t lineStart, std::int64_t to, Before& back) {
     for (int steps = 0; IsMark(back.before); ++steps) {
-        if (back.p <= lineStart || steps == kMostStepsBack) {
+        if (back.p <= lineStart || steps == kMostStepsBack)
             return false;
-        }
         back.p = PreviousStart(bytes, lineStart, back.p);
         back.previous = DecodeAt(bytes, back.p, to);
         back.before = ClassOf(back.previous);
-        if (back.before == U_LB_SPACE || back.before == U_LB_ZWSPACE) {
+        if (back.before == U_LB_SPACE || back.before == U_LB_ZWSPACE)
             return false;
-        }
     }
     return true;
 }
@@ -280,9 +263,8 @@ bool PastSpaces(const unsigned char* bytes, std::int64_t lineStart, std::int64_t
             back.before = kLineStart;
             break;
         }
-        if (steps == kMostStepsBack) {
+        if (steps == kMostStepsBack)
             return false;
-        }
         back.p = PreviousStart(bytes, lineStart, back.p);
         back.previous = DecodeAt(bytes, back.p, to);
         back.before = ClassOf(back.previous);
@@ -302,23 +284,18 @@ bool NoBreakAfterSpaces(int before, int after) {
 // Whether no row starts between `previous` and `next` (of the resolved, decided classes `before`
 // and `after`) with nothing between them.
 bool NoBreakBetween(int before, int after, char32_t previous, char32_t next) {
-    if ((kNotBefore & Bit(after)) != 0 || before == U_LB_OPEN_PUNCTUATION || before == U_LB_QUOTATION) {
+    if ((kNotBefore & Bit(after)) != 0 || before == U_LB_OPEN_PUNCTUATION || before == U_LB_QUOTATION)
         return true;
-    }
     // Numbers: a sign or a separator before a digit.
-    if (after == U_LB_NUMERIC && (before == U_LB_INFIX_NUMERIC || before == U_LB_HYPHEN)) {
+    if (after == U_LB_NUMERIC && (before == U_LB_INFIX_NUMERIC || before == U_LB_HYPHEN))
         return true;
-    }
-    if (IsLetterOrDigit(before) && IsLetterOrDigit(after)) {
+    if (IsLetterOrDigit(before) && IsLetterOrDigit(after))
         return true;
-    }
-    if (before == U_LB_INFIX_NUMERIC && after == U_LB_ALPHABETIC) {
+    if (before == U_LB_INFIX_NUMERIC && after == U_LB_ALPHABETIC)
         return true;
-    }
     // Brackets that are not wide hold on to the letters and digits inside them.
-    if (IsLetterOrDigit(before) && after == U_LB_OPEN_PUNCTUATION && !IsWide(next)) {
+    if (IsLetterOrDigit(before) && after == U_LB_OPEN_PUNCTUATION && !IsWide(next))
         return true;
-    }
     return before == U_LB_CLOSE_PARENTHESIS && IsLetterOrDigit(after) && !IsWide(previous);
 }
 
@@ -333,34 +310,26 @@ RowBreakRules::Verdict RowBreakRules::Decide(const unsigned char* bytes, std::in
     back.previous = DecodeAt(bytes, back.p, to);
     back.before = ClassOf(back.previous);
     // A joiner holds on to what follows; a mark (a control character too) to what it follows.
-    if (back.previous == kJoiner) {
+    if (back.previous == kJoiner)
         return Verdict::kNo;
-    }
-    if (IsMark(after)) {
+    if (IsMark(after))
         return back.before == U_LB_SPACE || back.before == U_LB_ZWSPACE ? Verdict::kAsk : Verdict::kNo;
-    }
-    if (!PastMarks(bytes, lineStart, to, back)) {
+    if (!PastMarks(bytes, lineStart, to, back))
         return Verdict::kAsk;
-    }
     const bool spaces = back.before == U_LB_SPACE;
-    if (spaces && !PastSpaces(bytes, lineStart, to, back)) {
+    if (spaces && !PastSpaces(bytes, lineStart, to, back))
         return Verdict::kAsk;
-    }
     after = Resolved(after);
     const int before = back.before == kLineStart ? kLineStart : Resolved(back.before);
-    if ((kDecided & Bit(after)) == 0 || (before != kLineStart && (kDecided & Bit(before)) == 0)) {
+    if ((kDecided & Bit(after)) == 0 || (before != kLineStart && (kDecided & Bit(before)) == 0))
         return Verdict::kAsk;
-    }
-    if (spaces) {
+    if (spaces)
         return NoBreakAfterSpaces(before, after) ? Verdict::kNo : Verdict::kYes;
-    }
-    if (before == kLineStart) {
+    if (before == kLineStart)
         return Verdict::kYes;
-    }
     // After a slash, whether a row may start before a digit depends on what came before.
-    if (after == U_LB_NUMERIC && before == U_LB_BREAK_SYMBOLS) {
+    if (after == U_LB_NUMERIC && before == U_LB_BREAK_SYMBOLS)
         return Verdict::kAsk;
-    }
     return NoBreakBetween(before, after, back.previous, next) ? Verdict::kNo : Verdict::kYes;
 }
 
@@ -386,9 +355,8 @@ std::int64_t RowBreakRules::NextBreak(const unsigned char* bytes, std::int64_t l
                                       std::int64_t to) {
     std::int64_t p = at;
     while (p < to) {
-        if (p <= lineStart) {
+        if (p <= lineStart)
             return p;
-        }
         if (StartsCluster(bytes, lineStart, p, to)) {
             switch (Decide(bytes, lineStart, p, to)) {
             case Verdict::kYes:
@@ -410,9 +378,8 @@ std::int64_t RowBreakRules::NextBreak(const unsigned char* bytes, std::int64_t l
 std::int64_t RowBreakRules::Ask(const unsigned char* bytes, std::int64_t lineStart, std::int64_t rowStart,
                                 std::int64_t at, std::int64_t to, bool last) {
     std::int64_t from = std::max(lineStart, rowStart - kContextBefore);
-    while (from < rowStart && IsContinuation(bytes[from])) {
+    while (from < rowStart && IsContinuation(bytes[from]))
         ++from;
-    }
     std::int64_t end = std::min(to, at + kContextAfter);
     for (std::int64_t i = at; i < end; ++i) {
         if (IsLineEnd(bytes[i])) {
@@ -420,9 +387,8 @@ std::int64_t RowBreakRules::Ask(const unsigned char* bytes, std::int64_t lineSta
             break;
         }
     }
-    while (end < to && IsContinuation(bytes[end])) {
+    while (end < to && IsContinuation(bytes[end]))
         ++end;
-    }
     UErrorCode status = U_ZERO_ERROR;
     if (iterator_ == nullptr) {
         iterator_ = ubrk_open(UBRK_LINE, "ja@lb=strict", nullptr, 0, &status);

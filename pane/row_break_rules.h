@@ -44,9 +44,8 @@ public:
     // ClusterEnd then decides.
     bool MayExtend(const unsigned char* p, std::int64_t left) const {
         const unsigned lead = p[0];
-        if (lead < 0xE0) {
+        if (lead < 0xE0)
             return left >= 2 && extends_[(lead & 0x1Fu) << 6 | (p[1] & 0x3Fu)] == kExtends;
-        }
         if (lead < 0xF0) {
             const std::uint8_t kind =
                 left >= 3 ? extends_[(lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu)] : 0;

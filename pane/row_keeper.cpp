@@ -63,9 +63,8 @@ QByteArray RowKeeper::Shown(QByteArray utf8, std::vector<std::int64_t>& breaks) 
 
 bool RowKeeper::LinesMayWrap(std::int64_t longestLineUnits) const {
     // A unit is taken as at most as wide as a tab stop or two full-width characters.
-    if (planner_ == nullptr) {
+    if (planner_ == nullptr)
         return false;
-    }
     const double widest = std::max(planner_->TabWidth(), 2 * planner_->WidthOf(U'\u3000'));
     return widest * double(longestLineUnits) > width_;
 }
@@ -73,19 +72,17 @@ bool RowKeeper::LinesMayWrap(std::int64_t longestLineUnits) const {
 RowKeeper::PendingRows RowKeeper::Moved(PendingRows rows, std::int64_t at, std::int64_t removed,
                                         std::int64_t added) {
     for (std::int64_t* pos : {&rows.from, &rows.until}) {
-        if (removed > 0 ? *pos >= at + removed : *pos > at) {
+        if (removed > 0 ? *pos >= at + removed : *pos > at)
             *pos += added - removed;
-        } else if (*pos > at) {
+        else if (*pos > at)
             *pos = at;
-        }
     }
     return rows;
 }
 
 void RowKeeper::MovePending(std::int64_t at, std::int64_t removed, std::int64_t added) {
-    for (PendingRows& rows : pending_) {
+    for (PendingRows& rows : pending_)
         rows = Moved(rows, at, removed, added);
-    }
 }
 
 void RowKeeper::ReplanTouched(long first, long last, bool& began) {
@@ -98,9 +95,8 @@ void RowKeeper::ReplanTouched(long first, long last, bool& began) {
     // The plan may meet the rows as they stand from the end of the last touched row on.
     const std::optional<PendingRows> rest = ReplanWindow(
         {LineStart(first), LineEnd(last)}, LineEnd(std::min(through, lines - 1)), kEditWindowBytes, began);
-    if (rest) {
+    if (rest)
         pending_.push_back(*rest);
-    }
 }
 
 // Every row from the top one in view to the text's end, then every row before it (on past it until
@@ -125,9 +121,8 @@ void RowKeeper::PlanPending(std::chrono::steady_clock::time_point deadline, std:
         const std::optional<PendingRows> rest =
             ReplanWindow(rows, std::max(through, rows.from), kIdleWindowBytes, began);
         through = 0;
-        if (rest) {
+        if (rest)
             pending_.push_back(*rest);
-        }
     } while (!pending_.empty() && std::chrono::steady_clock::now() < deadline);
 }
 
@@ -140,18 +135,16 @@ RowKeeper::Window RowKeeper::WindowOf(PendingRows rows, std::int64_t through, st
     const std::int64_t length = Sci(QsciScintillaBase::SCI_GETLENGTH);
     long first = Sci(QsciScintillaBase::SCI_LINEFROMPOSITION,
                      static_cast<std::uintptr_t>(std::clamp<std::int64_t>(rows.from, 0, length)));
-    if (first > 0 && breaks_.IsBreak(LineStart(first) - 1)) {
+    if (first > 0 && breaks_.IsBreak(LineStart(first) - 1))
         --first;
-    }
     const std::int64_t start = LineStart(first);
     long last = first;
     while (last + 1 < lines && (LineEnd(last) < through || ((joined(last) || LineEnd(last) < rows.until) &&
                                                             LineEnd(last) - start < bytes))) {
         ++last;
     }
-    for (int more = 0; more < 2 && joined(last); ++more) {
+    for (int more = 0; more < 2 && joined(last); ++more)
         ++last;
-    }
     return Window{start, LineEnd(last), joined(last)};
 }
 
@@ -191,13 +184,11 @@ std::optional<RowKeeper::PendingRows> RowKeeper::ReplanWindow(PendingRows rows, 
 RowKeeper::Reach RowKeeper::ReachOf(const std::vector<std::int64_t>& planned,
                                     const std::vector<std::int64_t>& existing, std::int64_t size,
                                     std::int64_t meetFrom, bool goesOn) {
-    if (!goesOn || planned.size() < 2) {
+    if (!goesOn || planned.size() < 2)
         return Reach{size, !goesOn};
-    }
     for (std::size_t k = 0; k + 1 < planned.size(); ++k) {
-        if (planned[k] >= meetFrom && std::binary_search(existing.begin(), existing.end(), planned[k])) {
+        if (planned[k] >= meetFrom && std::binary_search(existing.begin(), existing.end(), planned[k]))
             return Reach{planned[k], true};
-        }
     }
     return Reach{planned[planned.size() - 2], false};
 }
@@ -222,9 +213,8 @@ void RowKeeper::MoveToPlan(Window window, const WindowText& text, const std::vec
                            std::int64_t limit, bool& began) {
     const std::vector<std::int64_t> kept = UpTo(text.existing, limit);
     const std::vector<std::int64_t> wanted = UpTo(planned, limit);
-    if (kept == wanted) {
+    if (kept == wanted)
         return;
-    }
     const BreakMove move = MoveOf(kept, wanted);
     MoveBreaks(window.start + move.lo + move.keptBeforeLo, window.start + move.hi + move.keptThroughHi,
                text.text.constData() + move.lo, move.hi - move.lo, move.moved, began);
@@ -242,17 +232,15 @@ std::optional<RowKeeper::PendingRows> RowKeeper::RestOf(PendingRows rows, Window
         const std::int64_t next = window.start + reach.limit + breaksBeforeLimit + 1;
         return PendingRows{next, std::max(rows.until, next)};
     }
-    if (window.goesOn || rows.until <= window.end) {
+    if (window.goesOn || rows.until <= window.end)
         return std::nullopt;
-    }
     // Where `rows` reach past the window's line, the next line of the text is next.
     const std::int64_t shownEnd = window.start + static_cast<std::int64_t>(text.text.size()) +
                                   static_cast<std::int64_t>(planned.size());
     const long nextLine =
         Sci(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(shownEnd)) + 1;
-    if (nextLine >= Sci(QsciScintillaBase::SCI_GETLINECOUNT)) {
+    if (nextLine >= Sci(QsciScintillaBase::SCI_GETLINECOUNT))
         return std::nullopt;
-    }
     const std::int64_t next = LineStart(nextLine);
     return PendingRows{next, rows.until + (next - window.end)};
 }

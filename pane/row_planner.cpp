@@ -45,9 +45,8 @@ constexpr std::int64_t kNearStopUnits = 1024;
 constexpr std::int64_t kContextBytes = 256;
 
 std::int32_t ToUnits(double pixels) {
-    if (!(pixels > 0)) {
+    if (!(pixels > 0))
         return 0;
-    }
     return static_cast<std::int32_t>(std::min(std::round(pixels * kUnitsPerPixel), kWidestUnits));
 }
 
@@ -76,14 +75,12 @@ std::int64_t PrintableRun(const unsigned char* p, std::int64_t left) {
             const std::uint64_t below = (word - kOnes * 0x20) & ~word;
             const std::uint64_t above = word + kOnes;
             const std::uint64_t other = (below | above | word) & kHigh;
-            if (other != 0) {
+            if (other != 0)
                 return n + std::countr_zero(other) / 8;
-            }
         }
     }
-    while (n < left && IsPrintableAscii(p[n])) {
+    while (n < left && IsPrintableAscii(p[n]))
         ++n;
-    }
     return n;
 }
 
@@ -96,9 +93,8 @@ std::int64_t LineEndFrom(const unsigned char* bytes, std::int64_t at, std::int64
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
                                                          _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
-        if (found != 0) {
+        if (found != 0)
             return at + std::countr_zero(static_cast<unsigned>(found));
-        }
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
@@ -110,14 +106,12 @@ std::int64_t LineEndFrom(const unsigned char* bytes, std::int64_t at, std::int64
             const std::uint64_t cr = word ^ (kOnes * '\r');
             const std::uint64_t lf = word ^ (kOnes * '\n');
             const std::uint64_t found = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh;
-            if (found != 0) {
+            if (found != 0)
                 return at + std::countr_zero(found) / 8;
-            }
         }
     }
-    while (at < to && !IsLineEnd(bytes[at])) {
+    while (at < to && !IsLineEnd(bytes[at]))
         ++at;
-    }
     return at;
 }
 
@@ -128,16 +122,14 @@ std::int64_t ChunkStart(const unsigned char* bytes, std::int64_t size, std::int6
                         RowBreakRules& rules) {
     const std::int64_t reach = std::min(size, at + RowPlanner::kLineEndReach);
     for (std::int64_t i = at; i < reach; ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
+        if (bytes[i] == '\r' || bytes[i] == '\n')
             return i + 1;
-        }
     }
     at = CharacterStart(bytes, size, at);
     // The line's bytes before it, as far as a decision looks back.
     std::int64_t lineStart = at;
-    while (lineStart > 0 && at - lineStart < kContextBytes && !IsLineEnd(bytes[lineStart - 1])) {
+    while (lineStart > 0 && at - lineStart < kContextBytes && !IsLineEnd(bytes[lineStart - 1]))
         --lineStart;
-    }
     lineStart = CharacterStart(bytes, at, lineStart);
     return rules.NextBreak(bytes, lineStart, at, reach);
 }
@@ -163,11 +155,10 @@ struct RowPlanner::ChunkLines {
     // `line` bytes (both with the line end).
     void Count(std::int64_t toHere, std::int64_t line) {
         ++ends;
-        if (head < 0) {
+        if (head < 0)
             head = toHere;
-        } else {
+        else
             longest = std::max(longest, line);
-        }
     }
 };
 
@@ -212,17 +203,15 @@ double RowPlanner::WidthOf(char32_t c) {
     std::int32_t& units = c < 0x10000 ? basic_[c] : astral_.try_emplace(c, kUnknown).first->second;
     if (units == kUnknown) {
         units = ToUnits(measure_(c));
-        if (c < 0x10000 && !IsBlob(c, 3) && c != kReplacement && !RowBreakRules::Extends(c)) {
+        if (c < 0x10000 && !IsBlob(c, 3) && c != kReplacement && !RowBreakRules::Extends(c))
             plain_[c] = units;
-        }
     }
     return units / kUnitsPerPixel;
 }
 
 std::int32_t RowPlanner::Units(char32_t c) const {
-    if (c < 0x10000) {
+    if (c < 0x10000)
         return basic_[c];
-    }
     const auto found = astral_.find(c);
     return found != astral_.end() ? found->second : kUnknown;
 }
@@ -236,9 +225,8 @@ RowPlanner::Geometry RowPlanner::GeometryFor(double width, std::int64_t longestR
     geometry.ascii = basic_[U' '];
     for (char32_t c = 0x21; c < 0x7F; ++c) {
         WidthOf(c);
-        if (basic_[c] != geometry.ascii) {
+        if (basic_[c] != geometry.ascii)
             geometry.ascii = -1;
-        }
     }
     return geometry;
 }
@@ -252,12 +240,10 @@ namespace {
                                                    std::int64_t to, int& length) {
     const unsigned char b = bytes[i];
     length = 1;
-    if (b < 0x80) {
+    if (b < 0x80)
         return b;
-    }
-    if ((b & 0xF0) == 0xE0 && to - i >= 3) {
+    if ((b & 0xF0) == 0xE0 && to - i >= 3)
         return DecodeThreeAt(bytes + i, length);
-    }
     return DecodeAt(bytes + i, to - i, length);
 }
 
@@ -308,12 +294,10 @@ struct RowPlanner::ChunkRows {
             return at;
         }
         std::int64_t after = at;
-        while (after < to && bytes[after] == ' ') {
+        while (after < to && bytes[after] == ' ')
             ++after;
-        }
-        if (after == to || IsLineEnd(bytes[after])) {
+        if (after == to || IsLineEnd(bytes[after]))
             return after;
-        }
         const std::int64_t found = rules.LastBreak(bytes, lineStart, rowStart, after, to);
         StartRow(found > rowStart ? found : after);
         return rowStart;
@@ -339,13 +323,11 @@ struct RowPlanner::ChunkRows {
             ++i;
             --n;
         }
-        if (n == 0) {
+        if (n == 0)
             return i;
-        }
         std::int64_t fit = n;
-        if (ascii > 0) {
+        if (ascii > 0)
             fit = std::min(fit, x < width ? (width - x) / ascii : 0);
-        }
         fit = std::min(fit, std::max<std::int64_t>(longest - (i - rowStart), 0));
         x += fit * ascii;
         i += fit;
@@ -413,9 +395,8 @@ struct RowPlanner::ChunkRows {
         std::int64_t end = i + 1;
         bool endsRun = bytes[i] == '\t';
         const std::int64_t next = endsRun ? TabEnd(i) : CharacterEnd(i, end, endsRun);
-        if (!empty && (i - rowStart >= longest || (next > width && next > x))) {
+        if (!empty && (i - rowStart >= longest || (next > width && next > x)))
             return EndRow(i);
-        }
         x = next;
         empty = false;
         if (endsRun) {
@@ -440,9 +421,8 @@ void RowPlanner::PlanChunk(const unsigned char* bytes, std::int64_t from, std::i
     std::unordered_set<char32_t> noted;
     RowBreakRules rules;
     // A chunk inside a line starts a row of its own.
-    if (from > 0 && from < to && !IsLineEnd(bytes[from - 1]) && !IsLineEnd(bytes[from])) {
+    if (from > 0 && from < to && !IsLineEnd(bytes[from - 1]) && !IsLineEnd(bytes[from]))
         plan.breaks.push_back(from);
-    }
     ChunkRows rows(*this, bytes, from, to, geometry, plan, rules, noted);
     const bool oneWidth = geometry.ascii >= 0;
     for (std::int64_t i = from; i < to;) {
@@ -494,9 +474,8 @@ struct RowPlanner::LineWalk {
         stops -= stops * tab > reach ? 1 : 0;
         stops += (stops + 1) * tab <= reach ? 1 : 0;
         const std::int64_t offStop = reach - stops * tab;
-        if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && at > segment) {
+        if ((offStop < kNearStopUnits || tab - offStop < kNearStopUnits) && at > segment)
             return false;
-        }
         x = (stops + 1) * tab;
         segment = at + 1;
         return true;
@@ -506,9 +485,8 @@ struct RowPlanner::LineWalk {
     [[gnu::always_inline]] bool Careful() {
         const unsigned char b = bytes[i];
         if (b == '\t') {
-            if (!TabStop(i)) {
+            if (!TabStop(i))
                 return false;
-            }
             ++i;
             return true;
         }
@@ -530,9 +508,8 @@ struct RowPlanner::LineWalk {
         }
         // Blobs, marks and joiners (a cluster of several code points is measured whole), characters
         // of four bytes, bytes that are not UTF-8 and characters not measured yet are PlanChunk's.
-        if (units == kUnknown) {
+        if (units == kUnknown)
             return false;
-        }
         x += units;
         i += length;
         return true;
@@ -553,9 +530,8 @@ struct RowPlanner::LineWalk {
                                              std::uint32_t(three >= 0x800u);
             const std::uint32_t index = three ^ ((three ^ lead) & (0u - isAscii));
             const std::int32_t units = plain[index];
-            if (((isAscii | wellFormed) ^ 1u) | std::uint32_t(units < 0)) {
+            if (((isAscii | wellFormed) ^ 1u) | std::uint32_t(units < 0))
                 break;
-            }
             x += units;
             i += 3 - 2 * std::int64_t(isAscii);
         }
@@ -580,9 +556,8 @@ struct RowPlanner::LineWalk {
                                              std::uint32_t((word & 0xC0C000u) == 0x808000u) &
                                              std::uint32_t(three >= 0x800u);
             if (((isAscii | wellFormed) & std::uint32_t(units >= 0)) == 0) {
-                if (lead != '\t' || !TabStop(i + at)) {
+                if (lead != '\t' || !TabStop(i + at))
                     return at;
-                }
                 continue;
             }
             x += units;
@@ -627,9 +602,8 @@ struct RowPlanner::LineWalk {
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(block, _mm_set1_epi8(static_cast<char>(0xF0))),
                                                  _mm_set1_epi8(static_cast<char>(0xE0)))));
             const std::uint32_t owned = leads << 1 | leads << 2 | carried;
-            if (continuation != (owned & 0xFFFFu)) {
+            if (continuation != (owned & 0xFFFFu))
                 break;
-            }
             const std::uint32_t starts = ~continuation & 0xFFFFu;
             const auto printable = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
                 _mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)))));
@@ -661,12 +635,10 @@ std::int64_t RowPlanner::WalkLine(const unsigned char* bytes, std::int64_t from,
 #if defined(__SSE2__)
         line.TakeBlocks();
 #endif
-        if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (std::endian::native == std::endian::little)
             line.TakeWords();
-        }
-        if (line.Ended() || !line.Open() || !line.Careful()) {
+        if (line.Ended() || !line.Open() || !line.Careful())
             break;
-        }
     }
     if (line.Ended()) {
         fits = line.Open();
@@ -744,23 +716,20 @@ void RowPlanner::PlanWideLines(const unsigned char* bytes, std::int64_t size, st
         } else if (!fits && wide < 0) {
             wide = i;
         }
-        if (end == to) {
+        if (end == to)
             break;
-        }
         std::int64_t at = end;
         if (bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n') {
-            if (at + 1 == to) {
+            if (at + 1 == to)
                 break;
-            }
             ++at;
         }
         counted.Count(at + 1 - from, at + 1 - lineStart);
         lineStart = at + 1;
         i = at + 1;
     }
-    if (wide >= 0) {
+    if (wide >= 0)
         planPart(wide, to);
-    }
     counted.tail = to - lineStart;
     lines = counted;
     std::sort(plan.noted.begin(), plan.noted.end());
@@ -784,9 +753,8 @@ bool RowPlanner::MeasureNoted(const std::vector<ChunkPlan>& plans) {
 
 std::int32_t RowPlanner::ClusterUnits(const std::string& cluster) {
     const auto found = clusters_.find(cluster);
-    if (found != clusters_.end()) {
+    if (found != clusters_.end())
         return found->second;
-    }
     std::u32string points;
     const auto* bytes = reinterpret_cast<const unsigned char*>(cluster.data());
     const auto size = static_cast<std::int64_t>(cluster.size());
@@ -813,9 +781,8 @@ std::vector<std::int64_t> RowPlanner::RowStarts(const char* text, std::int64_t s
     const Geometry geometry = GeometryFor(width, std::numeric_limits<std::int64_t>::max());
     std::vector<ChunkPlan> plans(1);
     PlanChunk(bytes, 0, size, geometry, plans[0]);
-    if (MeasureNoted(plans)) {
+    if (MeasureNoted(plans))
         PlanChunk(bytes, 0, size, geometry, plans[0]);
-    }
     return std::move(plans[0].breaks);
 }
 
@@ -833,9 +800,8 @@ std::vector<std::int64_t> ChunkStarts(const unsigned char* bytes, std::int64_t s
     RowBreakRules rules;
     for (std::int64_t at = chunkBytes; at < size; at += chunkBytes) {
         const std::int64_t start = ChunkStart(bytes, size, at, rules);
-        if (start > starts.back() && start < size) {
+        if (start > starts.back() && start < size)
             starts.push_back(start);
-        }
     }
     starts.push_back(size);
     return starts;
@@ -879,14 +845,12 @@ LineEnds RowPlanner::CountLines(const std::vector<ChunkLines>& chunkLines) {
 
 std::vector<std::int64_t> RowPlanner::JoinBreaks(const std::vector<ChunkPlan>& plans) {
     std::size_t total = 0;
-    for (const ChunkPlan& plan : plans) {
+    for (const ChunkPlan& plan : plans)
         total += plan.breaks.size();
-    }
     std::vector<std::int64_t> breaks;
     breaks.reserve(total);
-    for (const ChunkPlan& plan : plans) {
+    for (const ChunkPlan& plan : plans)
         breaks.insert(breaks.end(), plan.breaks.begin(), plan.breaks.end());
-    }
     return breaks;
 }
 
@@ -895,12 +859,10 @@ std::vector<std::int64_t> RowPlanner::JoinBreaks(const std::vector<ChunkPlan>& p
 // any are planned again, every character of them now measured.
 std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, double width,
                                            std::int64_t longestRow, const Pieces& pieces, LineEnds* lines) {
-    if (lines != nullptr) {
+    if (lines != nullptr)
         *lines = LineEnds{};
-    }
-    if (size <= 0) {
+    if (size <= 0)
         return {};
-    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const Geometry geometry = GeometryFor(width, longestRow);
     const std::vector<std::int64_t> starts =
@@ -918,22 +880,19 @@ std::vector<std::int64_t> RowPlanner::Plan(const char* text, std::int64_t size, 
         MeasureNoted(sample);
     }
     std::vector<std::size_t> every(chunks);
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk)
         every[chunk] = chunk;
-    }
     PlanChunks(bytes, starts, every, threads, geometry, plans, chunkLines);
     if (MeasureNoted(plans)) {
         std::vector<std::size_t> tentative;
         for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-            if (!plans[chunk].noted.empty() || !plans[chunk].notedClusters.empty()) {
+            if (!plans[chunk].noted.empty() || !plans[chunk].notedClusters.empty())
                 tentative.push_back(chunk);
-            }
         }
         PlanChunks(bytes, starts, tentative, threads, geometry, plans, chunkLines);
     }
-    if (lines != nullptr) {
+    if (lines != nullptr)
         *lines = CountLines(chunkLines);
-    }
     return JoinBreaks(plans);
 }
 

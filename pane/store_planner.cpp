@@ -22,9 +22,8 @@ namespace {
 // step on, never between a CR and its LF; at the text's end for the last step.
 std::int64_t StepEnd(const char* bytes, std::int64_t size, std::int64_t at, std::int64_t step) {
     constexpr std::uintptr_t kAlign = StorePlanner::kStepAlign;
-    if (size - at <= step + static_cast<std::int64_t>(kAlign)) {
+    if (size - at <= step + static_cast<std::int64_t>(kAlign))
         return size;
-    }
     const auto base = reinterpret_cast<std::uintptr_t>(bytes);
     const std::uintptr_t boundary =
         (base + static_cast<std::uintptr_t>(at + step) + kAlign - 1) & ~(kAlign - 1);
@@ -49,9 +48,8 @@ std::int64_t StorePlanner::KeyRoom(std::int64_t bytes) {
 // The first step is a huge page or two: the gap is left at its end.
 std::vector<std::int64_t> StorePlanner::StepEnds(const char* bytes, std::int64_t size) {
     std::vector<std::int64_t> ends;
-    for (std::int64_t at = 0; at < size; at = ends.back()) {
+    for (std::int64_t at = 0; at < size; at = ends.back())
         ends.push_back(StepEnd(bytes, size, at, ends.empty() ? 1 : kInsertStep));
-    }
     return ends;
 }
 
@@ -74,9 +72,8 @@ std::size_t StorePlanner::PeakBytes(std::int64_t size, std::int64_t lines, std::
 }
 
 void StorePlanner::CheckFits(std::int64_t bytes) const {
-    if (bytes > mostBytes_) {
+    if (bytes > mostBytes_)
         throw StoreTooLong();
-    }
 }
 
 // A large text whose lines are all short enough to need no display break (a line of n units is at
@@ -86,13 +83,11 @@ void StorePlanner::PlanText(QStringView text, std::int64_t oldBytes, std::int64_
                             PlannedStore& plan) const {
     plan.oldBytes = oldBytes;
     plan.keepUndo = oldUnits <= kUndoLimitUnits && text.size() <= kUndoLimitUnits;
-    if (text.size() >= kUtf8InPiecesFrom) {
+    if (text.size() >= kUtf8InPiecesFrom)
         plan.pieces.emplace(text, true);
-    }
     const auto& pieces = plan.pieces;
-    if (pieces) {
+    if (pieces)
         CheckFits(pieces->Bytes());
-    }
     // Rows planned after the old text is gone may add a break to every character at the most: where
     // that might not fit, the breaks are planned and counted first.
     if (pieces && pieces->Exact() && 3 * pieces->LongestLineUnits() <= DisplayBreaks::kLongestLine &&
@@ -102,10 +97,9 @@ void StorePlanner::PlanText(QStringView text, std::int64_t oldBytes, std::int64_
         // Rows are planned once the bytes are written; where a line may be wider than a row, room for
         // the text grown by its breaks (taken as one in eight bytes), each a byte and a line (17 bytes
         // at the peak), and for the grown buffer beside the old one should the allocator move it.
-        if (rows_.LinesMayWrap(pieces->LongestLineUnits())) {
+        if (rows_.LinesMayWrap(pieces->LongestLineUnits()))
             plan.peak += static_cast<std::size_t>(pieces->Bytes() +
                                                   17 * (plan.keepUndo ? 2 : 1) * pieces->Bytes() / 8);
-        }
     } else {
         ConvertText(text, plan);
     }
@@ -137,9 +131,8 @@ void StorePlanner::Measure(PlannedStore& plan) const {
                                             DisplayBreaks::kLongestLine, &ends);
     } else {
         ends = LineEndsIn(plan.utf8.constData(), plan.utf8.size());
-        if (ends.longest > DisplayBreaks::kLongestLine) {
+        if (ends.longest > DisplayBreaks::kLongestLine)
             plan.breaks = rows_.PlanBreaks(plan.utf8.constData(), plan.utf8.size());
-        }
     }
     plan.peak = PeakBytes(plan.utf8.size(), ends.lines, ends.longest, plan.oldBytes, plan.keepUndo);
     // Lines longer than a display line go in with display breaks: a byte each, and a line more

@@ -26,14 +26,12 @@ std::int64_t TextMapping::UnitsAt(std::int64_t pos) const {
 // round adding the breaks passed so far (a few rounds, as the breaks lie kilobytes apart).
 std::int64_t TextMapping::DocPosOfUnits(std::int64_t units, bool roundUp) const {
     std::int64_t pos = positions_.BytesOf(units, roundUp);
-    if (breaks_.Empty() || units <= 0) {
+    if (breaks_.Empty() || units <= 0)
         return pos;
-    }
     for (;;) {
         const std::int64_t next = positions_.BytesOf(units + breaks_.Before(pos), roundUp);
-        if (next == pos) {
+        if (next == pos)
             return pos;
-        }
         pos = next;
     }
 }
@@ -53,9 +51,8 @@ void TextMapping::CopyWithoutBreaks(std::int64_t from, std::int64_t to, char* ou
 
 QByteArray TextMapping::TextBytes(std::int64_t from, std::int64_t to) const {
     const std::int64_t breaks = breaks_.Within(from, to);
-    if (breaks == 0) {
+    if (breaks == 0)
         return QByteArray::fromRawData(RangePointer(from, to - from), to - from);
-    }
     QByteArray out(to - from - breaks, Qt::Uninitialized);
     CopyWithoutBreaks(from, to, out.data());
     return out;
@@ -63,12 +60,10 @@ QByteArray TextMapping::TextBytes(std::int64_t from, std::int64_t to) const {
 
 QString TextMapping::Text() const {
     const long length = Sci(QsciScintillaBase::SCI_GETLENGTH);
-    if (length == 0) {
+    if (length == 0)
         return {};
-    }
-    if (breaks_.Empty()) {
+    if (breaks_.Empty())
         return DecodeUtf8(QByteArrayView(RangePointer(0, length), length));
-    }
     // The text without its breaks goes through a block of its own, which for a large text is a
     // mapping in huge pages (huge_page_blocks.h), where a byte array would take its pages one by one.
     const std::int64_t size = length - breaks_.Count();

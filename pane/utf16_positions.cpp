@@ -43,27 +43,24 @@ void Utf16Positions::Attach() {
 
 void Utf16Positions::OnModified(int position, int type, int length) {
     anchor_.valid = false;
-    if (lost_) {
+    if (lost_)
         return;
-    }
     // The report carries 32-bit positions: beyond them the index counts the document again.
     const std::int64_t total = startByte_.back() + bytes_.back();
     if (position < 0 || length < 0 || total + length > std::numeric_limits<int>::max()) {
         lost_ = true;
         return;
     }
-    if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0) {
+    if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0)
         Inserted(position, length);
-    } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
+    else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0)
         Deleted(position, length);
-    }
 }
 
 void Utf16Positions::Replaced(std::int64_t from, std::int64_t to, std::int64_t insertedBytes) {
     anchor_.valid = false;
-    if (lost_) {
+    if (lost_)
         return;
-    }
     Deleted(from, to - from);
     Inserted(from, insertedBytes);
 }
@@ -76,16 +73,14 @@ std::size_t Utf16Positions::PieceAt(std::int64_t bytePos) const {
 
 // The byte starts from `piece` on follow the bytes; their unit starts wait for Refresh.
 void Utf16Positions::StartsFrom(std::size_t piece) {
-    for (std::size_t k = std::max<std::size_t>(piece, 1); k < bytes_.size(); ++k) {
+    for (std::size_t k = std::max<std::size_t>(piece, 1); k < bytes_.size(); ++k)
         startByte_[k] = startByte_[k - 1] + bytes_[k - 1];
-    }
     staleFrom_ = std::min(staleFrom_, piece);
 }
 
 void Utf16Positions::Inserted(std::int64_t at, std::int64_t bytes) {
-    if (bytes <= 0) {
+    if (bytes <= 0)
         return;
-    }
     if (at < 0 || at > startByte_.back() + bytes_.back()) {
         lost_ = true;
         return;
@@ -97,9 +92,8 @@ void Utf16Positions::Inserted(std::int64_t at, std::int64_t bytes) {
 }
 
 void Utf16Positions::Deleted(std::int64_t at, std::int64_t bytes) {
-    if (bytes <= 0) {
+    if (bytes <= 0)
         return;
-    }
     const std::int64_t end = at + bytes;
     if (at < 0 || end > startByte_.back() + bytes_.back()) {
         lost_ = true;
@@ -152,17 +146,15 @@ std::vector<std::int64_t> Utf16Positions::UnitsOfPieces(std::int64_t from,
     const char* before = Range(0, gap);
     const char* after = Range(gap, total - gap);
     std::vector<std::int64_t> starts(sizes.size() + 1, from);
-    for (std::size_t k = 0; k < sizes.size(); ++k) {
+    for (std::size_t k = 0; k < sizes.size(); ++k)
         starts[k + 1] = starts[k] + sizes[k];
-    }
     std::vector<std::int64_t> units(sizes.size(), 0);
     const auto count = [&](std::size_t k) {
         const std::int64_t a = starts[k];
         const std::int64_t b = starts[k + 1];
         std::int64_t n = 0;
-        if (a < gap) {
+        if (a < gap)
             n += Utf16UnitsIn(before + a, std::min(b, gap) - a);
-        }
         if (b > gap) {
             const std::int64_t a2 = std::max(a, gap);
             n += Utf16UnitsIn(after + (a2 - gap), b - a2);
@@ -173,9 +165,8 @@ std::vector<std::int64_t> Utf16Positions::UnitsOfPieces(std::int64_t from,
     const int pieces = span >= kInParallelFrom ? PiecesFor(span) : 1;
     const auto n = static_cast<std::int64_t>(sizes.size());
     ForEachPiece(pieces, [&](int piece) {
-        for (std::int64_t k = n * piece / pieces; k < n * (piece + 1) / pieces; ++k) {
+        for (std::int64_t k = n * piece / pieces; k < n * (piece + 1) / pieces; ++k)
             count(static_cast<std::size_t>(k));
-        }
     });
     return units;
 }
@@ -212,12 +203,10 @@ void Utf16Positions::Refresh() const {
         Rebuild();
         return;
     }
-    if (staleFrom_ >= bytes_.size()) {
+    if (staleFrom_ >= bytes_.size())
         return;
-    }
-    if (!CountMarkedInPlace()) {
+    if (!CountMarkedInPlace())
         Reshape();
-    }
 }
 
 // Mostly (a key press) the marked pieces keep a usual size: counted again where they are. False,
@@ -225,17 +214,15 @@ void Utf16Positions::Refresh() const {
 bool Utf16Positions::CountMarkedInPlace() const {
     for (std::size_t k = staleFrom_; k < bytes_.size(); ++k) {
         if (dirty_[k]) {
-            if (bytes_[k] >= 2 * pieceBytes_ || (bytes_[k] < pieceBytes_ / 4 && bytes_.size() > 1)) {
+            if (bytes_[k] >= 2 * pieceBytes_ || (bytes_[k] < pieceBytes_ / 4 && bytes_.size() > 1))
                 return false;
-            }
             units_[k] = Utf16UnitsIn(Range(startByte_[k], bytes_[k]), bytes_[k]);
             dirty_[k] = 0;
         }
     }
     startUnit_[0] = 0;
-    for (std::size_t k = std::max<std::size_t>(staleFrom_, 1); k < bytes_.size(); ++k) {
+    for (std::size_t k = std::max<std::size_t>(staleFrom_, 1); k < bytes_.size(); ++k)
         startUnit_[k] = startUnit_[k - 1] + units_[k - 1];
-    }
     staleFrom_ = bytes_.size();
     return true;
 }
@@ -281,9 +268,8 @@ void Utf16Positions::Reshape() const {
 // before it (one of those from `from` on); returns the byte after them.
 std::int64_t Utf16Positions::AppendCut(std::size_t from, std::int64_t at, std::int64_t size) const {
     std::vector<std::int64_t> sizes;
-    for (std::int64_t left = size; left > 0; left -= sizes.back()) {
+    for (std::int64_t left = size; left > 0; left -= sizes.back())
         sizes.push_back(left >= 2 * pieceBytes_ ? pieceBytes_ : left);
-    }
     const std::vector<std::int64_t> counts = UnitsOfPieces(at, sizes);
     for (std::size_t c = 0; c < sizes.size(); ++c) {
         const std::int64_t pieceSize = sizes[c];
@@ -321,14 +307,12 @@ std::int64_t Utf16Positions::UnitsOf(std::int64_t bytePos) const {
 }
 
 std::int64_t Utf16Positions::BytesOf(std::int64_t unitPos, bool roundUp) const {
-    if (unitPos <= 0) {
+    if (unitPos <= 0)
         return 0;
-    }
     Refresh();
     const std::int64_t total = startByte_.back() + bytes_.back();
-    if (unitPos >= startUnit_.back() + units_.back()) {
+    if (unitPos >= startUnit_.back() + units_.back())
         return total;
-    }
     // The last piece with fewer units before it than the target. A character that straddles its
     // end is counted in it; the count below steps over the character's remaining bytes.
     const auto after = std::lower_bound(startUnit_.begin(), startUnit_.end(), unitPos);
@@ -363,9 +347,8 @@ std::int64_t Utf16Positions::CrLfPairs() const {
     std::int64_t pairs = CrLfPairsIn(before, gap);
     const char* after = Range(gap, total - gap);
     pairs += CrLfPairsIn(after, total - gap);
-    if (gap > 0 && gap < total && before[gap - 1] == '\r' && after[0] == '\n') {
+    if (gap > 0 && gap < total && before[gap - 1] == '\r' && after[0] == '\n')
         ++pairs;
-    }
     return pairs;
 }
 

@@ -56,19 +56,16 @@ struct Read {
 Read ReadAt(const QByteArray& bytes, qsizetype at) {
     const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
     for (const WellFormed& row : kTable) {
-        if (byte(at) < row.firstLow || byte(at) > row.firstHigh) {
+        if (byte(at) < row.firstLow || byte(at) > row.firstHigh)
             continue;
-        }
-        if (bytes.size() - at < row.length) {
+        if (bytes.size() - at < row.length)
             return {};
-        }
         static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
         char32_t c = byte(at) & kLeadBits[row.length];
         for (int k = 1; k < row.length; ++k) {
             const unsigned char b = byte(at + k);
-            if (b < row.next[std::size_t(2 * k - 2)] || b > row.next[std::size_t(2 * k - 1)]) {
+            if (b < row.next[std::size_t(2 * k - 2)] || b > row.next[std::size_t(2 * k - 1)])
                 return {};
-            }
             c = c << 6 | (b & 0x3F);
         }
         return {c, row.length};
@@ -81,9 +78,8 @@ std::int64_t ReferenceUnits(const QByteArray& bytes) {
     std::int64_t units = 0;
     for (qsizetype at = 0; at < bytes.size();) {
         const Read read = ReadAt(bytes, at);
-        if (read.length == 0) {
+        if (read.length == 0)
             return -1;
-        }
         units += read.c > 0xFFFF ? 2 : 1;
         at += read.length;
     }
@@ -97,11 +93,10 @@ QString ReferenceDecode(const QByteArray& bytes) {
     for (qsizetype at = 0; at < bytes.size();) {
         const Read read = ReadAt(bytes, at);
         const char32_t c = read.length == 0 ? char32_t(0xFFFD) : read.c;
-        if (c > 0xFFFF) {
+        if (c > 0xFFFF)
             text.append(QChar::highSurrogate(c)).append(QChar::lowSurrogate(c));
-        } else {
+        else
             text.append(QChar(char16_t(c)));
-        }
         at += read.length == 0 ? 1 : read.length;
     }
     return text;
@@ -122,27 +117,24 @@ QByteArray RandomValidText(QRandomGenerator& random, qsizetype bytes) {
     QString text;
     while (text.size() < bytes) {
         // Runs of ASCII, so that the eight-byte steps are taken too.
-        if (random.bounded(4) == 0) {
+        if (random.bounded(4) == 0)
             text += QString(random.bounded(1, 40), QChar(u'a' + random.bounded(26)));
-        }
         const char32_t c = RandomCodePoint(random);
         text += QString::fromUcs4(&c, 1);
     }
     QByteArray utf8 = text.toUtf8();
     // Cut back to whole characters near the length asked for.
     qsizetype end = std::min(utf8.size(), bytes);
-    while (end > 0 && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+    while (end > 0 && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
         --end;
-    }
     utf8.truncate(end);
     return utf8;
 }
 
 // A place to corrupt: anywhere, or just at the edge of a step of 8, 32 or 256 bytes or of `piece`.
 qsizetype RandomPlace(QRandomGenerator& random, qsizetype size, qsizetype piece) {
-    if (size == 0) {
+    if (size == 0)
         return 0;
-    }
     static constexpr qsizetype kSteps[] = {8, 32, 256};
     qsizetype at = random.bounded(size);
     switch (random.bounded(3)) {
@@ -162,9 +154,8 @@ qsizetype RandomPlace(QRandomGenerator& random, qsizetype size, qsizetype piece)
 
 QByteArray Bytes(std::initializer_list<int> values) {
     QByteArray bytes;
-    for (const int v : values) {
+    for (const int v : values)
         bytes += char(v);
-    }
     return bytes;
 }
 
@@ -173,14 +164,12 @@ void Corrupt(QRandomGenerator& random, QByteArray& text, qsizetype at) {
     const auto anyContinuation = [&] { return 0x80 + random.bounded(0x40); };
     switch (random.bounded(9)) {
     case 0: // a bit flipped
-        if (at < text.size()) {
+        if (at < text.size())
             text[at] = char(text[at] ^ (1 << random.bounded(8)));
-        }
         break;
     case 1: // a byte cut out
-        if (at < text.size()) {
+        if (at < text.size())
             text.remove(at, 1);
-        }
         break;
     case 2: // a surrogate's bytes
         text.insert(at, Bytes({0xED, 0xA0 + random.bounded(0x20), anyContinuation()}));
@@ -221,9 +210,8 @@ void Corrupt(QRandomGenerator& random, QByteArray& text, qsizetype at) {
 template <typename Work> bool OnCores(int cores, const Work& work) {
     cpu_set_t original;
     CPU_ZERO(&original);
-    if (sched_getaffinity(0, sizeof original, &original) != 0 || CPU_COUNT(&original) < cores) {
+    if (sched_getaffinity(0, sizeof original, &original) != 0 || CPU_COUNT(&original) < cores)
         return false;
-    }
     cpu_set_t set;
     CPU_ZERO(&set);
     int taken = 0;
@@ -233,9 +221,8 @@ template <typename Work> bool OnCores(int cores, const Work& work) {
             ++taken;
         }
     }
-    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
         return false;
-    }
     work();
     sched_setaffinity(0, sizeof original, &original);
     return true;
@@ -276,9 +263,8 @@ void TestUtf8Corruption::referenceReadsTheTable() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, units);
     QCOMPARE(ReferenceUnits(bytes), units);
-    if (units >= 0) {
+    if (units >= 0)
         QCOMPARE(ReferenceDecode(bytes), QString::fromUtf8(bytes));
-    }
 }
 
 // Texts of 0 to 700 bytes, valid and corrupted once or a few times: the check of one core and of
@@ -290,9 +276,8 @@ void TestUtf8Corruption::smallTextsMatchTheReference() {
         const qsizetype length = round < 700 ? round : random.bounded(700);
         QByteArray bytes = RandomValidText(random, length);
         const int corruptions = round % 5 == 0 ? 0 : random.bounded(1, 4);
-        for (int k = 0; k < corruptions; ++k) {
+        for (int k = 0; k < corruptions; ++k)
             Corrupt(random, bytes, RandomPlace(random, bytes.size(), 1));
-        }
         const std::int64_t units = ReferenceUnits(bytes);
         const QByteArray shown = bytes.toHex(' ');
         QVERIFY2(ValidUtf8Units(bytes.constData(), bytes.size()) == units, shown.constData());
@@ -329,9 +314,8 @@ void TestUtf8Corruption::piecesOnEveryCoreCountMatchTheReference() {
     const QByteArray valid = chunk.repeated(33);
     const QString validText = chunkText.repeated(33);
     const auto startAtOrBefore = [&](qsizetype at) {
-        while (at > 0 && (static_cast<unsigned char>(valid[at]) & 0xC0) == 0x80) {
+        while (at > 0 && (static_cast<unsigned char>(valid[at]) & 0xC0) == 0x80)
             --at;
-        }
         return at;
     };
     for (int cores = 1; cores <= 8; ++cores) {
@@ -366,9 +350,8 @@ void TestUtf8Corruption::piecesOnEveryCoreCountMatchTheReference() {
                 QVERIFY2(DecodeUtf8(bytes) == expected, after.toHex(' ').constData());
             }
         });
-        if (!ran) {
+        if (!ran)
             break;
-        }
     }
 }
 

@@ -79,9 +79,8 @@ private slots:
         static const char kPool[] = {'\r', '\n', 'a', '\r'};
         for (int round = 0; round < 300; ++round) {
             QByteArray bytes(random.bounded(0, 120), Qt::Uninitialized);
-            for (char& b : bytes) {
+            for (char& b : bytes)
                 b = kPool[random.bounded(4)];
-            }
             for (qsizetype from = 0; from < std::min<qsizetype>(bytes.size(), 3); ++from) {
                 const QByteArray part = bytes.mid(from);
                 QCOMPARE(CrLfPairsIn(part.constData(), part.size()), part.count("\r\n"));
@@ -178,21 +177,18 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, atCuts);
         const int pieces = trindle::engine::PiecesFor(text.size());
-        if (pieces < 2) {
+        if (pieces < 2)
             QSKIP("a processor of one core: the text is not cut");
-        }
         if (!atCuts.isEmpty()) {
             for (int piece = 1; piece < pieces; ++piece) {
                 const qsizetype cut = text.size() * piece / pieces;
                 text[cut - 1] = atCuts[0];
                 text[cut] = atCuts[1];
                 // No half of a pair left alone by the two units set.
-                if (text[cut - 2].isHighSurrogate()) {
+                if (text[cut - 2].isHighSurrogate())
                     text[cut - 2] = u'y';
-                }
-                if (text[cut + 1].isLowSurrogate()) {
+                if (text[cut + 1].isLowSurrogate())
                     text[cut + 1] = u'y';
-                }
             }
         }
         std::int64_t lines = 1, longest = 0, start = 0;
@@ -211,9 +207,8 @@ private slots:
             QCOMPARE(measured.Bytes(), expected.size());
             QCOMPARE(measured.Lines(), lines);
             QCOMPARE(measured.LongestLineUnits(), longest);
-            if (background) {
+            if (background)
                 measured.Start();
-            }
             QVERIFY(measured.Take() == expected);
         }
     }
@@ -233,9 +228,8 @@ private slots:
         stray.replace(stray.size() / 2 - 3, 8, QByteArray(8, '\x80'));
         QTest::newRow("continuation bytes across the middle cut") << stray;
         QByteArray noise(9'000'000, Qt::Uninitialized);
-        for (char& b : noise) {
+        for (char& b : noise)
             b = static_cast<char>(random.bounded(256));
-        }
         QTest::newRow("random bytes") << noise;
     }
     void decodeInPiecesMatchesOneDecoder() {

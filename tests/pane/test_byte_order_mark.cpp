@@ -118,9 +118,8 @@ private slots:
             {"file open and save", Way::FileOpenAndSave},
         };
         for (const auto& [wayName, way] : ways) {
-            for (const auto& [placeName, text] : places) {
+            for (const auto& [placeName, text] : places)
                 QTest::addRow("%s, %s", wayName, placeName) << way << text;
-            }
         }
     }
     void everyWayInAndOut() {

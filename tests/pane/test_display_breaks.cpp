@@ -37,9 +37,8 @@ QString DisplayFault(const ExactTextEdit& edit) {
     for (long line = 0; line < lines; ++line) {
         const long start = Sci(edit, QsciScintillaBase::SCI_POSITIONFROMLINE, line);
         const long end = Sci(edit, QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-        if (end - start > DisplayBreaks::kLongestLine) {
+        if (end - start > DisplayBreaks::kLongestLine)
             return QStringLiteral("display line %1 holds %2 bytes").arg(line).arg(end - start);
-        }
     }
     return {};
 }
@@ -66,13 +65,12 @@ QString LongRun(int n, int salt = 0) {
     out.reserve(n + 2);
     for (int i = 0; out.size() < n; ++i) {
         const int k = (i + salt) % 17;
-        if ((i + salt) % 101 == 5 && out.size() + 2 <= n) {
+        if ((i + salt) % 101 == 5 && out.size() + 2 <= n)
             out += QString::fromUtf16(u"\U0001F600");
-        } else if (k % 3 == 0) {
+        else if (k % 3 == 0)
             out += QChar(u'日');
-        } else {
+        else
             out += QChar(u'a' + (i + salt) % 26);
-        }
     }
     return out;
 }
@@ -85,9 +83,8 @@ public:
     // Short texts of every kind of unit, now and then a run long enough to need cutting between two
     // of them.
     QString text() {
-        if (below(8) == 0) {
+        if (below(8) == 0)
             return shortText() + LongRun(1000 + below(5000), below(100)) + shortText();
-        }
         return shortText();
     }
 
@@ -109,9 +106,8 @@ private:
 
 // Units of the character that starts at `pos` (a CR LF pair and a surrogate pair are one).
 int CharAt(const QString& text, int pos) {
-    if (pos >= text.size()) {
+    if (pos >= text.size())
         return 0;
-    }
     if (text.mid(pos, 2) == QStringLiteral("\r\n") ||
         (text[pos].isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate())) {
         return 2;
@@ -120,9 +116,8 @@ int CharAt(const QString& text, int pos) {
 }
 
 int CharBefore(const QString& text, int pos) {
-    if (pos <= 0) {
+    if (pos <= 0)
         return 0;
-    }
     if (pos >= 2 && (text.mid(pos - 2, 2) == QStringLiteral("\r\n") ||
                      (text[pos - 1].isLowSurrogate() && text[pos - 2].isHighSurrogate()))) {
         return 2;
@@ -310,13 +305,12 @@ void TestExactTextEditBreaks::editsAndMovesAtABreak() {
     QVERIFY(at > 0);
     SendKey(&ScintillaOf(edit), key, Qt::KeyboardModifiers(modifiers), typed);
     // The plain string's edit.
-    if (key == Qt::Key_X) {
+    if (key == Qt::Key_X)
         text.insert(at, typed);
-    } else if (key == Qt::Key_Backspace) {
+    else if (key == Qt::Key_Backspace)
         text.remove(at - CharBefore(text, at), CharBefore(text, at));
-    } else if (key == Qt::Key_Delete) {
+    else if (key == Qt::Key_Delete)
         text.remove(at, CharAt(text, at));
-    }
     QCOMPARE(edit.Text(), text);
     QCOMPARE(edit.TextLength(), text.size());
     QCOMPARE(edit.LineCount(), 1);
@@ -434,16 +428,14 @@ void TestExactTextEditBreaks::typingOnCutsAgain() {
     edit.StoreText(text);
     const long before = DisplayLines(edit);
     edit.SetSelection(1500, 0);
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 1200; ++i)
         SendKey(&ScintillaOf(edit), Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
-    }
     text.insert(1500, QString(1200, u'q'));
     QCOMPARE(edit.Text(), text);
     QVERIFY(DisplayLines(edit) > before);
     QVERIFY2(DisplayFault(edit).isEmpty(), qPrintable(DisplayFault(edit)));
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 1200; ++i)
         SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
-    }
     QCOMPARE(edit.Text(), LongRun(4000, 11));
     QCOMPARE(edit.TextLength(), 4000);
 }
@@ -468,9 +460,8 @@ void TestExactTextEditBreaks::randomEdits() {
             model[pos - 1].isHighSurrogate()) {
             --pos;
         }
-        if (pos > 0 && pos < model.size() && model[pos] == u'\n' && model[pos - 1] == u'\r') {
+        if (pos > 0 && pos < model.size() && model[pos] == u'\n' && model[pos - 1] == u'\r')
             --pos;
-        }
         return pos;
     };
     const auto edited = [&](const QString& after) {
@@ -519,11 +510,10 @@ void TestExactTextEditBreaks::randomEdits() {
             case 2: {
                 what = QStringLiteral("Delete");
                 SendKey(&ScintillaOf(edit), Qt::Key_Delete);
-                if (selLength > 0) {
+                if (selLength > 0)
                     edited(after);
-                } else if (selStart < model.size()) {
+                else if (selStart < model.size())
                     edited(model.left(selStart) + model.mid(selStart + CharAt(model, selStart)));
-                }
                 break;
             }
             case 3: {
@@ -545,9 +535,8 @@ void TestExactTextEditBreaks::randomEdits() {
             }
             default: {
                 what = QStringLiteral("move");
-                if (selLength > 0) {
+                if (selLength > 0)
                     break;
-                }
                 const bool right = random.below(2) == 0;
                 const bool shift = random.below(2) == 0;
                 SendKey(&ScintillaOf(edit), right ? Qt::Key_Right : Qt::Key_Left,
@@ -566,11 +555,10 @@ void TestExactTextEditBreaks::randomEdits() {
             }
         } else if (kind <= 7) {
             what = QStringLiteral("undo");
-            if (random.below(2) == 0) {
+            if (random.below(2) == 0)
                 SendKey(&ScintillaOf(edit), Qt::Key_Z, Qt::ControlModifier);
-            } else {
+            else
                 edit.undo();
-            }
             if (!undo.empty()) {
                 redo.push_back(model);
                 model = undo.back();
@@ -587,9 +575,8 @@ void TestExactTextEditBreaks::randomEdits() {
         } else if (kind == 9 && random.below(4) == 0) {
             what = QStringLiteral("store");
             QString text;
-            for (int k = random.below(4) + 1; k > 0; --k) {
+            for (int k = random.below(4) + 1; k > 0; --k)
                 text += random.text();
-            }
             edit.StoreText(text);
             undo = {model};
             redo.clear();

@@ -36,10 +36,9 @@ struct Editor {
     long LongestDisplayLine() {
         long longest = 0;
         const long lines = Sci(QsciScintillaBase::SCI_GETLINECOUNT);
-        for (long line = 0; line < lines; ++line) {
+        for (long line = 0; line < lines; ++line)
             longest = std::max(longest, Sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, line) -
                                             Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
-        }
         return longest;
     }
 };
@@ -49,9 +48,8 @@ struct Editor {
 QString LongLine(int units) {
     const QString cycle = QStringLiteral("ab\u00E9\u3042") + QString::fromUcs4(U"\U0001F600");
     QString text;
-    while (text.size() < units) {
+    while (text.size() < units)
         text += cycle;
-    }
     return text + QStringLiteral("\r\nend");
 }
 
@@ -118,11 +116,10 @@ private slots:
             Editor e;
             RowPlanner planner(widths, 4.0);
             e.document.WrapRows(&planner, 10.0);
-            if (asUtf8) {
+            if (asUtf8)
                 e.document.Store(*ValidUtf8::Of(text));
-            } else {
+            else
                 e.document.Store(text);
-            }
             QCOMPARE(e.document.Breaks().Positions(), expected);
             QCOMPARE(e.document.Text(), text);
             QCOMPARE(e.document.LineCount(), 3 * 8 + 1);
@@ -134,9 +131,8 @@ private slots:
     void zoomPlansTheRowsOnScreenFirst() {
         const auto widths = [](char32_t) { return 1.0; };
         QByteArray utf8;
-        while (utf8.size() < (400 << 10)) {
+        while (utf8.size() < (400 << 10))
             utf8 += "abc ";
-        }
         Editor e;
         RowPlanner planner(widths, 4.0);
         e.document.WrapRows(&planner, 10.0);
@@ -145,9 +141,8 @@ private slots:
         e.Sci(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, e.Sci(QsciScintillaBase::SCI_GETLINECOUNT));
         QVERIFY(e.Sci(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) > 0);
         std::vector<std::int64_t> expected;
-        for (const std::int64_t row : planner.RowStarts(utf8.constData(), utf8.size(), 20.0)) {
+        for (const std::int64_t row : planner.RowStarts(utf8.constData(), utf8.size(), 20.0))
             expected.push_back(row + std::int64_t(expected.size()));
-        }
         e.document.WrapRows(&planner, 20.0);
         e.document.ReplanEveryRow();
         QVERIFY(e.document.RowsPending());
@@ -226,9 +221,8 @@ private slots:
         e.document.Store(u"old");
         // Each line numbered, so that steps out of order would show.
         QByteArray bytes;
-        for (int line = 0; bytes.size() < (40 << 20); ++line) {
+        for (int line = 0; bytes.size() < (40 << 20); ++line)
             bytes += QByteArray::number(line) + piece.toUtf8();
-        }
         const QByteArray expected = bytes;
         auto utf8 = trindle::platform::ValidUtf8::Check(std::move(bytes));
         QVERIFY(utf8);
@@ -271,11 +265,10 @@ private slots:
                 document.Store(u"old");
                 const std::uint64_t changes = document.Changes();
                 const auto store = [&] {
-                    if (asUtf8) {
+                    if (asUtf8)
                         document.Store(*trindle::platform::ValidUtf8::Of(text));
-                    } else {
+                    else
                         document.Store(text);
-                    }
                 };
                 if (bound == documentBytes) {
                     store();

@@ -191,9 +191,8 @@ private slots:
 
     // Under X11 (the test runs once more under Xvfb), through the platform's real X selection.
     void middleClickPastesTheRealXSelection() {
-        if (!QGuiApplication::clipboard()->supportsSelection()) {
+        if (!QGuiApplication::clipboard()->supportsSelection())
             QSKIP("this platform has no X selection");
-        }
         const QString text = QString::fromUtf16(u"\0\r\n\r\n\b\t\u3000\U0001F600", 10);
         ExactTextEdit edit;
         edit.resize(400, 200);
@@ -236,12 +235,11 @@ private slots:
         run(QClipboard::Clipboard,
             [](ExactTextEdit& e) { SendKey(&ScintillaOf(e), Qt::Key_Insert, Qt::ShiftModifier); });
         run(QClipboard::Clipboard, [](ExactTextEdit& e) { e.paste(); });
-        if (QGuiApplication::clipboard()->supportsSelection()) {
+        if (QGuiApplication::clipboard()->supportsSelection())
             run(QClipboard::Selection, [](ExactTextEdit& e) {
                 const long end = ScintillaOf(e).SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
                 QTest::mouseClick(ScintillaOf(e).viewport(), Qt::MiddleButton, {}, PointOf(e, end));
             });
-        }
     }
 
     void storeIntoAReadOnlyBox() {
@@ -395,9 +393,8 @@ private slots:
         int passes = 0;
         connect(&edit, &ExactTextEdit::changed, &edit, [&] {
             ++passes;
-            if (edit.Text() != QStringLiteral("LOCK")) {
+            if (edit.Text() != QStringLiteral("LOCK"))
                 edit.StoreText(u"LOCK");
-            }
         });
         edit.SetSelection(4, 0);
         SendKey(&ScintillaOf(edit), Qt::Key_X, Qt::NoModifier, u"x"_s);
@@ -415,9 +412,8 @@ private slots:
     void lengthLimitFromTheChangeHandler() {
         ExactTextEdit edit;
         connect(&edit, &ExactTextEdit::changed, &edit, [&] {
-            if (edit.TextLength() > 3) {
+            if (edit.TextLength() > 3)
                 edit.StoreText(edit.Text().left(3));
-            }
         });
         SetClipboardText(QStringLiteral("ab\r\ncd"));
         edit.paste();
@@ -611,9 +607,8 @@ private slots:
     // and four-byte characters, so checkpoints fall inside characters and between pair halves.
     void selectionInALongLine() {
         QString line;
-        for (int i = 0; i < 400000; ++i) {
+        for (int i = 0; i < 400000; ++i)
             line += QString::fromUtf16(i % 3 == 0 ? u"\U0001F600" : i % 3 == 1 ? u"日" : u"a");
-        }
         line += QStringLiteral("\r\nlast");
         ExactTextEdit edit;
         edit.StoreText(line);
@@ -626,12 +621,10 @@ private slots:
             QCOMPARE(edit.SelText(), line.mid(s, edit.SelLength()));
         };
         QRandomGenerator random(3);
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < 300; ++round)
             check(random.bounded(int(line.size())), random.bounded(40));
-        }
-        for (const int start : {530000, 5, 26000, 26001, 12}) {
+        for (const int start : {530000, 5, 26000, 26001, 12})
             check(start, 7);
-        }
         // Around every 64 KB of the line's UTF-8, where the checkpoints fall.
         qint64 bytes = 0;
         qint64 nextMark = 64 * 1024;
@@ -648,9 +641,8 @@ private slots:
         edit.SetSelection(10, 0);
         SendKey(&ScintillaOf(edit), Qt::Key_Q, Qt::NoModifier, u"q"_s);
         line.insert(10, QLatin1Char('q'));
-        for (const int start : {500001, 26000, 11, 300000}) {
+        for (const int start : {500001, 26000, 11, 300000})
             check(start, 4);
-        }
         QCOMPARE(edit.TextLength(), line.size());
     }
 
@@ -736,9 +728,8 @@ private slots:
         edit.SetKeyDownHandler([&](int& key, Qt::KeyboardModifiers modifiers) {
             seenKey = key;
             seenModifiers = modifiers;
-            if (key == Qt::Key_V) {
+            if (key == Qt::Key_V)
                 key = 0;
-            }
         });
         SendKey(&ScintillaOf(edit), Qt::Key_V, Qt::ControlModifier, u"\x16"_s);
         QCOMPARE(seenKey, int(Qt::Key_V));
@@ -797,9 +788,8 @@ private slots:
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         QSignalSpy released(&edit, &ExactTextEdit::mouseUp);
-        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
             QTest::mouseClick(ScintillaOf(edit).viewport(), button, {}, QPoint(10, 10));
-        }
         QCOMPARE(released.count(), 3);
         QCOMPARE(released.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
         QCOMPARE(released.at(1).at(0).value<Qt::MouseButton>(), Qt::RightButton);
@@ -853,15 +843,13 @@ private slots:
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
                     const QColor c = image.pixelColor(x, y);
-                    if (c != plain.pixelColor(x, y)) {
+                    if (c != plain.pixelColor(x, y))
                         QVERIFY2(std::min({c.red(), c.green(), c.blue()}) >= 0x90,
                                  kind.toUtf8().toHex().constData());
-                    }
                 }
             }
-            for (const QImage& other : pictures) {
+            for (const QImage& other : pictures)
                 QVERIFY2(image != other, kind.toUtf8().toHex().constData());
-            }
             pictures.push_back(image);
         }
     }
@@ -878,17 +866,14 @@ private slots:
         const QFont font = trindle::platform::JapaneseMonospaceFont(9);
         const QStringList installed = QFontDatabase::families();
         bool anyInstalled = false;
-        for (const char16_t* family : trindle::platform::kGothicFamilies) {
+        for (const char16_t* family : trindle::platform::kGothicFamilies)
             anyInstalled =
                 anyInstalled || installed.contains(QString::fromUtf16(family), Qt::CaseInsensitive);
-        }
-        if (!anyInstalled) {
+        if (!anyInstalled)
             QSKIP("no Japanese monospace font installed");
-        }
         bool chosen = false;
-        for (const char16_t* family : trindle::platform::kGothicFamilies) {
+        for (const char16_t* family : trindle::platform::kGothicFamilies)
             chosen = chosen || font.family().compare(QString::fromUtf16(family), Qt::CaseInsensitive) == 0;
-        }
         QVERIFY2(chosen, qPrintable(font.family()));
     }
 };

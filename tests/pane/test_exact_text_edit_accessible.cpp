@@ -91,16 +91,14 @@ private slots:
         edit.setAccessibleName(u"置き換え前の文字"_s);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        if (!QAccessible::isActive()) {
+        if (!QAccessible::isActive())
             QSKIP("no assistive technology listens (run_with_accessibility_bus.sh provides one)");
-        }
         static QList<QObject*> renamed;
         renamed.clear();
         const QAccessible::UpdateHandler previous =
             QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-                if (event->type() == QAccessible::NameChanged) {
+                if (event->type() == QAccessible::NameChanged)
                     renamed << event->object();
-                }
             });
         edit.setAccessibleName(u"検索文字"_s);
         QAccessible::installUpdateHandler(previous);
@@ -128,9 +126,8 @@ private slots:
         ExactTextEdit edit;
         edit.StoreText(Mixed());
         edit.SetSelection(start, length);
-        if (backwards) {
+        if (backwards)
             ScintillaOf(edit).SendScintilla(QsciScintillaBase::SCI_SWAPMAINANCHORCARET);
-        }
         QAccessibleTextInterface* text = TextOf(edit);
         QVERIFY(text != nullptr);
         QCOMPARE(text->characterCount(), int(Mixed().size()));
@@ -187,9 +184,8 @@ private slots:
         // cut where the row is full.
         const QString longWord = u"wonderful"_s.repeated(12);
         QString paragraph = longWord + u" "_s;
-        while (paragraph.size() < 1500) {
+        while (paragraph.size() < 1500)
             paragraph += u"wonderful 日本語の文章です。 "_s;
-        }
         const QString text = paragraph + u"\r\nsecond line"_s;
         ExactTextEdit edit;
         edit.resize(569, 201);
@@ -231,18 +227,16 @@ private slots:
             }
             const QString before =
                 accessible->textBeforeOffset(from + 1, QAccessible::LineBoundary, &start, &end);
-            if (r == 0) {
+            if (r == 0)
                 QVERIFY(before.isEmpty() && start == -1);
-            } else {
+            else
                 QCOMPARE(before, text.mid(rows[r - 1].first, from - rows[r - 1].first));
-            }
             const QString after =
                 accessible->textAfterOffset(from + 1, QAccessible::LineBoundary, &start, &end);
-            if (r + 1 == rows.size()) {
+            if (r + 1 == rows.size())
                 QVERIFY(after.isEmpty() && start == -1);
-            } else {
+            else
                 QCOMPARE(after, text.mid(to, rows[r + 1].second - to));
-            }
         }
         const int lineEnd = int(paragraph.size()) + 2;
         for (const auto type : {QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary}) {
@@ -282,9 +276,8 @@ private slots:
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         if (!QAccessible::isActive()) {
-            if (qEnvironmentVariableIsSet("TRINDLE_ACCESSIBILITY_BUS")) {
+            if (qEnvironmentVariableIsSet("TRINDLE_ACCESSIBILITY_BUS"))
                 QFAIL("the accessibility bus runs, but Qt's AT-SPI bridge is not active");
-            }
             QSKIP("no assistive technology listens (run_with_accessibility_bus.sh provides one)");
         }
         const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(Record);

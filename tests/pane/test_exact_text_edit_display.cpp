@@ -53,9 +53,8 @@ QImage InkOf(const Picture& picture) {
     QRect box;
     for (int y = picture.cell.top(); y <= picture.cell.bottom(); ++y) {
         for (int x = picture.cell.left(); x <= picture.cell.right(); ++x) {
-            if (qGray(picture.image.pixel(x, y)) < 0xF0) {
+            if (qGray(picture.image.pixel(x, y)) < 0xF0)
                 box |= QRect(x, y, 1, 1);
-            }
         }
     }
     return box.isEmpty() ? QImage() : picture.image.copy(box).convertToFormat(QImage::Format_Grayscale8);
@@ -109,10 +108,9 @@ private slots:
                 InkOf(PictureOf(u"a" + kind.text, 1, 1 + kind.text.toUtf8().size(), kind.lineEnd));
             QVERIFY2(!ink.isNull(), kind.name);
             QVERIFY2(ink != missing, kind.name);
-            for (const auto& [otherName, other] : inks) {
+            for (const auto& [otherName, other] : inks)
                 QVERIFY2(ink != other, qPrintable(QString::fromLatin1(kind.name) + u" looks like " +
                                                   QString::fromLatin1(otherName)));
-            }
             inks.emplace_back(kind.name, ink);
         }
     }
@@ -137,11 +135,10 @@ private slots:
             QVERIFY(image != plain);
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
-                    if (image.pixel(x, y) != plain.pixel(x, y)) {
+                    if (image.pixel(x, y) != plain.pixel(x, y))
                         QVERIFY2(qGray(image.pixel(x, y)) >= 0x90,
                                  qPrintable(u"%1 at %2,%3"_s.arg(QString::fromLatin1(mark.toUtf8().toHex()),
                                                                  QString::number(x), QString::number(y))));
-                    }
                 }
             }
         }
@@ -170,16 +167,14 @@ private slots:
     // Emoji come from the colour emoji font, not from a font with plain outlines of them (😀 is in
     // DejaVu Sans, ❤ in the CJK fonts): the picture of each has strongly coloured pixels.
     void emojiAreDrawnInColour() {
-        if (!QFontDatabase::families().contains(u"Noto Color Emoji"_s)) {
+        if (!QFontDatabase::families().contains(u"Noto Color Emoji"_s))
             QSKIP("the colour emoji font is not installed");
-        }
         for (const QString& emoji : {u"\U0001F600"_s, u"\u2764"_s, u"\U0001F44D"_s}) {
             const Picture picture = PictureOf(u"a" + emoji, 1, 1 + emoji.toUtf8().size(), false);
             int coloured = 0;
             for (int y = picture.cell.top(); y <= picture.cell.bottom(); ++y) {
-                for (int x = picture.cell.left(); x <= picture.cell.right(); ++x) {
+                for (int x = picture.cell.left(); x <= picture.cell.right(); ++x)
                     coloured += picture.image.pixelColor(x, y).hsvSaturation() > 0x80 ? 1 : 0;
-                }
             }
             QVERIFY2(coloured >= 10, qPrintable(emoji));
         }
@@ -211,9 +206,8 @@ private slots:
         const QImage wrapped = MarkDrawn(u"\u21AA"_s, latin, rowHeight, image.format());
         const QImage lineFeed = MarkDrawn(u"\u2193"_s, ScintillaOf(edit).font(), rowHeight, image.format());
         QVERIFY(!wrapped.isNull() && wrapped != lineFeed);
-        for (long line = 0; line < lines - 2; ++line) {
+        for (long line = 0; line < lines - 2; ++line)
             QVERIFY2(endOfRow(line) == wrapped, qPrintable(u"row %1"_s.arg(line)));
-        }
         QVERIFY(endOfRow(lines - 2) == lineFeed);
     }
 
@@ -226,9 +220,8 @@ private slots:
         edit->setGeometry(0, 0, 420, 120);
         Sci(*edit, QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
         QString text = u"x"_s;
-        for (const Kind& kind : kKinds) {
+        for (const Kind& kind : kKinds)
             text += kind.text + u"x";
-        }
         text += u" y\r\nz"_s;
         edit->StoreText(text);
         window.show();
@@ -246,9 +239,8 @@ private slots:
         other.activateWindow();
         other.setFocus();
         other.selectAll();
-        if (QGuiApplication::clipboard()->supportsSelection()) {
+        if (QGuiApplication::clipboard()->supportsSelection())
             QGuiApplication::clipboard()->setText(u"taken"_s, QClipboard::Selection);
-        }
         QTest::qWait(100);
         ScintillaOf(*edit).viewport()->update();
         QApplication::processEvents();
@@ -274,9 +266,8 @@ private slots:
                                : int(Sci(*edit, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos + bytes));
             int dark = 0;
             for (int y = top; y < top + rowHeight; ++y) {
-                for (int x = x0; x < x1; ++x) {
+                for (int x = x0; x < x1; ++x)
                     dark += qGray(inactive.pixel(x, y)) < qGray(tint.rgb()) - 0x30 ? 1 : 0;
-                }
             }
             QVERIFY2(dark >= 3,
                      qPrintable(QString::fromLatin1(kind.name) + u" on line " + QString::number(line)));

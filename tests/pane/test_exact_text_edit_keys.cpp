@@ -33,9 +33,8 @@ long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
 
 void ShowPane(ExactTextEdit& edit, const QString& text, bool wrap) {
     edit.resize(kPaneWidth, kPaneHeight);
-    if (wrap) {
+    if (wrap)
         edit.WrapAtWidth();
-    }
     edit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
     edit.StoreText(text);
@@ -228,9 +227,8 @@ void TestExactTextEditKeys::sameInAWrappedPane() {
     QCOMPARE(Sci(plain, QsciScintillaBase::SCI_GETLINECOUNT), long(plain.LineCount()));
     for (ExactTextEdit* edit : {&wrapped, &plain}) {
         edit->SetSelection(start, length);
-        for (const Step& step : steps) {
+        for (const Step& step : steps)
             Perform(*edit, step);
-        }
     }
     QCOMPARE(wrapped.Text(), plain.Text());
     QCOMPARE(State(wrapped), State(plain));
@@ -246,11 +244,10 @@ void TestExactTextEditKeys::homeGoesToTheRowStart() {
         edit.SetSelection(rowStart + 5, 0);
         SendKey(&ScintillaOf(edit), Qt::Key_Home);
         QCOMPARE(edit.SelStart(), rowStart);
-        if (row >= 0) {
+        if (row >= 0)
             QCOMPARE(Sci(edit, QsciScintillaBase::SCI_LINEFROMPOSITION,
                          Sci(edit, QsciScintillaBase::SCI_GETCURRENTPOS)),
                      row);
-        }
         edit.SetSelection(rowStart + 5, 0);
         SendKey(&ScintillaOf(edit), Qt::Key_Home, Qt::ShiftModifier);
         QCOMPARE(edit.SelStart(), rowStart);

@@ -71,9 +71,8 @@ long LineEnd(const ExactTextEdit& edit, long line) {
 QList<Row> RowsOf(ExactTextEdit& edit) {
     QList<Row> rows;
     const long lines = Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT);
-    for (long line = 0; line < lines; ++line) {
+    for (long line = 0; line < lines; ++line)
         rows.append({line, TextPosAt(edit, LineStart(edit, line)), TextPosAt(edit, LineEnd(edit, line))});
-    }
     edit.SetSelection(edit.TextLength(), 0);
     return rows;
 }
@@ -87,15 +86,13 @@ long CaretLine(const ExactTextEdit& edit) {
 // Units of the character that starts at `pos`, or ends there (a CR LF pair and a surrogate pair
 // are one).
 int CharAt(const QString& text, int pos) {
-    if (pos >= text.size()) {
+    if (pos >= text.size())
         return 0;
-    }
     return text.mid(pos, 2) == u"\r\n"_s || (text[pos].isHighSurrogate() && pos + 1 < text.size()) ? 2 : 1;
 }
 int CharBefore(const QString& text, int pos) {
-    if (pos <= 0) {
+    if (pos <= 0)
         return 0;
-    }
     return pos >= 2 && (text.mid(pos - 2, 2) == u"\r\n"_s || text[pos - 1].isLowSurrogate()) ? 2 : 1;
 }
 
@@ -129,13 +126,12 @@ QString WidthFault(ExactTextEdit& edit) {
     for (const auto& [offset, rect] : CharacterRects(edit)) {
         const bool hangs = text[offset] == u' ' || ((text[offset] == u'\r' || text[offset] == u'\n') &&
                                                     offset > 0 && text[offset - 1] == u' ');
-        if (!hangs && (rect.left() < area.left() || rect.right() > area.right())) {
+        if (!hangs && (rect.left() < area.left() || rect.right() > area.right()))
             return u"the character at %1 lies at x %2 to %3, the pane's text at %4 to %5"_s.arg(offset)
                 .arg(rect.left())
                 .arg(rect.right())
                 .arg(area.left())
                 .arg(area.right());
-        }
     }
     return {};
 }
@@ -143,17 +139,15 @@ QString WidthFault(ExactTextEdit& edit) {
 // The middle of a row, at a character's start.
 int MiddleOf(const QString& text, const Row& row) {
     int mid = (row.start + row.end) / 2;
-    if (mid > 0 && text[mid].isLowSurrogate() && text[mid - 1].isHighSurrogate()) {
+    if (mid > 0 && text[mid].isLowSurrogate() && text[mid - 1].isHighSurrogate())
         --mid;
-    }
     return mid;
 }
 
 QString Repeated(const QString& piece, int units) {
     QString out;
-    while (out.size() < units) {
+    while (out.size() < units)
         out += piece;
-    }
     return out;
 }
 
@@ -225,9 +219,8 @@ QStringList GeneratedTexts(int count) {
     for (int t = 0; t < count; ++t) {
         // Each text leans on a few pieces, so that a run of one kind fills rows.
         std::vector<int> favourites;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4; ++k)
             favourites.push_back(int(random() % std::uint32_t(pieces.size())));
-        }
         QString text;
         const int units = 200 + int(random() % 1300);
         while (text.size() < units) {
@@ -251,9 +244,8 @@ QSet<qsizetype> RowStartsAllowed(const QByteArray& line) {
         UText ut = UTEXT_INITIALIZER;
         utext_openUTF8(&ut, line.constData(), line.size(), &status);
         ubrk_setUText(it, &ut, &status);
-        for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it)) {
+        for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it))
             found[k].insert(b);
-        }
         ubrk_close(it);
         utext_close(&ut);
     }
@@ -304,73 +296,61 @@ QString RowFault(ExactTextEdit& edit, long first, long last) {
         const long end = LineEnd(edit, line);
         const QByteArray row = bytesOf(start, end);
         qsizetype shownEnd = row.size();
-        while (shownEnd > 0 && row[shownEnd - 1] == ' ') {
+        while (shownEnd > 0 && row[shownEnd - 1] == ' ')
             --shownEnd;
-        }
-        if (XAt(edit, start + long(shownEnd)) > right) {
+        if (XAt(edit, start + long(shownEnd)) > right)
             return u"row %1 ends at x %2, the pane's text at %3: %4"_s.arg(line)
                 .arg(XAt(edit, start + long(shownEnd)))
                 .arg(right)
                 .arg(QString::fromUtf8(row));
-        }
-        if (!wrapped(line)) {
+        if (!wrapped(line))
             continue;
-        }
         // The whole line of the text this row belongs to, and where the next row starts in it.
         long lineFirst = line;
-        while (lineFirst > 0 && wrapped(lineFirst - 1)) {
+        while (lineFirst > 0 && wrapped(lineFirst - 1))
             --lineFirst;
-        }
         long lineLast = line + 1;
-        while (wrapped(lineLast)) {
+        while (wrapped(lineLast))
             ++lineLast;
-        }
         QByteArray text;
         qsizetype nextStart = 0;
         for (long l = lineFirst; l <= lineLast; ++l) {
-            if (l == line + 1) {
+            if (l == line + 1)
                 nextStart = text.size();
-            }
             text += bytesOf(LineStart(edit, l), LineEnd(edit, l));
         }
         const QSet<qsizetype> allowed = RowStartsAllowed(text);
-        if (!IsClusterStart(text, nextStart)) {
+        if (!IsClusterStart(text, nextStart))
             return u"row %1 starts inside a cluster: %2"_s.arg(line + 1).arg(
                 QString::fromUtf8(text.mid(nextStart - 8, 16)));
-        }
         // Where the row held a place to end, it ended at one.
         const qsizetype rowStart = nextStart - row.size();
         const bool hasOpportunity = std::any_of(allowed.begin(), allowed.end(),
                                                 [&](qsizetype b) { return b > rowStart && b <= nextStart; });
-        if (hasOpportunity && !allowed.contains(nextStart)) {
+        if (hasOpportunity && !allowed.contains(nextStart))
             return u"row %1 starts where no row may: \"%2\" after \"%3\""_s.arg(line + 1)
                 .arg(QString::fromUtf8(text.mid(nextStart, 8)))
                 .arg(QString::fromUtf8(text.mid(rowStart, nextStart - rowStart).right(8)));
-        }
         // Full: the next row's first piece up to where a row may end (its spaces left out) would
         // have run past the pane's text, less the cell of the row's mark and one of slack.
         qsizetype upTo = nextStart + 1;
-        while (upTo < text.size() && !allowed.contains(upTo)) {
+        while (upTo < text.size() && !allowed.contains(upTo))
             ++upTo;
-        }
-        while (upTo > nextStart && text[upTo - 1] == ' ') {
+        while (upTo > nextStart && text[upTo - 1] == ' ')
             --upTo;
-        }
         const long nextRowStart = LineStart(edit, line + 1);
         const long nextRowEnd = LineEnd(edit, line + 1);
         const QByteArray piece = text.mid(nextStart, upTo - nextStart);
-        if (nextRowStart + long(piece.size()) > nextRowEnd || piece.contains('\t') || piece.isEmpty()) {
+        if (nextRowStart + long(piece.size()) > nextRowEnd || piece.contains('\t') || piece.isEmpty())
             continue;
-        }
         const long pieceWidth = XAt(edit, nextRowStart + long(piece.size())) - XAt(edit, nextRowStart);
-        if (XAt(edit, end) + pieceWidth <= right - 2 * cell) {
+        if (XAt(edit, end) + pieceWidth <= right - 2 * cell)
             return u"row %1 [%6] ends at x %2 and had room for \"%3\" (%4 px) before %5"_s.arg(line)
                 .arg(XAt(edit, end))
                 .arg(QString::fromUtf8(piece))
                 .arg(pieceWidth)
                 .arg(right)
                 .arg(QString::fromUtf8(row));
-        }
     }
     return {};
 }
@@ -384,9 +364,8 @@ QString ShortRow(const ExactTextEdit& edit) {
     };
     const long full = width(0);
     for (long line = 1; line + 1 < lines; ++line) {
-        if (width(line) != full) {
+        if (width(line) != full)
             return u"row %1 of %2: %3 px of %4"_s.arg(line).arg(lines).arg(width(line)).arg(full);
-        }
     }
     return {};
 }
@@ -441,9 +420,8 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows_data() {
         "long composition at a row's end",
     };
     for (const auto& [name, text] : texts) {
-        for (const char* action : actions) {
+        for (const char* action : actions)
             QTest::addRow("%s, %s", name, action) << text << QString::fromLatin1(action);
-        }
     }
 }
 
@@ -465,12 +443,11 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows() {
     // Where the caret was put, if it is not where it should be.
     QString placeFault;
     const auto placed = [&](int row, int at) {
-        if (CaretLine(edit) != rows[row].line || edit.SelStart() != at || edit.SelLength() != 0) {
+        if (CaretLine(edit) != rows[row].line || edit.SelStart() != at || edit.SelLength() != 0)
             placeFault = u"the caret put at %1 on row %2 is at %3 on row %4"_s.arg(at)
                              .arg(rows[row].line)
                              .arg(edit.SelStart())
                              .arg(CaretLine(edit));
-        }
         return at;
     };
     const auto caretAtMiddle = [&](int row) {
@@ -585,9 +562,8 @@ void TestExactTextEditWrap::movesAndEditsAcrossRows() {
         const int last = rows[row].end - CharBefore(model, rows[row].end);
         edit.SetSelection(last, 0);
         placed(row, last);
-        for (const QChar c : u"xyz"_s) {
+        for (const QChar c : u"xyz"_s)
             SendKey(view, Qt::Key_X, Qt::NoModifier, QString(c));
-        }
         model.insert(last, u"xyz"_s);
         QCOMPARE(edit.Text(), model);
         const QList<Row> now = RowsOf(edit);
@@ -656,66 +632,57 @@ void TestExactTextEditWrap::longLineInsideThePane() {
     ShowPane(edit, text);
     QAccessibleTextInterface* accessible = TextOf(edit);
     const auto rowsFault = [&](int shortRows = 0) -> QString {
-        if (edit.Text() != text || edit.LineCount() != 1) {
+        if (edit.Text() != text || edit.LineCount() != 1)
             return u"the text differs"_s;
-        }
-        if (const QString fault = WidthFault(edit); !fault.isEmpty()) {
+        if (const QString fault = WidthFault(edit); !fault.isEmpty())
             return fault;
-        }
         QSet<int> tops;
         for (const auto& [offset, rect] : CharacterRects(edit)) {
-            if (rect.width() <= 0 || rect.height() <= 0) {
+            if (rect.width() <= 0 || rect.height() <= 0)
                 return u"the character at %1 has no rectangle"_s.arg(offset);
-            }
             tops.insert(rect.top());
         }
         // Some 5,000 units of about 1.5 cells each at about 80 cells a row.
-        if (tops.size() <= 50) {
+        if (tops.size() <= 50)
             return u"the line lies on %1 rows"_s.arg(tops.size());
-        }
         // The first character of every row lies at the pane's left, one row below the first of the
         // row before.
         const QList<Row> rows = RowsOf(edit);
         // Rows hold some 58 units here; one of less than half as many is left short.
         QList<int> shortOnes;
         for (qsizetype r = 0; r + 1 < rows.size(); ++r) {
-            if (2 * (rows[r].end - rows[r].start) < 58) {
+            if (2 * (rows[r].end - rows[r].start) < 58)
                 shortOnes.append(int(r));
-            }
         }
         if (shortOnes.size() > shortRows) {
             QStringList listed;
-            for (const int r : shortOnes) {
+            for (const int r : shortOnes)
                 listed.append(u"%1 (%2 units)"_s.arg(r).arg(rows[r].end - rows[r].start));
-            }
             return u"rows left short: "_s + listed.join(u", "_s);
         }
         const QRect first = accessible->characterRect(0);
         for (qsizetype r = 1; r < rows.size(); ++r) {
             const QRect rect = accessible->characterRect(rows[r].start);
             const QRect above = accessible->characterRect(rows[r - 1].start);
-            if (rect.left() != first.left() || rect.top() != above.top() + first.height()) {
+            if (rect.left() != first.left() || rect.top() != above.top() + first.height())
                 return u"row %1 starts at %2 at %3, %4; the row above at %5, %6"_s.arg(r)
                     .arg(rows[r].start)
                     .arg(rect.left())
                     .arg(rect.top())
                     .arg(above.left())
                     .arg(above.top());
-            }
         }
         return {};
     };
     QVERIFY2(rowsFault().isEmpty(), qPrintable(rowsFault()));
     edit.SetSelection(0, 0);
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 120; ++i)
         SendKey(&ScintillaOf(edit), Qt::Key_W, Qt::NoModifier, u"w"_s);
-    }
     text.prepend(QString(120, u'w'));
     QVERIFY2(rowsFault(1).isEmpty(), qPrintable(u"after typing: "_s + rowsFault(1)));
     edit.SetSelection(2500, 0);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
         SendKey(&ScintillaOf(edit), Qt::Key_Backspace);
-    }
     const int from = edit.SelStart();
     text.remove(from, 2500 - from);
     QVERIFY2(rowsFault(2).isEmpty(), qPrintable(u"after Backspace: "_s + rowsFault(2)));
@@ -734,20 +701,17 @@ void TestExactTextEditWrap::generatedTextsRowByRow() {
         edit.StoreText(texts[t]);
         QString fault = RowFault(edit, 0, Sci(edit, QsciScintillaBase::SCI_GETLINECOUNT) - 1);
         QVERIFY2(fault.isEmpty(), qPrintable(u"text %1: "_s.arg(t) + fault));
-        if (t % 10 != 0) {
+        if (t % 10 != 0)
             continue;
-        }
         // Ten Deletes near the start, then typing in the middle: the rows on screen.
         edit.SetSelection(20, 0);
-        for (int k = 0; k < 10; ++k) {
+        for (int k = 0; k < 10; ++k)
             SendKey(view, Qt::Key_Delete);
-        }
         fault = RowFault(edit, 0, 12);
         QVERIFY2(fault.isEmpty(), qPrintable(u"text %1 after Delete: "_s.arg(t) + fault));
         edit.SetSelection(int(edit.TextLength() / 2), 0);
-        for (const QChar c : u"typed more"_s) {
+        for (const QChar c : u"typed more"_s)
             SendKey(view, Qt::Key_A, Qt::NoModifier, QString(c));
-        }
         const long caret = CaretLine(edit);
         fault = RowFault(edit, std::max(0L, caret - 6), caret + 6);
         QVERIFY2(fault.isEmpty(), qPrintable(u"text %1 after typing: "_s.arg(t) + fault));

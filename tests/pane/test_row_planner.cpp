@@ -36,12 +36,10 @@ constexpr double kTab = 4.0;
 
 // Printable ASCII all of one width (planned a run at a time), or of two.
 double EvenWidths(char32_t c) {
-    if (c < 0x20) {
+    if (c < 0x20)
         return 3.0;
-    }
-    if (c < 0x7F) {
+    if (c < 0x7F)
         return 1.0;
-    }
     return c == 0x301 || c == 0x200B ? 0.0 : c == 0xFFFD ? 1.5 : c >= 0x10000 ? 2.5 : 2.0;
 }
 double UnevenWidths(char32_t c) { return c == U'i' ? 0.5 : c == U'W' ? 1.25 : EvenWidths(c); }
@@ -52,23 +50,19 @@ bool IsLineEnd(char b) { return b == '\r' || b == '\n'; }
 char32_t DecodeOne(const unsigned char* p, std::int64_t left, int& length) {
     length = 1;
     const int need = p[0] < 0x80 ? 1 : p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
-    if (need == 1) {
+    if (need == 1)
         return p[0];
-    }
-    if (need == 0 || left < need) {
+    if (need == 0 || left < need)
         return 0xFFFD;
-    }
     char32_t c = p[0] & (0x7F >> need);
     for (int k = 1; k < need; ++k) {
-        if ((p[k] & 0xC0) != 0x80) {
+        if ((p[k] & 0xC0) != 0x80)
             return 0xFFFD;
-        }
         c = c << 6 | (p[k] & 0x3F);
     }
     constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[need] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+    if (c < kLeast[need] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
         return 0xFFFD;
-    }
     length = need;
     return c;
 }
@@ -81,9 +75,8 @@ std::set<std::int64_t> ClusterStarts(const QByteArray& text) {
     UText ut = UTEXT_INITIALIZER;
     utext_openUTF8(&ut, text.constData(), text.size(), &status);
     ubrk_setUText(it, &ut, &status);
-    for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it)) {
+    for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it))
         clusters.insert(b);
-    }
     ubrk_close(it);
     utext_close(&ut);
     // The pane shows each byte that starts no well-formed sequence as a character of its own.
@@ -108,9 +101,8 @@ std::set<std::int64_t> Opportunities(const QByteArray& text) {
     UText ut = UTEXT_INITIALIZER;
     utext_openUTF8(&ut, text.constData(), text.size(), &status);
     ubrk_setUText(it, &ut, &status);
-    for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it)) {
+    for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it))
         lines.insert(b);
-    }
     ubrk_close(it);
     utext_close(&ut);
     const std::set<std::int64_t> clusters = ClusterStarts(text);
@@ -129,13 +121,11 @@ std::set<std::int64_t> ChunkRows(const QByteArray& text, std::int64_t chunk,
     for (std::int64_t at = chunk; at < text.size(); at += chunk) {
         // A line end close after it starts the chunk instead.
         const QByteArray reach = text.mid(at, RowPlanner::kLineEndReach);
-        if (reach.contains('\r') || reach.contains('\n')) {
+        if (reach.contains('\r') || reach.contains('\n'))
             continue;
-        }
         std::int64_t start = at;
-        for (int step = 0; step < 3 && start < text.size() && (text[start] & 0xC0) == 0x80; ++step) {
+        for (int step = 0; step < 3 && start < text.size() && (text[start] & 0xC0) == 0x80; ++step)
             ++start;
-        }
         const auto next = opportunities.lower_bound(start);
         start = next == opportunities.end() ? text.size() : *next;
         if (start > last && start < text.size() && !IsLineEnd(text[start]) && !IsLineEnd(text[start - 1])) {
@@ -171,14 +161,12 @@ Starts PlainPlan(const QByteArray& text, double width, std::int64_t longest, con
             rowStart = ++i;
             continue;
         }
-        if (rows.count(i) != 0 && i != rowStart) {
+        if (rows.count(i) != 0 && i != rowStart)
             startRow(i);
-        }
         // The cluster at i, which ends at a line end at the latest.
         std::int64_t end = i + 1;
-        while (end < text.size() && clusters.count(end) == 0 && !IsLineEnd(text[end])) {
+        while (end < text.size() && clusters.count(end) == 0 && !IsLineEnd(text[end]))
             ++end;
-        }
         double own = 0;
         for (std::int64_t k = i; k < end;) {
             int length = 1;
@@ -194,9 +182,8 @@ Starts PlainPlan(const QByteArray& text, double width, std::int64_t longest, con
                 continue;
             }
             std::int64_t after = i;
-            while (after < text.size() && text[after] == ' ') {
+            while (after < text.size() && text[after] == ' ')
                 ++after;
-            }
             if (after == text.size() || IsLineEnd(text[after])) {
                 i = after;
                 continue;
@@ -350,10 +337,9 @@ void TestDisplayRows::asThePlainPlanner() {
 // each once, however many threads plan.
 void TestDisplayRows::onAnyNumberOfThreads() {
     QByteArray text;
-    for (int line = 0; line < 2000; ++line) {
+    for (int line = 0; line < 2000; ++line)
         text += u"日本語\U0001F600 ASCII text\tand a tab \u0301é"_s.toUtf8().repeated(line % 37) +
                 (line % 3 == 0 ? "\r\n"_ba : "\n"_ba);
-    }
     // Characters first met far from the text's start, planned again once measured.
     text +=
         u"ΩΩΩΩ\U0001F680\U0001F680ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"_s.toUtf8().repeated(
@@ -379,9 +365,8 @@ void TestDisplayRows::onAnyNumberOfThreads() {
     QCOMPARE(alone, PlainPlan(text, 80.0, 2048, EvenWidths, ChunkRows(text, 4096, opportunities),
                               opportunities, ClusterStarts(text)));
     QVERIFY(!elsewhere);
-    for (const auto& [c, times] : measured) {
+    for (const auto& [c, times] : measured)
         QVERIFY2(times == 1, qPrintable(u"U+%1 measured %2 times"_s.arg(std::uint32_t(c), 4, 16).arg(times)));
-    }
     QVERIFY(alone.size() > 2000);
 }
 
@@ -412,9 +397,8 @@ void TestDisplayRows::linesThatFitAsPlanned() {
     // A run or cluster measured whole is half a pixel wider than its characters.
     const auto cluster = [](std::u32string_view points) {
         double sum = 0;
-        for (const char32_t c : points) {
+        for (const char32_t c : points)
             sum += UnevenWidths(c);
-        }
         return sum + 0.5;
     };
     const QByteArray ends[] = {"\r\n"_ba, "\n"_ba, "\r"_ba};
@@ -425,9 +409,8 @@ void TestDisplayRows::linesThatFitAsPlanned() {
         QByteArray text;
         Starts expected;
         for (const QByteArray& end : ends) {
-            for (const std::int64_t row : rows) {
+            for (const std::int64_t row : rows)
                 expected.push_back(text.size() + row);
-            }
             // A lone mark, so that it is measured alone too.
             text += line + end + u"\u0301abcd"_s.toUtf8() + end;
         }
@@ -482,9 +465,8 @@ void TestDisplayRows::rowsAsThePaneShowsThem_data() {
     QTest::newRow("combining marks and emoji") << true << many(u"e\u0301a\u0308 \U0001F600日本"_s);
     QString controls;
     for (char16_t c = 0; c < 0x20; ++c) {
-        if (c != u'\t' && c != u'\r' && c != u'\n') {
+        if (c != u'\t' && c != u'\r' && c != u'\n')
             controls += QChar(c) + u"a"_s;
-        }
     }
     controls += u"\x7F日\uFEFFa\u0080\u0085\u0099\u009C\u2028b\u2029\uFFFE"_s;
     QTest::newRow("control characters and U+FEFF") << true << many(controls);
@@ -526,9 +508,8 @@ void TestDisplayRows::rowsAsThePaneShowsThem() {
         const long end = Sci(pane, QsciScintillaBase::SCI_GETLINEENDPOSITION, row);
         // Spaces at the row's end hang past it.
         long last = end;
-        while (last > start && rows.at(last - 1) == ' ') {
+        while (last > start && rows.at(last - 1) == ' ')
             --last;
-        }
         const long shown = XOf(pane, last) - XOf(pane, start);
         QVERIFY2(shown <= width + slack,
                  qPrintable(u"row %1 is %2 px wide, a row %3"_s.arg(row).arg(shown).arg(width)));
@@ -541,12 +522,10 @@ void TestDisplayRows::rowsAsThePaneShowsThem() {
                 std::size_t(row + 1) < starts.size() ? starts[std::size_t(row + 1)] : utf8.size();
             const auto found = opportunities.upper_bound(rowFrom);
             std::int64_t to = found == opportunities.end() ? utf8.size() : *found;
-            while (to > rowFrom && utf8[to - 1] == ' ') {
+            while (to > rowFrom && utf8[to - 1] == ' ')
                 --to;
-            }
-            if (to > rowEnd || to == rowFrom || utf8.mid(rowFrom, to - rowFrom).contains('\t')) {
+            if (to > rowEnd || to == rowFrom || utf8.mid(rowFrom, to - rowFrom).contains('\t'))
                 continue;
-            }
             const long next = Sci(pane, QsciScintillaBase::SCI_POSITIONFROMLINE, row + 1);
             const long firstWidth = XOf(pane, next + long(to - rowFrom)) - XOf(pane, next);
             const long full = XOf(pane, end) - XOf(pane, start);

@@ -39,9 +39,8 @@ private slots:
             b[at + 1] = '\x81';
             b[at + 2] = '\x82';
         }
-        for (std::int64_t at = size / 3 * 3; at < size; ++at) {
+        for (std::int64_t at = size / 3 * 3; at < size; ++at)
             b[at] = 'a';
-        }
         // The second step ends past the huge page boundary at or after its start plus a step: 20 MB.
         const std::int64_t crlfBoundary = 10 * kAlign;
         b[crlfBoundary - 1] = '\r';

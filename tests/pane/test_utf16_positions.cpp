@@ -39,11 +39,10 @@ public:
         QByteArray out;
         const int count = below(maxChars + 1);
         for (int k = 0; k < count; ++k) {
-            if (nul && below(20) == 0) {
+            if (nul && below(20) == 0)
                 out.append('\0');
-            } else {
+            else
                 out.append(pieces[below(int(std::size(pieces)))]);
-            }
         }
         return out;
     }
@@ -56,9 +55,8 @@ private:
 QByteArray Bytes(const QsciScintilla& editor) {
     const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     QByteArray bytes(length, Qt::Uninitialized);
-    for (long i = 0; i < length; ++i) {
+    for (long i = 0; i < length; ++i)
         bytes[qsizetype(i)] = static_cast<char>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, i));
-    }
     return bytes;
 }
 
@@ -66,9 +64,8 @@ QByteArray Bytes(const QsciScintilla& editor) {
 std::vector<long> Boundaries(const QByteArray& bytes) {
     std::vector<long> out;
     for (long i = 0; i <= bytes.size(); ++i) {
-        if (i == bytes.size() || (static_cast<unsigned char>(bytes[qsizetype(i)]) & 0xC0) != 0x80) {
+        if (i == bytes.size() || (static_cast<unsigned char>(bytes[qsizetype(i)]) & 0xC0) != 0x80)
             out.push_back(i);
-        }
     }
     return out;
 }
@@ -164,13 +161,11 @@ void TestUtf16Positions::followsEveryEdit() {
         qint64 units = 0;
         for (std::size_t k = 0; k < at.size(); ++k) {
             unitsAt[k] = units;
-            if (k + 1 < at.size()) {
+            if (k + 1 < at.size())
                 units += (at[k + 1] - at[k] == 4) ? 2 : 1;
-            }
         }
-        for (std::size_t k = 0; k < at.size(); ++k) {
+        for (std::size_t k = 0; k < at.size(); ++k)
             QVERIFY2(positions.UnitsOf(at[k]) == unitsAt[k], context.constData());
-        }
         for (int probe = 0; probe < 20 && !at.empty(); ++probe) {
             const std::size_t k = std::size_t(random.below(int(at.size())));
             QVERIFY2(positions.UnitsOf(at[k]) == unitsAt[k], context.constData());
@@ -196,9 +191,8 @@ void TestUtf16Positions::followsEveryEdit() {
 void TestUtf16Positions::countsLongStretchesOnBothSidesOfTheGap() {
     Random random(31);
     QByteArray model;
-    while (model.size() < (6 << 20)) {
+    while (model.size() < (6 << 20))
         model += random.text(60, true);
-    }
     QsciScintilla editor;
     editor.setUtf8(true);
     const auto sci = [&](unsigned int msg, long w = 0, long l = 0) {
@@ -220,9 +214,8 @@ void TestUtf16Positions::countsLongStretchesOnBothSidesOfTheGap() {
         positions.Attach();
         const std::vector<long> at = Boundaries(model);
         std::vector<qint64> unitsAt(at.size(), 0);
-        for (std::size_t k = 1; k < at.size(); ++k) {
+        for (std::size_t k = 1; k < at.size(); ++k)
             unitsAt[k] = unitsAt[k - 1] + ((at[k] - at[k - 1] == 4) ? 2 : 1);
-        }
         QCOMPARE(positions.Length(), unitsAt.back());
         // Counted where the bytes lie: the gap has not moved.
         QCOMPARE(sci(QsciScintillaBase::SCI_GETGAPPOSITION), gap);
@@ -240,9 +233,8 @@ void TestUtf16Positions::countsLongStretchesOnBothSidesOfTheGap() {
     positions.Attach();
     QCOMPARE(positions.Length(), QString::fromUtf8(model).size());
     QByteArray inserted;
-    while (inserted.size() < (5 << 20)) {
+    while (inserted.size() < (5 << 20))
         inserted += random.text(60, false);
-    }
     const long where = RandomBoundary(random, model.left(100000));
     sci(QsciScintillaBase::SCI_INSERTTEXT, where, reinterpret_cast<long>(inserted.constData()));
     model.insert(where, inserted);
@@ -252,12 +244,10 @@ void TestUtf16Positions::countsLongStretchesOnBothSidesOfTheGap() {
     const std::vector<long> at = Boundaries(model);
     qint64 units = 0;
     for (std::size_t k = 0; k < at.size(); ++k) {
-        if (k % 997 == 0 || std::abs(at[k] - (where + inserted.size())) < 64) {
+        if (k % 997 == 0 || std::abs(at[k] - (where + inserted.size())) < 64)
             QCOMPARE(positions.UnitsOf(at[k]), units);
-        }
-        if (k + 1 < at.size()) {
+        if (k + 1 < at.size())
             units += (at[k + 1] - at[k] == 4) ? 2 : 1;
-        }
     }
 }
 
