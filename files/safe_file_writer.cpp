@@ -215,10 +215,24 @@ void SafeFileWriter::Open(const std::string& path) {
     if (target_.empty())
         throw FileError("empty path");
 
-    // Opening the old file for writing (without emptying it) is the test that it may be written,
-    // and the way in for a save in place. O_NONBLOCK keeps a FIFO from blocking the open. Another
-    // save may rename its new file over the name between the open and the measuring: the file then
-    // opened has no name left, and the name is opened again.
+    const bool existing = OpenTarget();
+    if (existing && !S_ISREG(old_.st_mode)) {
+        CloseAll();
+        throw FileError("not an ordinary file");
+    }
+
+    // Temporary files of saves that were killed would otherwise pile up in the folder, each as
+    // large as the text it was to hold.
+    RemoveStaleTemporaries(target_);
+    ChooseMethod(existing);
+}
+
+// Opening the old file for writing (without emptying it) is the test that it may be written,
+// and the way in for a save in place. O_NONBLOCK keeps a FIFO from blocking the open. Another
+// save may rename its new file over the name between the open and the measuring: the file then
+// opened has no name left, and the name is opened again. Returns whether the target exists; when
+// it does, old_ holds its measure.
+bool SafeFileWriter::OpenTarget() {
     bool existing = true;
     for (int attempt = 0;; ++attempt) {
         existing = true;
@@ -240,18 +254,14 @@ void SafeFileWriter::Open(const std::string& path) {
             Fail("cannot measure the file", error);
         }
         if (targetFd_ < 0 || old_.st_nlink > 0 || attempt == 100)
-            break;
+            return existing;
         CloseAll();
     }
-    if (existing && !S_ISREG(old_.st_mode)) {
-        CloseAll();
-        throw FileError("not an ordinary file");
-    }
+}
 
-    // Temporary files of saves that were killed would otherwise pile up in the folder, each as
-    // large as the text it was to hold.
-    RemoveStaleTemporaries(target_);
-
+// Picks how the save will reach the file: a new file, a temporary renamed over the old one, or a
+// rewrite in place.
+void SafeFileWriter::ChooseMethod(bool existing) {
     if (!existing) {
         if (!PrepareTemporary(false))
             Fail("cannot create the file");

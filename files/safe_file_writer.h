@@ -75,6 +75,8 @@ public:
     Method SaveMethod() const { return method_; }
 
 private:
+    bool OpenTarget();
+    void ChooseMethod(bool existing);
     bool PrepareTemporary(bool existing);
     bool MatchIdentity();
     void CommitByRename(const ContentSource& content);
