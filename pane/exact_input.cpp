@@ -114,35 +114,44 @@ void ExactInput::Type(QKeyEvent* e) {
     view_.QsciScintilla::keyPressEvent(e);
 }
 
+namespace {
+
+// The actions that are one Scintilla move: its message plain and with Shift (extending the
+// selection), and whether a step that only crosses a row's end goes on.
+struct MoveKey {
+    PaneAction action;
+    unsigned int plain;
+    unsigned int extend;
+    bool overBreaks;
+};
+using Sci = QsciScintillaBase;
+constexpr MoveKey kMoveKeys[] = {
+    {PaneAction::kCharLeft, Sci::SCI_CHARLEFT, Sci::SCI_CHARLEFTEXTEND, true},
+    {PaneAction::kCharRight, Sci::SCI_CHARRIGHT, Sci::SCI_CHARRIGHTEXTEND, true},
+    {PaneAction::kRowUp, Sci::SCI_LINEUP, Sci::SCI_LINEUPEXTEND, false},
+    {PaneAction::kRowDown, Sci::SCI_LINEDOWN, Sci::SCI_LINEDOWNEXTEND, false},
+    // The row's very start, whatever spaces it starts with.
+    {PaneAction::kRowStart, Sci::SCI_HOME, Sci::SCI_HOMEEXTEND, false},
+    {PaneAction::kRowEnd, Sci::SCI_LINEEND, Sci::SCI_LINEENDEXTEND, false},
+    {PaneAction::kPageUp, Sci::SCI_PAGEUP, Sci::SCI_PAGEUPEXTEND, false},
+    {PaneAction::kPageDown, Sci::SCI_PAGEDOWN, Sci::SCI_PAGEDOWNEXTEND, false},
+    {PaneAction::kTextStart, Sci::SCI_DOCUMENTSTART, Sci::SCI_DOCUMENTSTARTEXTEND, false},
+    {PaneAction::kTextEnd, Sci::SCI_DOCUMENTEND, Sci::SCI_DOCUMENTENDEXTEND, false},
+};
+
+} // namespace
+
 void ExactInput::Run(const PaneKey& key) {
     using Base = QsciScintillaBase;
-    const bool x = key.extend;
+    for (const MoveKey& move : kMoveKeys) {
+        if (move.action == key.action)
+            return Move(key.extend ? move.extend : move.plain, move.overBreaks);
+    }
     switch (key.action) {
-    case PaneAction::kCharLeft:
-        return Move(x ? Base::SCI_CHARLEFTEXTEND : Base::SCI_CHARLEFT, true);
-    case PaneAction::kCharRight:
-        return Move(x ? Base::SCI_CHARRIGHTEXTEND : Base::SCI_CHARRIGHT, true);
     case PaneAction::kWordLeft:
-        return MoveByWord(-1, x);
+        return MoveByWord(-1, key.extend);
     case PaneAction::kWordRight:
-        return MoveByWord(1, x);
-    case PaneAction::kRowUp:
-        return Move(x ? Base::SCI_LINEUPEXTEND : Base::SCI_LINEUP);
-    case PaneAction::kRowDown:
-        return Move(x ? Base::SCI_LINEDOWNEXTEND : Base::SCI_LINEDOWN);
-    case PaneAction::kRowStart:
-        // The row's very start, whatever spaces it starts with.
-        return Move(x ? Base::SCI_HOMEEXTEND : Base::SCI_HOME);
-    case PaneAction::kRowEnd:
-        return Move(x ? Base::SCI_LINEENDEXTEND : Base::SCI_LINEEND);
-    case PaneAction::kPageUp:
-        return Move(x ? Base::SCI_PAGEUPEXTEND : Base::SCI_PAGEUP);
-    case PaneAction::kPageDown:
-        return Move(x ? Base::SCI_PAGEDOWNEXTEND : Base::SCI_PAGEDOWN);
-    case PaneAction::kTextStart:
-        return Move(x ? Base::SCI_DOCUMENTSTARTEXTEND : Base::SCI_DOCUMENTSTART);
-    case PaneAction::kTextEnd:
-        return Move(x ? Base::SCI_DOCUMENTENDEXTEND : Base::SCI_DOCUMENTEND);
+        return MoveByWord(1, key.extend);
     case PaneAction::kDeleteBack:
         return DeleteBack();
     case PaneAction::kDeleteForward:
@@ -178,6 +187,8 @@ void ExactInput::Run(const PaneKey& key) {
     case PaneAction::kFocusPrevious:
         // Scintilla's own keeps the focus for Tab either way.
         view_.QWidget::focusNextPrevChild(key.action == PaneAction::kFocusNext);
+        return;
+    default: // the moves of kMoveKeys, run above
         return;
     }
 }
