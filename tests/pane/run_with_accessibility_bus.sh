@@ -13,7 +13,23 @@ export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 TRINDLE_ACCESSIBIL
 exec xvfb-run -a dbus-run-session -- sh -c '
     "$0" --launch-immediately >/dev/null 2>&1 &
     bus=$!
-    sleep 1
+    # The bridge is active only once the bus has its name and gives its address: wait for both
+    # (asking for the name earlier would start a second launcher).
+    up() {
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" &&
+            dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+                2>/dev/null | grep -q "string \"[a-z]"
+    }
+    tries=0
+    until up; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ]; then
+            echo "run_with_accessibility_bus: the accessibility bus did not start" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
     status=0
     "$@" || status=$?
     kill "$bus" 2>/dev/null || true
