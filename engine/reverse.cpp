@@ -28,9 +28,10 @@ namespace trindle::engine {
 namespace {
 
 bool HoldsEveryCandidate(QStringView text) {
-    for (const std::string_view candidate : kPlaceholderCandidates)
+    for (const std::string_view candidate : kPlaceholderCandidates) {
         if (!detail::Occurs(text, QString::fromLatin1(candidate.data(), qsizetype(candidate.size()))))
             return false;
+    }
     return true;
 }
 

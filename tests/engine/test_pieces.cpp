@@ -97,10 +97,9 @@ QList<QString> TextsWith(const QString& base, const QString& snippet) {
         return {base};
     const QList<qsizetype> offsets = OffsetsFor(snippet);
     QList<QString> texts;
-    for (qsizetype first = 0; first < offsets.size(); first += pieces - 1) {
+    for (qsizetype first = 0; first < offsets.size(); first += pieces - 1)
         texts.append(WithSnippetAtCuts(base, snippet,
                                        [&](int k) { return offsets[(first + k - 1) % offsets.size()]; }));
-    }
     return texts;
 }
 
@@ -179,10 +178,9 @@ void TestPieces::removalInPieces_data() {
     };
     for (const TargetRow& t : targetRows) {
         for (const CaseRow& c : caseRows) {
-            for (const char* suffix : {"", " (scalar)"}) {
+            for (const char* suffix : {"", " (scalar)"})
                 QTest::newRow(QByteArray(t.name).append(": ").append(c.name).append(suffix).constData())
                     << t.targets << int(c.background) << c.snippet;
-            }
         }
     }
 }
