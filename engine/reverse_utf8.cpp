@@ -36,8 +36,9 @@ bool HoldsEveryCandidate(const Utf8Text& text, int pieces) {
             const std::int64_t to =
                 std::min<std::int64_t>(text.size, text.size * (k + 1) / pieces + length - 1);
             if (to - from >= length && ::memmem(text.bytes + from, std::size_t(to - from), candidate.data(),
-                                                candidate.size()) != nullptr)
+                                                candidate.size()) != nullptr) {
                 found.store(true, std::memory_order_relaxed);
+            }
         });
         if (!found.load())
             return false;

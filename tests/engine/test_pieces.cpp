@@ -84,9 +84,10 @@ template <class OffsetAt> QString WithSnippetAtCuts(QString text, const QString&
 QList<qsizetype> OffsetsFor(const QString& snippet) {
     const qsizetype n = snippet.size();
     QList<qsizetype> offsets;
-    for (qsizetype o = -1; o <= n + 1; ++o)
+    for (qsizetype o = -1; o <= n + 1; ++o) {
         if (n <= 6 || o <= 1 || o >= n - 1 || o == n / 2)
             offsets.append(o);
+    }
     return offsets;
 }
 
@@ -229,9 +230,10 @@ void TestPieces::kernelsKeepToTheirRoom_data() {
         {"pairs: a few kept, then only pairs", u"xyz"_qs + QString(u"\r\n"_qs).repeated(30), true},
         {"pairs: mixed", mixed.repeated(5), true},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
             QTest::newRow(QByteArray(row.name).append(suffix).constData()) << row.text << row.pair;
+    }
 }
 
 void TestPieces::kernelsKeepToTheirRoom() {
@@ -252,10 +254,11 @@ void TestPieces::kernelsKeepToTheirRoom() {
         const qsizetype written = pair ? k.DropPairs(s + from, n - from, u'\r', u'\n', out.data(), keptFrom)
                                        : k.DropUnits(s + from, n - from, u'\t', u'\t', out.data(), keptFrom);
         QCOMPARE(written, keptFrom);
-        for (std::size_t i = std::size_t(keptFrom); i < out.size(); ++i)
+        for (std::size_t i = std::size_t(keptFrom); i < out.size(); ++i) {
             if (out[i] != u'#')
                 QFAIL(qPrintable(
                     u"from %1: unit %2 written past the room of %3"_qs.arg(from).arg(i).arg(keptFrom)));
+        }
     }
 }
 
@@ -295,10 +298,11 @@ void TestPieces::reverseInPieces_data() {
         {"decomposed kana throughout, CR LF at the cut", Background::DecomposedKana, u"\r\n"_qs, QString()},
         {"Hangul throughout", Background::Hangul, QString(), QString()},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
             QTest::newRow(QByteArray(row.name).append(suffix).constData())
                 << int(row.background) << row.snippet << row.elsewhere;
+    }
 }
 
 void TestPieces::reverseInPieces() {
