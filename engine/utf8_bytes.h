@@ -43,16 +43,14 @@ struct Lead {
 constexpr Lead LeadOf(unsigned char lead) {
     if (lead < 0x80)
         return {1, 0x80, 0xBF};
-    if (lead >= 0xE0 && lead <= 0xEF) {
+    if (lead >= 0xE0 && lead <= 0xEF)
         return {3, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
                 static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
-    }
     if (lead >= 0xC2 && lead <= 0xDF)
         return {2, 0x80, 0xBF};
-    if (lead >= 0xF0 && lead <= 0xF4) {
+    if (lead >= 0xF0 && lead <= 0xF4)
         return {4, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
                 static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
-    }
     return {0, 0x80, 0xBF};
 }
 

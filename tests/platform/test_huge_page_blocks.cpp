@@ -80,10 +80,9 @@ private slots:
             QCOMPARE(reinterpret_cast<std::uintptr_t>(block) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
             // Nothing is touched until the caller writes: a check for room costs no memory.
             QCOMPARE(MappingField(block, "Rss:"), QByteArray("0 kB"));
-            if (HugePagesOffered()) {
+            if (HugePagesOffered())
                 QVERIFY2(MappingField(block, "VmFlags:").contains("hg"),
                          MappingField(block, "VmFlags:").constData());
-            }
             std::memset(block, 0x5A, large);
             QCOMPARE(block[large - 1], '\x5A');
         }
