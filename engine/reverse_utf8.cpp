@@ -70,6 +70,9 @@ bool MirrorPiece(const unsigned char* p, std::int64_t size, std::int64_t from, s
             ++i;
             continue;
         }
+        // Assembled without the checks of utf8::DecodeAt: the text is well-formed, and on bytes that
+        // are not, this mirrors an overlong form or a lead without its continuation as one character
+        // where DecodeAt's U+FFFD would send the text to ReverseText.
         char16_t unit = 0;
         int length = 0;
         if (c >= 0xC0 && c < 0xE0 && i + 2 <= size) {
