@@ -239,8 +239,9 @@ private:
 
 IconvCodePageConverter::IconvCodePageConverter(QByteArray codeSet) : codeSet_(std::move(codeSet)) {
     if (!Descriptor("WCHAR_T", codeSet_.constData()).Valid() ||
-        !Descriptor(codeSet_.constData(), "WCHAR_T").Valid())
+        !Descriptor(codeSet_.constData(), "WCHAR_T").Valid()) {
         throw CodePageError("unknown code set " + codeSet_.toStdString());
+    }
 }
 
 QByteArray IconvCodePageConverter::Name() const { return codeSet_; }

@@ -27,9 +27,10 @@ const RemovalRecipe& RecipeFor(CleanupCommand command) {
         {CleanupCommand::RemoveBackspaces, {{QStringLiteral("\b")}, {QStringLiteral("\b")}, {}}},
         {CleanupCommand::RemoveTabs, {{QStringLiteral("\t")}, {QStringLiteral("\t")}, {}}},
     }};
-    for (const auto& [c, recipe] : recipes)
+    for (const auto& [c, recipe] : recipes) {
         if (c == command)
             return recipe;
+    }
     Q_UNREACHABLE();
 }
 
@@ -44,8 +45,9 @@ std::optional<QString> EvaluateRecipe(const RemovalRecipe& recipe, QStringView t
     }
     // Without a way to ask, the answer is not Yes.
     if (!recipe.confirmation.isEmpty() && detail::Occurs(text, u"\r\n") &&
-        !(confirm && confirm(recipe.confirmation)))
+        !(confirm && confirm(recipe.confirmation))) {
         return std::nullopt;
+    }
     std::vector<QStringView> targets(recipe.targets.begin(), recipe.targets.end());
     return RemoveChars(text, targets);
 }

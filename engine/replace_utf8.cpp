@@ -28,9 +28,8 @@ std::string_view View(const QByteArray& bytes) {
 // four bytes.
 std::int64_t UnitsOf(std::string_view bytes) {
     std::int64_t units = 0;
-    for (const char c : bytes) {
+    for (const char c : bytes)
         units += utf8::UnitsOfByte(static_cast<unsigned char>(c));
-    }
     return units;
 }
 

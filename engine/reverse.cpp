@@ -28,9 +28,10 @@ namespace trindle::engine {
 namespace {
 
 bool HoldsEveryCandidate(QStringView text) {
-    for (const std::string_view candidate : kPlaceholderCandidates)
+    for (const std::string_view candidate : kPlaceholderCandidates) {
         if (!detail::Occurs(text, QString::fromLatin1(candidate.data(), qsizetype(candidate.size()))))
             return false;
+    }
     return true;
 }
 
@@ -100,8 +101,9 @@ private:
         if (!QChar::isSurrogate(u))
             return detail::GraphemeSolo::Unit(u) ? 1 : 0;
         if (QChar::isHighSurrogate(u) && p + 1 < n_ && QChar::isLowSurrogate(s_[p + 1]) &&
-            detail::GraphemeSolo::CodePoint(QChar::surrogateToUcs4(u, s_[p + 1]), cache_, Breaks()))
+            detail::GraphemeSolo::CodePoint(QChar::surrogateToUcs4(u, s_[p + 1]), cache_, Breaks())) {
             return 2;
+        }
         return 0;
     }
 
@@ -138,8 +140,9 @@ private:
             // boundary before it (an emoji would lose its skin tone modifier): the piece ends
             // before the pair instead.
             if (pos + len < b && QChar::isHighSurrogate(s_[pos + len - 1]) &&
-                QChar::isLowSurrogate(s_[pos + len]))
+                QChar::isLowSurrogate(s_[pos + len])) {
                 --len;
+            }
             const bool last = pos + len == b;
             finder.Reset(s_ + pos, len);
             qsizetype prev = 0;

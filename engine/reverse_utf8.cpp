@@ -36,8 +36,9 @@ bool HoldsEveryCandidate(const Utf8Text& text, int pieces) {
             const std::int64_t to =
                 std::min<std::int64_t>(text.size, text.size * (k + 1) / pieces + length - 1);
             if (to - from >= length && ::memmem(text.bytes + from, std::size_t(to - from), candidate.data(),
-                                                candidate.size()) != nullptr)
+                                                candidate.size()) != nullptr) {
                 found.store(true, std::memory_order_relaxed);
+            }
         });
         if (!found.load())
             return false;
@@ -69,6 +70,9 @@ bool MirrorPiece(const unsigned char* p, std::int64_t size, std::int64_t from, s
             ++i;
             continue;
         }
+        // Assembled without the checks of utf8::DecodeAt: the text is well-formed, and on bytes that
+        // are not, this mirrors an overlong form or a lead without its continuation as one character
+        // where DecodeAt's U+FFFD would send the text to ReverseText.
         char16_t unit = 0;
         int length = 0;
         if (c >= 0xC0 && c < 0xE0 && i + 2 <= size) {

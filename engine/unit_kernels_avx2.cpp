@@ -185,9 +185,10 @@ TRINDLE_AVX2 qsizetype FindUnit(const char16_t* s, qsizetype n, char16_t a, char
         if (m)
             return i + __builtin_ctz(m) / 2;
     }
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         if (s[i] == a || s[i] == b)
             return i;
+    }
     return n;
 }
 
@@ -202,9 +203,10 @@ TRINDLE_AVX2 qsizetype FindPair(const char16_t* s, qsizetype n, char16_t a, char
         if (m)
             return i + __builtin_ctz(m) / 2;
     }
-    for (; i + 1 < n; ++i)
+    for (; i + 1 < n; ++i) {
         if (s[i] == a && s[i + 1] == b)
             return i;
+    }
     return n;
 }
 
@@ -243,9 +245,10 @@ TRINDLE_AVX2 qsizetype FindCandidate(const char16_t* s, qsizetype from, qsizetyp
                 return p + __builtin_ctz(m) / 2;
         }
     }
-    for (; p < to; ++p)
+    for (; p < to; ++p) {
         if (InSet(s[p], first) && InSet(s[p + gap], last))
             return p;
+    }
     return to;
 }
 
@@ -278,9 +281,10 @@ TRINDLE_AVX2 inline __m256i ControlUnits(__m256i v) {
 struct PlainTable {
     std::array<std::uint64_t, 1024> bits{};
     PlainTable() {
-        for (unsigned u = 0; u < 0x10000; ++u)
+        for (unsigned u = 0; u < 0x10000; ++u) {
             if (IsPlainUnit(char16_t(u)))
                 bits[u >> 6] |= std::uint64_t(1) << (u & 63);
+        }
     }
     bool Has(char16_t u) const { return (bits[u >> 6] >> (u & 63)) & 1; }
 };
@@ -342,8 +346,9 @@ TRINDLE_AVX2 qsizetype MirrorPlain(const char16_t* s, qsizetype n, qsizetype i, 
 
 const UnitKernels* Avx2Kernels() {
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi2") ||
-        !__builtin_cpu_supports("popcnt"))
+        !__builtin_cpu_supports("popcnt")) {
         return nullptr;
+    }
     static const UnitKernels kernels{DropUnits, DropPairs, CountUnits,    CountPairs,
                                      FindUnit,  FindPair,  FindCandidate, MirrorPlain};
     return &kernels;

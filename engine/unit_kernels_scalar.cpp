@@ -46,16 +46,18 @@ qsizetype CountPairs(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
 }
 
 qsizetype FindUnit(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = 0; i < n; ++i) {
         if (s[i] == a || s[i] == b)
             return i;
+    }
     return n;
 }
 
 qsizetype FindPair(const char16_t* s, qsizetype n, char16_t a, char16_t b) {
-    for (qsizetype i = 0; i + 1 < n; ++i)
+    for (qsizetype i = 0; i + 1 < n; ++i) {
         if (s[i] == a && s[i + 1] == b)
             return i;
+    }
     return n;
 }
 
@@ -65,9 +67,10 @@ bool InSet(char16_t u, const char16_t* set) {
 
 qsizetype FindCandidate(const char16_t* s, qsizetype from, qsizetype to, const char16_t* first,
                         const char16_t* last, qsizetype gap) {
-    for (qsizetype p = from; p < to; ++p)
+    for (qsizetype p = from; p < to; ++p) {
         if (InSet(s[p], first) && InSet(s[p + gap], last))
             return p;
+    }
     return to;
 }
 

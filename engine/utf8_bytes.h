@@ -23,9 +23,8 @@ constexpr int UnitsOfByte(unsigned char b) { return (IsContinuation(b) ? 0 : 1) 
 // The first character start at or after `at`, at most `size`: past at most three continuation bytes,
 // as no sequence has more (a fourth one is a character of its own, an ill-formed one).
 constexpr std::int64_t CharacterStart(const unsigned char* bytes, std::int64_t size, std::int64_t at) {
-    for (int step = 0; step < 3 && at < size && IsContinuation(bytes[at]); ++step) {
+    for (int step = 0; step < 3 && at < size && IsContinuation(bytes[at]); ++step)
         ++at;
-    }
     return at;
 }
 inline std::int64_t CharacterStart(const char* bytes, std::int64_t size, std::int64_t at) {
@@ -42,20 +41,16 @@ struct Lead {
     unsigned char high;
 };
 constexpr Lead LeadOf(unsigned char lead) {
-    if (lead < 0x80) {
+    if (lead < 0x80)
         return {1, 0x80, 0xBF};
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
+    if (lead >= 0xE0 && lead <= 0xEF)
         return {3, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
                 static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
+    if (lead >= 0xC2 && lead <= 0xDF)
         return {2, 0x80, 0xBF};
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
+    if (lead >= 0xF0 && lead <= 0xF4)
         return {4, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
                 static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
-    }
     return {0, 0x80, 0xBF};
 }
 
@@ -82,19 +77,16 @@ inline char32_t DecodeThreeAt(const unsigned char* p, int& length) {
 inline char32_t DecodeAt(const unsigned char* p, std::int64_t left, int& length) {
     const unsigned char lead = p[0];
     length = 1;
-    if (lead < 0x80) {
+    if (lead < 0x80)
         return lead;
-    }
     const Lead sequence = LeadOf(lead);
     const int need = sequence.length;
-    if (need == 0 || left < need || p[1] < sequence.low || p[1] > sequence.high) {
+    if (need == 0 || left < need || p[1] < sequence.low || p[1] > sequence.high)
         return kReplacement;
-    }
     char32_t c = (lead & (0x7Fu >> need)) << 6 | (p[1] & 0x3Fu);
     for (int k = 2; k < need; ++k) {
-        if (!IsContinuation(p[k])) {
+        if (!IsContinuation(p[k]))
             return kReplacement;
-        }
         c = c << 6 | (p[k] & 0x3Fu);
     }
     length = need;

@@ -310,8 +310,9 @@ bool SafeFileWriter::MatchIdentity() {
     // Only the superuser can give a file to another owner; a member of a group can give it to
     // that group. Ownership first: a change of owner clears the set-ID bits and capabilities.
     if ((info.st_uid != old_.st_uid || info.st_gid != old_.st_gid) &&
-        ::fchown(fd, old_.st_uid, old_.st_gid) != 0)
+        ::fchown(fd, old_.st_uid, old_.st_gid) != 0) {
         return false;
+    }
 
     // The save's own mark stays on its file until the rename (an old file that carries a mark of
     // its own keeps its value).
@@ -321,14 +322,16 @@ bool SafeFileWriter::MatchIdentity() {
     Attributes present;
     if (!DescriptorAttributes(fd, present))
         return false;
-    for (const auto& [name, value] : present)
+    for (const auto& [name, value] : present) {
         if (!wanted.count(name) && ::fremovexattr(fd, name.c_str()) != 0)
             return false;
+    }
     for (const auto& [name, value] : wanted) {
         const auto it = present.find(name);
         if ((it == present.end() || it->second != value) &&
-            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) {
             return false;
+        }
     }
 
     if (::fstat(fd, &info) != 0 || info.st_uid != old_.st_uid || info.st_gid != old_.st_gid)

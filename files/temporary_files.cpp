@@ -89,11 +89,13 @@ bool IsTemporaryName(const std::string& name) {
         return false;
     const std::size_t digits = name.size() - kSuffixDigits - kSuffixEndLength;
     if (name.compare(digits - kStemEndLength, kStemEndLength, kStemEnd) != 0 ||
-        name.compare(digits + kSuffixDigits, std::string::npos, kSuffixEnd) != 0)
+        name.compare(digits + kSuffixDigits, std::string::npos, kSuffixEnd) != 0) {
         return false;
-    for (std::size_t i = digits; i < digits + kSuffixDigits; ++i)
+    }
+    for (std::size_t i = digits; i < digits + kSuffixDigits; ++i) {
         if (!IsLowerHex(name[i]))
             return false;
+    }
     return true;
 }
 
@@ -202,8 +204,9 @@ int RemoveStaleTemporaries(const std::string& target) {
             LockTemporary(fd) && ::fgetxattr(fd, kTemporaryMark, nullptr, 0) >= 0 &&
             ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
-            ::unlinkat(dirFd, name.c_str(), 0) == 0)
+            ::unlinkat(dirFd, name.c_str(), 0) == 0) {
             ++removed;
+        }
         ::close(fd);
     }
     ::closedir(listing);

@@ -33,9 +33,10 @@ void check(bool ok, const char* what) {
 bool ReversesTwiceToItself(const QString& text) {
     if (text.contains(u"\n\r"))
         return false;
-    for (QChar c : text)
+    for (QChar c : text) {
         if (c.isSurrogate() || !detail::GraphemeSolo::Unit(c.unicode()))
             return false;
+    }
     return true;
 }
 

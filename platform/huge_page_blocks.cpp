@@ -31,13 +31,11 @@ std::uintptr_t RoundUp(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1
 [[maybe_unused]] void* FromMalloc(std::size_t size) {
     // What the library's operator new does: malloc, the new-handler between tries, then bad_alloc.
     for (;;) {
-        if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        if (void* p = std::malloc(size == 0 ? 1 : size))
             return p;
-        }
         const std::new_handler handler = std::get_new_handler();
-        if (handler == nullptr) {
+        if (handler == nullptr)
             throw std::bad_alloc();
-        }
         handler();
     }
 }
@@ -47,25 +45,21 @@ std::uintptr_t RoundUp(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1
 // then goes to malloc, which fails or succeeds as it always would).
 [[maybe_unused]] void* Mapped(std::size_t size) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    if (size > SIZE_MAX - kHugePage - page) {
+    if (size > SIZE_MAX - kHugePage - page)
         return nullptr;
-    }
     const std::uintptr_t used = RoundUp(size, page);
     // A huge page more than needed, so that a huge-page boundary lies inside; the slack on either
     // side of it goes back at once.
     const std::uintptr_t asked = used + kHugePage;
     void* const at = mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED) {
+    if (at == MAP_FAILED)
         return nullptr;
-    }
     const auto begin = reinterpret_cast<std::uintptr_t>(at);
     const std::uintptr_t start = RoundUp(begin, kHugePage);
-    if (start > begin) {
+    if (start > begin)
         munmap(at, start - begin);
-    }
-    if (begin + asked > start + used) {
+    if (begin + asked > start + used)
         munmap(reinterpret_cast<void*>(start + used), begin + asked - (start + used));
-    }
     void* const data = reinterpret_cast<void*>(start);
     madvise(data, used, MADV_HUGEPAGE); // only advice: failure is harmless
     for (LargeBlock& slot : largeBlocks) {
@@ -89,9 +83,8 @@ LargeBlock* SlotOf(const void* p) noexcept {
         return nullptr;
     }
     for (LargeBlock& slot : largeBlocks) {
-        if (slot.data.load(std::memory_order_acquire) == p) {
+        if (slot.data.load(std::memory_order_acquire) == p)
             return &slot;
-        }
     }
     return nullptr;
 }
@@ -120,9 +113,8 @@ namespace {
 
 void* Allocate(std::size_t size) {
     if (size >= trindle::platform::kHugePageBlockFrom) {
-        if (void* p = trindle::platform::Mapped(size)) {
+        if (void* p = trindle::platform::Mapped(size))
             return p;
-        }
     }
     return trindle::platform::FromMalloc(size);
 }

@@ -24,8 +24,9 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::Build(MessageKind kind, const QStri
     const QWidgetList windows = QApplication::topLevelWidgets();
     if (std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
             return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        }))
+        })) {
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
     switch (kind) {
     case MessageKind::Warning:
         box->setIcon(QMessageBox::Warning);

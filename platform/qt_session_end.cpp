@@ -6,9 +6,8 @@
 namespace trindle::platform {
 
 QtSessionEnd::QtSessionEnd(QObject* parent) : SessionEnd(parent) {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { emit ending(); });
-    }
 }
 
 } // namespace trindle::platform

@@ -170,8 +170,9 @@ XcbSelectionReader::~XcbSelectionReader() = default;
 XcbSelectionReader::Result XcbSelectionReader::Read(Selection selection, std::chrono::milliseconds timeout) {
     Connection& x = *connection_;
     if (x.Broken() || x.utf8 == XCB_ATOM_NONE || x.incremental == XCB_ATOM_NONE ||
-        x.property == XCB_ATOM_NONE || x.clipboard == XCB_ATOM_NONE)
+        x.property == XCB_ATOM_NONE || x.clipboard == XCB_ATOM_NONE) {
         return {Outcome::Unavailable, {}};
+    }
     xcb_connection_t* c = x.c;
 
     const ReadWindow window(c, x.root);

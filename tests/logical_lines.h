@@ -8,9 +8,8 @@
 inline int LinesOf(const QString& text) {
     int lines = 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
             ++lines;
-        }
     }
     return lines;
 }

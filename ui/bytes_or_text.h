@@ -18,9 +18,8 @@ namespace trindle::ui {
 template <class OnBytes, class OnText>
 void BytesOrText(const platform::ExactTextEdit& pane, bool bytesMayDo, OnBytes&& onBytes, OnText&& onText) {
     if (bytesMayDo) {
-        if (const std::optional<platform::PaneUtf8> bytes = pane.Utf8InPlace(); bytes && onBytes(*bytes)) {
+        if (const std::optional<platform::PaneUtf8> bytes = pane.Utf8InPlace(); bytes && onBytes(*bytes))
             return;
-        }
     }
     onText();
 }

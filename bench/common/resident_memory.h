@@ -13,9 +13,10 @@ inline qint64 StatusBytes(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
+    while (std::getline(status, line)) {
         if (line.rfind(key, 0) == 0)
             return std::stoll(line.substr(key.size())) * 1024;
+    }
     return -1;
 }
 

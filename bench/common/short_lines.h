@@ -21,17 +21,15 @@ inline QByteArray ShortLinesUtf8(std::int64_t bytes) {
     while (block.size() < (1 << 20)) {
         const std::uint32_t length = 20 + next(61);
         QString line;
-        for (std::uint32_t k = 0; k < length; ++k) {
+        for (std::uint32_t k = 0; k < length; ++k)
             line += next(12) == 0 ? QChar(u'\t') : pool[qsizetype(next(std::uint32_t(pool.size())))];
-        }
         block += line.toUtf8();
         block += "\r\n";
     }
     QByteArray text;
     text.reserve(bytes + block.size());
-    while (text.size() < bytes) {
+    while (text.size() < bytes)
         text += block;
-    }
     return text;
 }
 

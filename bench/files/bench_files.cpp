@@ -278,8 +278,9 @@ void SaveInPlace(benchmark::State& state, const QByteArray& codePage) {
     QFile::remove(target);
     QFile::remove(other);
     if (!QFile::copy(sample.path, target) ||
-        ::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()) != 0)
+        ::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()) != 0) {
         state.SkipWithError("cannot make the linked file");
+    }
     auto [seconds, peak] = Measure(state, [&] {
         TextFileSaver saver(*converter);
         saver.Open(target);

@@ -367,13 +367,11 @@ void AfterOpen(benchmark::State& state) {
     }
     w.window.Text2()->StoreText(QStringView());
     upper.StoreText(QStringView());
-    for (const auto& [name, total] : ms) {
+    for (const auto& [name, total] : ms)
         state.counters[name + "_ms"] = total / double(state.iterations());
-    }
     state.counters["first_x_second"] = ms["first_key"] / ms["second_key"];
-    if (commands) {
+    if (commands)
         state.counters["first_x_second_command"] = ms["first_command"] / ms["second_command"];
-    }
 }
 
 } // namespace

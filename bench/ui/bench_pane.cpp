@@ -43,9 +43,8 @@ double StatusMb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
+        if (line.rfind(field, 0) == 0)
             return std::stod(line.substr(std::string(field).size())) / 1024.0;
-        }
     }
     return 0;
 }
@@ -173,11 +172,10 @@ void BM_StoreParts100M(benchmark::State& state) {
         raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
         timer.restart();
         constexpr qsizetype kPiece = 1 << 20;
-        for (qsizetype at = 0; at < utf8.size(); at += kPiece) {
+        for (qsizetype at = 0; at < utf8.size(); at += kPiece)
             raw.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                               static_cast<unsigned long>(std::min(kPiece, utf8.size() - at)),
                               utf8.constData() + at);
-        }
         ms["scintilla_append_pieces"] += double(timer.nsecsElapsed()) / 1e6;
         raw.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
         timer.restart();
@@ -187,9 +185,8 @@ void BM_StoreParts100M(benchmark::State& state) {
         state.SetIterationTime(seconds);
         pane.StoreText(u"");
     }
-    for (const auto& [name, total] : ms) {
+    for (const auto& [name, total] : ms)
         state.counters[name + "_ms"] = total / double(state.iterations());
-    }
     state.counters["memcpy_ratio"] = ms["store"] / ms["memcpy"];
 }
 BENCHMARK(BM_StoreParts100M)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -253,9 +250,8 @@ void BM_CountChars100M(benchmark::State& state) {
         readS += double(timer.nsecsElapsed()) / 1e9;
         same = same && count == byReading;
     }
-    if (!same) {
+    if (!same)
         state.SkipWithError("the two counts differ");
-    }
     const double n = double(state.iterations());
     state.counters["memcpy_utf8_ms"] = memcpyS / n * 1e3;
     state.counters["read_and_count_ms"] = readS / n * 1e3;
@@ -281,9 +277,8 @@ void BM_Read100M(benchmark::State& state) {
         same = same && viaPane == text;
         state.SetIterationTime(seconds);
     }
-    if (!same) {
+    if (!same)
         state.SkipWithError("the pane did not give its text back");
-    }
     state.counters["text_s"] = textS / double(state.iterations());
     state.counters["Text_s"] = readS / double(state.iterations());
     state.counters["time_ratio"] = readS / textS;
@@ -502,9 +497,8 @@ void BM_DisplayLines(benchmark::State& state) {
         timed("paste_1000", [&] { pane.ReplaceSelection(thousand); });
         timed("ctrl_end", [&] { key(Qt::Key_End, Qt::ControlModifier); });
     }
-    for (const auto& [name, total] : ms) {
+    for (const auto& [name, total] : ms)
         state.counters[name + "_ms"] = total / double(state.iterations());
-    }
 }
 BENCHMARK(BM_DisplayLines)
     ->Args({0, 1})
@@ -539,9 +533,8 @@ void BM_Wrapped(benchmark::State& state) {
         ExactTextEdit pane;
         pane.resize(569, 201);
         auto& view = ScintillaOf(pane);
-        if (wrap) {
+        if (wrap)
             pane.WrapAtWidth();
-        }
         pane.show();
         QApplication::processEvents();
         QElapsedTimer timer;
@@ -588,9 +581,8 @@ void BM_Wrapped(benchmark::State& state) {
         ms["idle_pause"] += longest;
         ms["rss_end_mb"] += StatusMb("VmRSS:") - rssBefore;
     }
-    for (const auto& [name, total] : ms) {
+    for (const auto& [name, total] : ms)
         state.counters[name] = total / double(state.iterations());
-    }
 }
 BENCHMARK(BM_Wrapped)
     ->ArgsProduct({{50}, {0}, {0, 1}})
@@ -716,9 +708,8 @@ void BM_ReplanLongParagraph(benchmark::State& state) {
     while (text.size() < state.range(0) * 100'000) {
         text += piece;
         // range(1) 1: lines of 42 characters (a row each until the zoom in), not a paragraph.
-        if (state.range(1) != 0) {
+        if (state.range(1) != 0)
             text += QStringLiteral("吾輩は猫である名前はまだ\r\n");
-        }
     }
     state.SetLabel(state.range(1) != 0 ? "lines of 42" : "one paragraph");
     std::map<std::string, double> counters;
@@ -743,9 +734,8 @@ void BM_ReplanLongParagraph(benchmark::State& state) {
             }
             counters[name + "_full"] += double(timer.nsecsElapsed()) / 1e6;
             counters[name + "_longest_slice"] += longest;
-            if (state.range(1) == 0) {
+            if (state.range(1) == 0)
                 counters[name + "_short_rows"] += double(ShortRows(pane));
-            }
         };
         QElapsedTimer timer;
         timer.start();
@@ -761,9 +751,8 @@ void BM_ReplanLongParagraph(benchmark::State& state) {
         counters["zoom"] += double(timer.nsecsElapsed()) / 1e6;
         untilPlanned("zoom");
     }
-    for (const auto& [name, total] : counters) {
+    for (const auto& [name, total] : counters)
         state.counters[name] = total / double(state.iterations());
-    }
 }
 BENCHMARK(BM_ReplanLongParagraph)
     ->Args({1, 0})

@@ -109,8 +109,9 @@ private slots:
             QVERIFY(::link(name.constData(), QFile::encodeName(other).constData()) == 0);
         const QByteArray value = QByteArrayLiteral("kept \x00 whole");
         if (attribute &&
-            ::setxattr(name.constData(), kAttribute, value.constData(), std::size_t(value.size()), 0) != 0)
+            ::setxattr(name.constData(), kAttribute, value.constData(), std::size_t(value.size()), 0) != 0) {
             QSKIP("no user attributes on this filesystem");
+        }
         struct stat before {};
         QVERIFY(::stat(name.constData(), &before) == 0);
 

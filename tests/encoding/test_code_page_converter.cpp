@@ -104,13 +104,14 @@ private slots:
         QByteArray bytes;
         QString text;
         char16_t unit = 0xE000;
-        for (int lead = 0xF0; lead <= 0xF9; ++lead)
+        for (int lead = 0xF0; lead <= 0xF9; ++lead) {
             for (int trail = 0x40; trail <= 0xFC; ++trail) {
                 if (trail == 0x7F)
                     continue;
                 bytes.append(char(lead)).append(char(trail));
                 text.append(QChar(unit++));
             }
+        }
         QCOMPARE(unit, char16_t(0xE758));
         const IcuCodePageConverter sjis("windows-31j");
         QCOMPARE(sjis.ToText(bytes), text);
@@ -183,9 +184,10 @@ private slots:
         QByteArray nonZero;
         IcuCodePageConverter("UTF-8").FromText(QStringView(units16, units), [&](QByteArrayView bytes) {
             written += bytes.size();
-            for (char byte : bytes)
+            for (char byte : bytes) {
                 if (byte != 0)
                     nonZero.append(byte);
+            }
         });
         QCOMPARE(written, units + 2);
         QCOMPARE(nonZero, Hex("f09f9880"));

@@ -87,14 +87,17 @@ void CompareDecoding(const CodePageConverter& converter, const QByteArray& codeS
     QList<QByteArray> codes;
     for (int first = 0; first < 256; ++first) {
         codes << QByteArray(1, char(first));
-        if (first >= 0x80)
+        if (first >= 0x80) {
             for (int second = 0; second < 256; ++second)
                 codes << (QByteArray(1, char(first)) + char(second));
+        }
     }
-    if (codeSet == "EUC-JP")
-        for (int second = 0xA1; second <= 0xFE; ++second)
+    if (codeSet == "EUC-JP") {
+        for (int second = 0xA1; second <= 0xFE; ++second) {
             for (int third = 0xA1; third <= 0xFE; ++third)
                 codes << (QByteArray("\x8F") + char(second) + char(third));
+        }
+    }
     Differences differences;
     QByteArray joinedBytes;
     QString joinedText;
@@ -117,9 +120,10 @@ void CompareDecoding(const CodePageConverter& converter, const QByteArray& codeS
 // must come out as it writes it, and what it cannot as "?". Then all of them in one text.
 void CompareEncoding(const CodePageConverter& converter, const QByteArray& codeSet, bool whole = true) {
     QList<char32_t> characters;
-    for (char32_t code = 0; code < 0x10000; ++code)
+    for (char32_t code = 0; code < 0x10000; ++code) {
         if (!QChar::isSurrogate(code))
             characters << code;
+    }
     characters << 0x10000 << 0x20000 << 0x2A6D6 << 0x1F600 << 0x10FFFF;
     Differences differences;
     QString joinedText;
@@ -171,7 +175,7 @@ void CompareRoundTrip(const CodePageConverter& converter) {
     Differences differences;
     QByteArray joined;
     int secondCodes = 0;
-    for (int first = 0; first < 256; ++first)
+    for (int first = 0; first < 256; ++first) {
         for (int second = first >= 0x80 ? 0 : 256; second <= 256; ++second) {
             const QByteArray code =
                 second == 256 ? QByteArray(1, char(first)) : QByteArray(1, char(first)) + char(second);
@@ -194,6 +198,7 @@ void CompareRoundTrip(const CodePageConverter& converter) {
             }
             differences.Add(QString::fromLatin1(code.toHex()) + u" → "_s + QString::fromLatin1(back.toHex()));
         }
+    }
     QVERIFY2(differences.None(), differences.Report().constData());
     // 9 in the NEC row, 374 NEC-selected IBM codes and 15 in the IBM row.
     QCOMPARE(secondCodes, 398);
@@ -385,8 +390,9 @@ private slots:
               "ISO-8859-1", "ISO-8859-10", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-2",
               "ISO-8859-3", "ISO-8859-5",  "ISO-8859-6",  "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",
               "KOI8-R",     "KOI8-T",      "KOI8-U",      "PT154",       "RK1048",      "SHIFT_JIS",
-              "TIS-620"})
+              "TIS-620"}) {
             QTest::newRow(codeSet) << QByteArray(codeSet);
+        }
     }
     void everyDebianCodeSet() {
         QFETCH(QByteArray, codeSet);

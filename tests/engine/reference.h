@@ -71,9 +71,10 @@ inline qint32 FindFrom(QStringView text, QStringView find, qint32 start, bool ig
         return 0;
     const QString t = ignoreCase ? Fold(text, turkic) : text.toString();
     const QString f = ignoreCase ? Fold(find, turkic) : find.toString();
-    for (qsizetype p = qMax(start, 1) - 1; p + f.size() <= t.size(); ++p)
+    for (qsizetype p = qMax(start, 1) - 1; p + f.size() <= t.size(); ++p) {
         if (QStringView(t).mid(p, f.size()) == f)
             return qint32(p + 1);
+    }
     return 0;
 }
 

@@ -72,10 +72,11 @@ void TestFind::findFrom_data() {
         {"ignore case, find text starts with a pair", u"a𐐀b"_qs, u"𐐨b"_qs, 1, I, 2},
         {"ignore case, one unit", u"xyzÄ"_qs, u"ä"_qs, 1, I, 4},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
             QTest::newRow(QByteArray(row.name).append(suffix).constData())
                 << row.text << row.find << row.start << row.mode << row.expected;
+    }
 }
 
 void TestFind::findFrom() {
@@ -113,10 +114,11 @@ void TestFind::replaceEvery_data() {
         {"whole text", u"abc"_qs, u"abc"_qs, u""_qs, E, u""_qs},
         {"growing many times", QString(5000, u'a'), u"a"_qs, u"bcd"_qs, E, QString(u"bcd"_qs).repeated(5000)},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
             QTest::newRow(QByteArray(row.name).append(suffix).constData())
                 << row.text << row.find << row.replacement << row.mode << row.expected;
+    }
 }
 
 void TestFind::replaceEvery() {

@@ -84,9 +84,10 @@ template <class OffsetAt> QString WithSnippetAtCuts(QString text, const QString&
 QList<qsizetype> OffsetsFor(const QString& snippet) {
     const qsizetype n = snippet.size();
     QList<qsizetype> offsets;
-    for (qsizetype o = -1; o <= n + 1; ++o)
+    for (qsizetype o = -1; o <= n + 1; ++o) {
         if (n <= 6 || o <= 1 || o >= n - 1 || o == n / 2)
             offsets.append(o);
+    }
     return offsets;
 }
 
@@ -97,10 +98,9 @@ QList<QString> TextsWith(const QString& base, const QString& snippet) {
         return {base};
     const QList<qsizetype> offsets = OffsetsFor(snippet);
     QList<QString> texts;
-    for (qsizetype first = 0; first < offsets.size(); first += pieces - 1) {
+    for (qsizetype first = 0; first < offsets.size(); first += pieces - 1)
         texts.append(WithSnippetAtCuts(base, snippet,
                                        [&](int k) { return offsets[(first + k - 1) % offsets.size()]; }));
-    }
     return texts;
 }
 
@@ -179,10 +179,9 @@ void TestPieces::removalInPieces_data() {
     };
     for (const TargetRow& t : targetRows) {
         for (const CaseRow& c : caseRows) {
-            for (const char* suffix : {"", " (scalar)"}) {
+            for (const char* suffix : {"", " (scalar)"})
                 QTest::newRow(QByteArray(t.name).append(": ").append(c.name).append(suffix).constData())
                     << t.targets << int(c.background) << c.snippet;
-            }
         }
     }
 }
@@ -231,9 +230,10 @@ void TestPieces::kernelsKeepToTheirRoom_data() {
         {"pairs: a few kept, then only pairs", u"xyz"_qs + QString(u"\r\n"_qs).repeated(30), true},
         {"pairs: mixed", mixed.repeated(5), true},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
             QTest::newRow(QByteArray(row.name).append(suffix).constData()) << row.text << row.pair;
+    }
 }
 
 void TestPieces::kernelsKeepToTheirRoom() {
@@ -254,10 +254,11 @@ void TestPieces::kernelsKeepToTheirRoom() {
         const qsizetype written = pair ? k.DropPairs(s + from, n - from, u'\r', u'\n', out.data(), keptFrom)
                                        : k.DropUnits(s + from, n - from, u'\t', u'\t', out.data(), keptFrom);
         QCOMPARE(written, keptFrom);
-        for (std::size_t i = std::size_t(keptFrom); i < out.size(); ++i)
+        for (std::size_t i = std::size_t(keptFrom); i < out.size(); ++i) {
             if (out[i] != u'#')
                 QFAIL(qPrintable(
                     u"from %1: unit %2 written past the room of %3"_qs.arg(from).arg(i).arg(keptFrom)));
+        }
     }
 }
 
@@ -297,10 +298,11 @@ void TestPieces::reverseInPieces_data() {
         {"decomposed kana throughout, CR LF at the cut", Background::DecomposedKana, u"\r\n"_qs, QString()},
         {"Hangul throughout", Background::Hangul, QString(), QString()},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
             QTest::newRow(QByteArray(row.name).append(suffix).constData())
                 << int(row.background) << row.snippet << row.elsewhere;
+    }
 }
 
 void TestPieces::reverseInPieces() {

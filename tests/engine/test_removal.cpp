@@ -112,9 +112,10 @@ void TestRemoval::countChars_data() {
         {"pairs across vector blocks", QString(u"abcdefg\r\n"_qs).repeated(30), 7 * 30},
         {"text ends in CR", QString(31, u'a') + u"\r"_qs, 32},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
             QTest::newRow(QByteArray(row.name).append(suffix).constData()) << row.text << row.expected;
+    }
 }
 
 void TestRemoval::countChars() {

@@ -130,8 +130,9 @@ void TestRemovalUtf8::crBeforeSkip() {
     const Skipped skipped = WithSkips(text.toUtf8(), 1, true);
     Compare(text, skipped, true, false);
     for (CleanupCommand command :
-         {CleanupCommand::RemoveCrLf, CleanupCommand::RemoveCr, CleanupCommand::RemoveLf})
+         {CleanupCommand::RemoveCrLf, CleanupCommand::RemoveCr, CleanupCommand::RemoveLf}) {
         QVERIFY(!EvaluateRecipeUtf8(RecipeFor(command), skipped.Text(), {}).done);
+    }
     for (CleanupCommand command : {CleanupCommand::RemoveSpaces, CleanupCommand::RemoveTabs})
         QVERIFY(EvaluateRecipeUtf8(RecipeFor(command), skipped.Text(), {}).done);
 }

@@ -121,9 +121,10 @@ void TestReverse::reverse_data() {
          reference::ReverseText(reference::PlaceholderCandidates().mid(0, 5).join(u""_qs))},
         {"candidate 4 without its apostrophe", u"\b\t =&;>%#(+@_~"_qs, u"~_@+(#%>;&= \t\b"_qs},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         for (const char* suffix : {"", " (scalar)"})
             QTest::newRow(QByteArray(row.name).append(suffix).constData()) << row.text << row.expected;
+    }
 }
 
 void TestReverse::reverse() {
@@ -246,10 +247,11 @@ void TestReverse::soloUnitsNeverJoinAVirama() {
             probes.insert(probes.end(), {u'\n', char16_t(u), virama, char16_t(u)});
         ubrk_setText(breaks.get(), probes.data(), int32_t(probes.size()), &status);
         QVERIFY(U_SUCCESS(status));
-        for (char32_t u = 0; u < 0xD800; ++u)
+        for (char32_t u = 0; u < 0xD800; ++u) {
             if (detail::GraphemeSolo::Unit(char16_t(u)) && !ubrk_isBoundary(breaks.get(), int32_t(u * 4 + 3)))
                 QFAIL(qPrintable(u"U+%1 joins the virama U+%2 before it"_qs.arg(quint32(u), 4, 16)
                                      .arg(quint32(virama), 4, 16)));
+        }
     }
 }
 

@@ -207,9 +207,10 @@ void TestUsableCores::followsAffinity() {
     CPU_ZERO(&original);
     QCOMPARE(sched_getaffinity(0, sizeof original, &original), 0);
     QList<std::size_t> allowed;
-    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
         if (CPU_ISSET(cpu, &original))
             allowed.append(cpu);
+    }
     const auto restrictTo = [&](int count) {
         cpu_set_t set;
         CPU_ZERO(&set);

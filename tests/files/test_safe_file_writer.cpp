@@ -103,9 +103,10 @@ ContentSource RemovingContent(const QStringList& names, int run, int piece) {
     return [names, run, piece, runs](const ByteSink& sink) {
         ++*runs;
         for (int i = 0; i <= kPieces; ++i) {
-            if (*runs == run && i == piece)
+            if (*runs == run && i == piece) {
                 for (const QString& name : names)
                     QFile::remove(name);
+            }
             if (i < kPieces)
                 sink(QByteArrayView(kPiece));
         }
@@ -181,9 +182,10 @@ private slots:
         writer.Open(target);
         QCOMPARE(writer.SaveMethod(),
                  hardLinked ? SafeFileWriter::Method::InPlace : SafeFileWriter::Method::RenameOver);
-        if (run == 0)
+        if (run == 0) {
             for (const QString& name : removed)
                 QFile::remove(name);
+        }
         bool failed = false;
         try {
             writer.WriteAndCommit(RemovingContent(removed, run, piece));

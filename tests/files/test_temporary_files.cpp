@@ -56,9 +56,10 @@ class TestTemporaryFiles : public QObject {
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
     void cleanup() {
-        for (const QString& name : Names())
+        for (const QString& name : Names()) {
             if (!QFile::remove(Path(name)))
                 QDir(Path(name)).removeRecursively();
+        }
     }
 
     // Whether a name is one of the temporary files a save to notes.txt makes, and whether it is one

@@ -193,8 +193,9 @@ private slots:
         const QByteArray name = QFile::encodeName(path);
         const QByteArray value = QByteArrayLiteral("\x01 tagged by hand \x00 with a NUL");
         if (::setxattr(name.constData(), "user.trindle.test", value.constData(), std::size_t(value.size()),
-                       0) != 0)
+                       0) != 0) {
             QSKIP("no user attributes on this filesystem");
+        }
         QCOMPARE(Save(path, u"new"_s), SafeFileWriter::Method::RenameOver);
         QCOMPARE(ReadBytes(path), QByteArray("new"));
         char read[64] = {};

@@ -23,9 +23,8 @@ namespace {
 // string when no mapping holds it.
 QByteArray MappingField(const void* p, const QByteArray& field) {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly)) {
+    if (!smaps.open(QIODevice::ReadOnly))
         return {};
-    }
     const auto at = reinterpret_cast<std::uintptr_t>(p);
     bool inside = false;
     for (const QByteArray& line : smaps.readAll().split('\n')) {
@@ -40,9 +39,8 @@ QByteArray MappingField(const void* p, const QByteArray& field) {
             inside = from <= at && at < to;
             continue;
         }
-        if (inside && line.startsWith(field)) {
+        if (inside && line.startsWith(field))
             return line.mid(field.size()).simplified();
-        }
     }
     return {};
 }
@@ -65,9 +63,8 @@ class TestHugePageBlocks : public QObject {
 
 private slots:
     void init() {
-        if (!trindle::platform::kHugePageNewBuilt) {
+        if (!trindle::platform::kHugePageNewBuilt)
             QSKIP("the address sanitizer keeps its own operator new");
-        }
     }
 
     // Large blocks by every form of new: writable to their last byte, aligned, advised, and gone from
@@ -83,10 +80,9 @@ private slots:
             QCOMPARE(reinterpret_cast<std::uintptr_t>(block) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
             // Nothing is touched until the caller writes: a check for room costs no memory.
             QCOMPARE(MappingField(block, "Rss:"), QByteArray("0 kB"));
-            if (HugePagesOffered()) {
+            if (HugePagesOffered())
                 QVERIFY2(MappingField(block, "VmFlags:").contains("hg"),
                          MappingField(block, "VmFlags:").constData());
-            }
             std::memset(block, 0x5A, large);
             QCOMPARE(block[large - 1], '\x5A');
         }
@@ -115,18 +111,15 @@ private slots:
             blocks.back()[kHugePageBlockFrom - 1] = char(i);
         }
         int mapped = 0;
-        for (const auto& block : blocks) {
+        for (const auto& block : blocks)
             mapped += IsHugePageBlock(block.get()) ? 1 : 0;
-        }
         QVERIFY(mapped >= 32 && mapped < 80);
-        for (std::size_t i = 0; i < blocks.size(); i += 2) {
+        for (std::size_t i = 0; i < blocks.size(); i += 2)
             blocks[i].reset();
-        }
         blocks.push_back(std::unique_ptr<char[]>(new char[kHugePageBlockFrom]));
         QVERIFY(IsHugePageBlock(blocks.back().get()));
-        for (std::size_t i = 1; i < 80; i += 2) {
+        for (std::size_t i = 1; i < 80; i += 2)
             QCOMPARE(blocks[i][kHugePageBlockFrom - 1], char(i));
-        }
     }
 
     // Running out: the new-handler is called between tries, then bad_alloc, or nullptr from the
@@ -165,19 +158,16 @@ private slots:
                     char* other = handoff[std::size_t(t)].exchange(mine);
                     delete[] other;
                     char* next = handoff[std::size_t((t + 1) % kThreads)].exchange(nullptr);
-                    if (next != nullptr && next[0] != next[kHugePageBlockFrom - 1]) {
+                    if (next != nullptr && next[0] != next[kHugePageBlockFrom - 1])
                         ++wrong;
-                    }
                     delete[] next;
                 }
             });
         }
-        for (std::thread& thread : threads) {
+        for (std::thread& thread : threads)
             thread.join();
-        }
-        for (auto& left : handoff) {
+        for (auto& left : handoff)
             delete[] left.exchange(nullptr);
-        }
         QCOMPARE(wrong.load(), 0);
         char* probe = new char[kHugePageBlockFrom];
         QVERIFY(IsHugePageBlock(probe));

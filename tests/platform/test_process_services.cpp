@@ -257,8 +257,9 @@ void TestProcessServices::nameTakenByNoInstanceOfOursIsPassedBy() {
     const QByteArray name = TestName("squatted");
     const Holder holder([&] {
         if (otherUser && (::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
-                          ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0))
+                          ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)) {
             return false;
+        }
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));

@@ -158,8 +158,9 @@ class TestXcbSelectionReader : public QObject {
 private slots:
     void init() {
         if (QGuiApplication::platformName() != u"xcb" &&
-            !QByteArray(QTest::currentTestFunction()).startsWith("application"))
+            !QByteArray(QTest::currentTestFunction()).startsWith("application")) {
             QSKIP("needs an X server");
+        }
     }
 
     // The application reads through its own connection on X alone; elsewhere Qt's clipboard stays.

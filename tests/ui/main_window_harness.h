@@ -116,11 +116,10 @@ struct MainWindowHarness {
 
     // "YNC" as the answers Yes, No, Cancel.
     void Script(const QString& answers) {
-        for (QChar c : answers) {
+        for (QChar c : answers)
             messages.Script({c == u'Y'   ? platform::Answer::Yes
                              : c == u'N' ? platform::Answer::No
                                          : platform::Answer::Cancel});
-        }
     }
 
     bool Enabled(int button) const { return window->Command(button)->isEnabled(); }

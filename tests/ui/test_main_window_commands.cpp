@@ -657,13 +657,13 @@ void TestMainWindowCommands::waitCursorWhileWorking() {
     h.services.waitCursor.Reset();
     h.Script(answers);
     using Op = trindle::platform::FakeClipboard::Op;
-    if (failure == u"readUpper")
+    if (failure == u"readUpper") {
         h.upper->failRead = true;
-    else if (failure == u"storeLower")
+    } else if (failure == u"storeLower") {
         h.lower->failStore = true;
-    else if (failure == u"clipSet")
+    } else if (failure == u"clipSet") {
         h.clipboard.FailOn(Op::SetText);
-    else if (failure == u"closeAtBox") {
+    } else if (failure == u"closeAtBox") {
         const auto record = h.messages.onShow;
         h.messages.onShow = [&h, record](const trindle::platform::ShownMessage& shown) {
             record(shown);
