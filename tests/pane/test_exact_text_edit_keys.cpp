@@ -7,6 +7,7 @@
 #include "pane/exact_text_edit_internals.h"
 #include "pane/pane_keys.h"
 #include "tests/key_events.h"
+#include "tests/pane/shown_pane.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -20,25 +21,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::ExactTextEdit;
+using trindle::testing::Sci;
 using trindle::testing::SendKey;
+using trindle::testing::ShowPane;
 
 namespace {
-
-constexpr int kPaneWidth = 569;
-constexpr int kPaneHeight = 201;
-
-long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
-    return ScintillaOf(edit).SendScintilla(msg, static_cast<unsigned long>(w), l);
-}
-
-void ShowPane(ExactTextEdit& edit, const QString& text, bool wrap) {
-    edit.resize(kPaneWidth, kPaneHeight);
-    if (wrap)
-        edit.WrapAtWidth();
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
-    edit.StoreText(text);
-}
 
 // Characters of `c` a wrapped pane's first row holds.
 int RowLength(const QString& c) {

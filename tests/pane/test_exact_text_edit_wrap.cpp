@@ -6,6 +6,7 @@
 #include "pane/exact_text_edit_internals.h"
 #include "tests/key_events.h"
 #include "tests/logical_lines.h"
+#include "tests/pane/shown_pane.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,26 +26,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 using trindle::platform::ExactTextEdit;
+using trindle::testing::Sci;
 using trindle::testing::SendKey;
+using trindle::testing::ShowPane;
 
 namespace {
-
-// The window's panes are this size in pixels.
-constexpr int kPaneWidth = 569;
-constexpr int kPaneHeight = 201;
-
-long Sci(const ExactTextEdit& edit, unsigned int msg, long w = 0, long l = 0) {
-    return ScintillaOf(edit).SendScintilla(msg, static_cast<unsigned long>(w), l);
-}
-
-// The pane as the window builds it (in the pane's own font), shown, holding `text`.
-void ShowPane(ExactTextEdit& edit, const QString& text) {
-    edit.resize(kPaneWidth, kPaneHeight);
-    edit.WrapAtWidth();
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
-    edit.StoreText(text);
-}
 
 // One row as the pane shows it: its Scintilla line and where it starts and ends in the text (the
 // end of a wrapped row is the next row's start).
