@@ -61,17 +61,23 @@ std::int64_t DisplayBreaks::CopyWithout(const char* bytes, std::int64_t from, st
                                         std::span<const std::int64_t> positions, char* out,
                                         std::vector<std::int64_t>* offsets) {
     char* const first = out;
+    // Scintilla gives no pointer for an empty range (an empty document, say): a run of no bytes
+    // copies nothing rather than handing memcpy a null pointer.
+    const auto copy = [&](std::int64_t at, std::int64_t size) {
+        if (size > 0)
+            std::memcpy(out, bytes + (at - from), static_cast<std::size_t>(size));
+        out += size;
+    };
     std::int64_t pos = from;
     for (auto it = std::lower_bound(positions.begin(), positions.end(), from);
          it != positions.end() && *it < to; ++it) {
-        std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(*it - pos));
-        out += *it - pos;
+        copy(pos, *it - pos);
         if (offsets != nullptr)
             offsets->push_back(out - first);
         pos = *it + 1;
     }
-    std::memcpy(out, bytes + (pos - from), static_cast<std::size_t>(to - pos));
-    return (out - first) + (to - pos);
+    copy(pos, to - pos);
+    return out - first;
 }
 
 QByteArray DisplayBreaks::Shown(QByteArray utf8, std::vector<std::int64_t>& breaks) {

@@ -134,6 +134,7 @@ private slots:
     void plan();
     void copyWithout_data();
     void copyWithout();
+    void copyWithoutOfNoBytes();
     void positionsAtEitherSideOfABreak();
     void storeCutsOnlyLongLines();
     void editsAndMovesAtABreak_data();
@@ -209,6 +210,16 @@ void TestExactTextEditBreaks::copyWithout() {
         DisplayBreaks::CopyWithout(document.constData() + from, from, to, positions, out.data(), &at);
     QCOMPARE(out.left(written), text);
     QCOMPARE(QList<qint64>(at.begin(), at.end()), offsets);
+}
+
+// An empty range, which Scintilla gives without a pointer, copies nothing (the sanitizers' build
+// stops at a null pointer handed to memcpy).
+void TestExactTextEditBreaks::copyWithoutOfNoBytes() {
+    char out = '?';
+    std::vector<std::int64_t> at;
+    QCOMPARE(DisplayBreaks::CopyWithout(nullptr, 0, 0, {}, &out, &at), 0);
+    QCOMPARE(out, '?');
+    QVERIFY(at.empty());
 }
 
 // Every text position maps to the document position before any break that sits there, and back:
